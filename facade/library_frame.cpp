@@ -1,0 +1,65 @@
+// The global objects, defined in one place so that they come up in start-up order and go
+// down in the reverse order: catalogue, built-in predicates, the four guitars, generator.
+#include "facade/library_frame.h"
+
+#include "filter/chord_predicate.h"
+#include "filter/guitar_chord_coln.h"
+#include "guitar/chord_generator.h"
+#include "guitar/guitar.h"
+#include "theory/chord_shape_mgr.h"
+
+namespace Velmora {
+
+// Empty until ensure_library_loaded reads chord_types.xml, so that a missing or malformed
+// file reaches the caller as an error instead of failing the load of the host.
+Chord_shape_mgr chord_shape_mgr;
+
+Chord_num_notes no_less_than_5_notes_p(5, Chord_num_notes::at_least);
+Chord_num_notes four_notes_p(4, Chord_num_notes::equal);
+Allow_silent_gstrings silent_gstrings_outside_chord_p(Allow_silent_gstrings::outside_chord);
+Allow_silent_gstrings silent_gstrings_btw_index_n_thumb_p(
+    Allow_silent_gstrings::outside_or_btw_index_n_thumb);
+Complete_shape complete_shape_p;
+Chord_inversion root_pos_chord_p(0);
+Chord_inversion first_inv_chord_p(1);
+Chord_inversion second_inv_chord_p(2);
+Chord_inversion third_inv_chord_p(3);
+Chord_inversion any_inv_chord_p(-1);
+Chord_top_note_degree top_note_is_root_p(1);
+Chord_top_note_degree top_note_is_3rd_p(3);
+Chord_top_note_degree top_note_is_5th_p(5);
+Chord_top_note_degree top_note_is_7th_p(7);
+Chord_top_note_degree top_note_is_9th_p(9);
+Chord_top_note_degree top_note_is_11th_p(11);
+Chord_top_note_degree top_note_is_13th_p(13);
+No_barre_predicate no_barre_p;
+Ignore_gstring_predicate ignore_gstring0_p(0);
+Ignore_gstring_predicate ignore_gstring1_p(1);
+Ignore_gstring_predicate ignore_gstring2_p(2);
+Ignore_gstring_predicate ignore_gstring3_p(3);
+Ignore_gstring_predicate ignore_gstring4_p(4);
+Ignore_gstring_predicate ignore_gstring5_p(5);
+
+Classical_guitar classical_guitar;
+Acoustic_guitar acoustic_guitar;
+Jazz_guitar jazz_guitar;
+Electric_guitar electric_guitar;
+
+Chord_generator chord_generator;
+
+Chord_comparator_id chord_comparator_id = by_fret_id;
+
+namespace {
+bool catalogue_loaded = false;
+}
+
+void ensure_library_loaded() {
+    if (catalogue_loaded) return;
+    Chord_shape_mgr loaded(get_resource_path() + "/chord_types.xml");
+    chord_shape_mgr.swap(loaded);
+    catalogue_loaded = true;
+}
+
+bool is_library_loaded() { return catalogue_loaded; }
+
+}  // namespace Velmora

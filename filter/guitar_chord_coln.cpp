@@ -1,0 +1,138 @@
+#include "filter/guitar_chord_coln.h"
+
+#include <algorithm>
+
+namespace Velmora {
+
+Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
+                                     const Counted_handle<Chord_shape>& chord_shape_val)
+    : root_note(root_note_val), chord_shape(chord_shape_val) {
+    all_chords = chord_generator.get_chords(root_note, chord_shape);
+    set_default_predicates();
+}
+
+Guitar_chord_coln::~Guitar_chord_coln() { clear(); }
+
+Guitar_chord_coln& Guitar_chord_coln::operator=(const Guitar_chord_coln& chord_coln) {
+    if (this == &chord_coln) return *this;
+    clear();
+    root_note = chord_coln.root_note;
+    chord_shape = chord_coln.chord_shape;
+    all_chords = chord_coln.all_chords;
+    for (Chord_predicate* predicate : chord_coln.predicates) {
+        if (predicate != nullptr) predicates.push_back(predicate->get_new_copy());
+    }
+    chords.clear();
+    return *this;
+}
+
+void Guitar_chord_coln::clear() {
+    for (Chord_predicate* predicate : predicates) {
+        if (predicate != nullptr && !predicate->is_shared_obj()) delete predicate;
+    }
+    predicates.clear();
+    chords_valid = false;
+}
+
+void Guitar_chord_coln::set_default_predicates() {
+    clear();
+    if (!chord_shape->use_altered_bass()) predicates.push_back(&root_pos_chord_p);
+    predicates.push_back(&silent_gstrings_btw_index_n_thumb_p);
+}
+
+void Guitar_chord_coln::reset(int root_note_val, const Counted_handle<Chord_shape>& chord_shape_val,
+                              bool make_root_pos_chord) {
+    root_note = root_note_val;
+    chord_shape = chord_shape_val;
+    chords_valid = false;
+    bool has_root_pos = false;
+    for (int i = 0; i < get_num_predicates(); ++i) {
+        Chord_predicate* predicate = predicates[i];
+        if (predicate == nullptr) continue;
+        if (!predicate->ok_for_chord_shape(chord_shape)) {
+            invalidate_predicate(i);
+        } else if (make_root_pos_chord && dynamic_cast<Chord_inversion*>(predicate) != nullptr) {
+            if (predicate == &root_pos_chord_p) {
+                has_root_pos = true;
+            } else {
+                invalidate_predicate(i);
+            }
+        }
+    }
+    if (make_root_pos_chord && !has_root_pos && !chord_shape->use_altered_bass()) {
+        predicates.insert(predicates.begin(), &root_pos_chord_p);
+    }
+    remove_null_predicates();
+    if (predicates.empty()) predicates.push_back(&any_inv_chord_p);
+    chords.clear();
+    all_chords = chord_generator.get_chords(root_note, chord_shape);
+}
+
+const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords() {
+    if (!chords_valid) {
+        apply_predicates();
+        chords_valid = true;
+    }
+    return &chords;
+}
+
+void Guitar_chord_coln::add_predicate(int idx) {
+    predicates.insert(predicates.begin() + idx, nullptr);
+}
+
+void Guitar_chord_coln::remove_predicate(int idx) {
+    invalidate_predicate(idx);
+    predicates.erase(predicates.begin() + idx);
+}
+
+Chord_predicate* Guitar_chord_coln::get_predicate(int idx) {
+    chords_valid = false;
+    return predicates[idx];
+}
+
+void Guitar_chord_coln::set_predicate(int idx, Chord_predicate* predicate) {
+    if (predicates[idx] == predicate) return;
+    invalidate_predicate(idx);
+    predicates[idx] = predicate;
+    if (predicate != nullptr) chords_valid = false;
+}
+
+void Guitar_chord_coln::invalidate_predicate(int idx) {
+    Chord_predicate*& slot = predicates[idx];
+    if (slot == nullptr) return;
+    if (!slot->is_shared_obj()) delete slot;
+    slot = nullptr;
+    chords_valid = false;
+}
+
+void Guitar_chord_coln::remove_null_predicates() {
+    predicates.erase(std::remove(predicates.begin(), predicates.end(), nullptr), predicates.end());
+}
+
+void Guitar_chord_coln::apply_predicates() {
+    chords.clear();
+    if (all_chords) {
+        for (Guitar_chord* chord : *all_chords) {
+            bool passes = true;
+            for (const Chord_predicate* predicate : predicates) {
+                if (predicate != nullptr && !predicate->eval(*chord)) {
+                    passes = false;
+                    break;
+                }
+            }
+            if (passes) chords.push_back(chord);
+        }
+    }
+    reorder(chord_comparator_id);
+}
+
+void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
+    switch (comparator_id) {
+        case by_mus_score_id: std::sort(chords.begin(), chords.end(), less_by_mus_score); break;
+        case by_pl_score_id: std::sort(chords.begin(), chords.end(), less_by_pl_score); break;
+        case by_fret_id: std::sort(chords.begin(), chords.end(), less_by_fret); break;
+        default: throw "unknown comparator id";
+    }
+}
+
+}  // namespace Velmora

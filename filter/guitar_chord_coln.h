@@ -1,0 +1,76 @@
+// The filtered, ordered fingerings of one chord: the generator's list for a root and chord
+// type, an ordered list of predicate slots, and the fingerings that pass them all, sorted
+// by the process-wide result order. Filtering is lazy and kept until something changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/chord_predicate.h"
+#include "guitar/chord_generator.h"
+
+namespace Velmora {
+
+enum Chord_comparator_id : std::int32_t {
+    by_mus_score_id = 0,
+    by_pl_score_id = 1,
+    by_fret_id = 2,
+};
+
+// The result order of every collection; 2 (by fret) from load.
+extern Chord_comparator_id chord_comparator_id;
+
+class Guitar_chord_coln {
+public:
+    // Takes the generator's fingerings for the key and installs the default predicates.
+    Guitar_chord_coln(int root_note_val, const Counted_handle<Chord_shape>& chord_shape_val);
+    Guitar_chord_coln(const Guitar_chord_coln&) = delete;
+    ~Guitar_chord_coln();
+    // Copies the chord and source list, and each predicate (mutable ones as new copies).
+    Guitar_chord_coln& operator=(const Guitar_chord_coln& chord_coln);
+
+    // Deletes the owned predicates and empties the slots.
+    void clear();
+    // Root position (unless the chord is over a bass), then silent strings only between
+    // forefinger and thumb.
+    void set_default_predicates();
+    // Moves to another chord, keeping the predicates that still apply to it.
+    void reset(int root_note_val, const Counted_handle<Chord_shape>& chord_shape_val,
+               bool make_root_pos_chord);
+
+    // The filtered, ordered list, recomputed when stale. Owned by the collection.
+    const std::vector<Guitar_chord*>* get_chords();
+
+    // Slot operations; the caller keeps `idx` in range.
+    void add_predicate(int idx);
+    void remove_predicate(int idx);
+    int get_num_predicates() const { return static_cast<int>(predicates.size()); }
+    // Hands the predicate out for change, so the list becomes stale.
+    Chord_predicate* get_predicate(int idx);
+    // Takes ownership of a mutable `predicate`.
+    void set_predicate(int idx, Chord_predicate* predicate);
+    void invalidate_predicate(int idx);
+    void remove_null_predicates();
+
+    void apply_predicates();
+    // Sorts the filtered list; throws the bare text "unknown comparator id" for an
+    // identifier other than 0, 1 or 2, before anything moves.
+    void reorder(Chord_comparator_id comparator_id);
+
+    int get_root_note() const { return root_note; }
+    const Counted_handle<Chord_shape>& get_chord_shape() const { return chord_shape; }
+    bool is_valid() const { return chords_valid; }
+    // The source list, shared with the generator's cache for as long as this collection
+    // needs it.
+    const Chord_generator::List_ptr& get_all_chords() const { return all_chords; }
+
+private:
+    bool chords_valid = false;
+    std::int32_t root_note;
+    Counted_handle<Chord_shape> chord_shape;
+    std::vector<Chord_predicate*> predicates;
+    Chord_generator::List_ptr all_chords;
+    std::vector<Guitar_chord*> chords;
+};
+
+}  // namespace Velmora

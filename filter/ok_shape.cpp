@@ -1,0 +1,58 @@
+#include "filter/ok_shape.h"
+
+#include "theory/pitch.h"
+
+namespace Velmora {
+
+const Ok_shape ok_shape_p;
+
+bool Ok_shape::is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
+                                 int num_notes) const {
+    int pitches[max_num_gstrings];
+    int degrees[max_num_gstrings];
+    int count = 0;
+    int i = 0;
+    if (chord_shape->use_altered_bass() && num_notes > 0 && notes[0]->get_chord_info() == nullptr) {
+        i = 1;  // the added bass is no degree of the chord type
+    }
+    for (; i < num_notes && count < max_num_gstrings; ++i) {
+        const Chord_shape_note* info = notes[i]->get_chord_info();
+        if (info == nullptr) return false;
+        pitches[count] = notes[i]->get_pitch();
+        degrees[count] = info->get_degree();
+        ++count;
+    }
+    return chord_shape->is_ok(pitches, degrees, count);
+}
+
+bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
+                    int num_notes) const {
+    const int n = num_notes;
+    if (n > 0 && chord_shape->use_altered_bass()) {
+        const Chord_shape_note* info = notes[0]->get_chord_info();
+        if (info != nullptr &&
+            !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
+                              chord_shape->get_altered_bass())) {
+            return false;
+        }
+    }
+    if (!is_ok_chord_shape(chord_shape, notes, n)) return false;
+    // The bass may lie any distance below the rest; the upper notes must be spread.
+    for (int i = 2; i < n; ++i) {
+        const int step = notes[i]->get_pitch() - notes[i - 1]->get_pitch();
+        if (step < 2 || step > 12) return false;
+    }
+    if (n >= 2 && notes[n - 1]->get_pitch() - notes[n - 2]->get_pitch() == 12) return false;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (notes[j]->get_pitch() - notes[i]->get_pitch() != 13) continue;
+            // An added bass without a degree a minor ninth below a chord tone is let
+            // through: it is the bass the chord was asked for, not a clash among its tones.
+            const Chord_shape_note* info = notes[i]->get_chord_info();
+            if (info != nullptr && info->get_degree() != 1) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Velmora

@@ -1,0 +1,72 @@
+// Decides whether one hand of four fingers can play a candidate fingering, with the index
+// finger possibly laid across several strings (the main barre) and another finger across
+// the two highest notes (the second barre), and scores how hard it is.
+#pragma once
+
+#include <cstdint>
+
+#include "guitar/guitar_chord.h"
+
+namespace Velmora {
+
+// Whether a fingering that needs the second barre in the barre step is playable. Fixed.
+inline constexpr bool playable_if_barre1 = false;
+
+class Chord_evaluator {
+public:
+    // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open.
+    Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val);
+    Chord_evaluator(const Chord_evaluator&) = delete;
+    Chord_evaluator& operator=(const Chord_evaluator&) = delete;
+
+    // False for an unplayable candidate; otherwise computes the playability score.
+    bool is_chord_playable();
+    // Copies the hand position and scores into a fingering being built.
+    void get_chord_info(Guitar_chord& chord) const;
+
+    float get_pl_score() const { return pl_score; }
+    bool use_barre0() const { return has_barre0; }
+    bool use_barre1() const { return has_barre1; }
+    int get_barre0_fret() const { return barre0_fret; }
+    int get_barre0_gstr() const { return barre0_gstr; }
+    int get_num_top_pl_fret_notes() const { return num_top_pl_fret_notes; }
+    const Guitar_note_handle& get_top_pl_fret_note(int idx) const { return top_pl_fret_notes[idx]; }
+
+private:
+    void calc_gstrings_info();
+    bool calc_notes_info();
+    bool calc_barre_info();
+    void calc_barre0_info();
+    void calc_barre1_info();
+    bool test_barre() const;
+    void calc_top_pl_fret_notes();
+    bool test_top_pl_fret_notes() const;
+    bool calc_top_pl_fret_notes_info();
+    float calc_dist_score() const;
+
+    std::int32_t capo_idx;
+    Guitar_note_handle notes_by_fret[max_num_gstrings];
+    Guitar_note_handle notes_by_gstr[max_num_gstrings];
+    bool gstring_used[max_num_gstrings] = {};
+    std::int32_t num_notes;
+    std::int32_t num_open_notes = 0;
+    std::int32_t num_silent_gstrings_outside_chord = 0;
+    std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
+    std::int32_t num_silent_gstrings = 0;
+    Guitar_note_handle top_pl_fret_notes[4];
+    std::int32_t num_top_pl_fret_notes = 0;
+    std::int32_t num_fretted_notes = 0;
+    bool has_barre0 = false;
+    std::int32_t barre0_fret = 0;
+    std::int32_t barre0_gstr = 0;
+    std::int32_t barre0_num_notes = 0;
+    bool has_barre1 = false;
+    std::int32_t barre1_fret = 0;
+    std::int32_t barre1_gstr = 0;
+    std::int32_t barre1_num_notes = 0;
+    std::int32_t barre1_first_idx = 0;
+    bool notes_info_ok = false;
+    float pl_score = 0.0f;
+};
+
+}  // namespace Velmora

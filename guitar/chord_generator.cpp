@@ -1,0 +1,83 @@
+#include "guitar/chord_generator.h"
+
+#include "guitar/guitar_chord.h"
+
+namespace Velmora {
+
+Chord_generator::Chord_generator() : guitar(&classical_guitar) {}
+
+Chord_generator::~Chord_generator() { clear_cache(); }
+
+void Chord_generator::set_guitar(Guitar* val) {
+    guitar = val;
+    clear_cache();
+}
+
+void Chord_generator::set_guitar(guitar_kind_t guitar_kind) {
+    switch (guitar_kind) {
+        case classical_guitar_kind: set_guitar(&classical_guitar); break;
+        case acoustic_guitar_kind: set_guitar(&acoustic_guitar); break;
+        case jazz_guitar_kind: set_guitar(&jazz_guitar); break;
+        case electric_guitar_kind: set_guitar(&electric_guitar); break;
+        default: break;
+    }
+}
+
+void Chord_generator::set_tuning(const int* pitches, int num_pitches) {
+    classical_guitar.set_tuning(pitches, num_pitches);
+    acoustic_guitar.set_tuning(pitches, num_pitches);
+    electric_guitar.set_tuning(pitches, num_pitches);
+    jazz_guitar.set_tuning(pitches, num_pitches);
+    clear_cache();
+}
+
+void Chord_generator::set_num_frets(int val) {
+    const int before = guitar->get_num_frets();
+    guitar->set_num_frets(val);
+    if (guitar->get_num_frets() != before) clear_cache();
+}
+
+bool Chord_generator::set_capo(int idx) {
+    if (!guitar->set_capo(idx)) return false;
+    clear_cache();
+    return true;
+}
+
+void Chord_generator::set_chord_max_num_frets(int val) {
+    const int before = guitar->get_chord_max_num_frets();
+    guitar->set_chord_max_num_frets(val);
+    if (val != before) clear_cache();
+}
+
+Chord_generator::List_ptr Chord_generator::get_chords(
+    int root_note, const Counted_handle<Chord_shape>& chord_shape) {
+    Key key(root_note, chord_shape);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+
+    auto list = std::make_shared<Guitar_chord_list>();
+    list->shape = chord_shape;
+    get_all_chords(*guitar, root_note, chord_shape, *list);
+    cache.emplace(key, list);
+    cache_keys.push(key);
+    if (cache_keys.size() > max_cached_lists) {
+        auto oldest = cache.find(cache_keys.front());
+        delete_chords(oldest);
+        cache.erase(oldest);
+        cache_keys.pop();
+    }
+    return list;
+}
+
+void Chord_generator::delete_chords(Cache::iterator itor) {
+    // Holders that still share the list keep it; otherwise it goes with its fingerings.
+    itor->second.reset();
+}
+
+void Chord_generator::clear_cache() {
+    for (auto it = cache.begin(); it != cache.end(); ++it) delete_chords(it);
+    cache.clear();
+    while (!cache_keys.empty()) cache_keys.pop();
+}
+
+}  // namespace Velmora

@@ -1,0 +1,65 @@
+// The one entry point through which the engine obtains fingerings: it holds the guitar in
+// force, applies instrument settings, and answers requests for the fingerings of a root and
+// chord type from a first-in first-out cache of three lists.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <queue>
+#include <utility>
+
+#include "guitar/guitar.h"
+#include "theory/chord_shape.h"
+
+namespace Velmora {
+
+class Chord_generator {
+public:
+    // Root pitch as passed in, then the chord type by identity.
+    using Key = std::pair<int, Counted_handle<Chord_shape>>;
+    // Lists are shared: a holder that keeps a list (a chord collection) keeps it alive after
+    // the cache has discarded it, so no holder ever reads a destroyed list or fingering.
+    using List_ptr = std::shared_ptr<Guitar_chord_list>;
+
+    static constexpr std::size_t max_cached_lists = 3;
+
+    Chord_generator();
+    ~Chord_generator();
+    Chord_generator(const Chord_generator&) = delete;
+    Chord_generator& operator=(const Chord_generator&) = delete;
+
+    Guitar* get_guitar() const { return guitar; }
+    void set_guitar(Guitar* val);
+    // 25, 26, 27 or 29 select a guitar; any other value does nothing.
+    void set_guitar(guitar_kind_t guitar_kind);
+
+    // Tunes all four guitars (at most seven strings are kept) and always empties the cache.
+    void set_tuning(const int* pitches, int num_pitches);
+    // Empties the cache only when the resulting number of frets differs.
+    void set_num_frets(int val);
+    // An accepted capo always empties the cache; a refused one returns false.
+    bool set_capo(int idx);
+    // Empties the cache only when the value differs.
+    void set_chord_max_num_frets(int val);
+    int get_chord_max_num_frets() const { return guitar->get_chord_max_num_frets(); }
+
+    // The fingerings of `root_note` and `chord_shape`, enumerated on a miss.
+    List_ptr get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape);
+
+    void clear_cache();
+
+    // Number of cached lists; for tests and benchmarks.
+    std::size_t get_num_cached() const { return cache.size(); }
+
+private:
+    using Cache = std::map<Key, List_ptr>;
+    void delete_chords(Cache::iterator itor);
+
+    Guitar* guitar;
+    Cache cache;
+    std::queue<Key> cache_keys;
+};
+
+extern Chord_generator chord_generator;
+
+}  // namespace Velmora

@@ -1,0 +1,209 @@
+// Fingering records, layer by layer: a sounding string (Guitar_chord_note), a chord of such
+// notes with its chord type and musical score (Chord), the hand position and text notation
+// (Basic_guitar_chord), and the evaluated fingering with its playability (Guitar_chord).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "guitar/guitar.h"
+#include "theory/chord_shape.h"
+#include "theory/counted_handle.h"
+
+namespace Velmora {
+
+class Chord_evaluator;
+
+class Guitar_chord_note : public Chord_note {
+public:
+    // A note is a root exactly when it plays degree 1 of the chord type.
+    Guitar_chord_note(const Chord_shape_note* shape_note, int pitch_val, int fret_val,
+                      int gstr_val)
+        : Chord_note(shape_note, pitch_val),
+          fret(fret_val),
+          gstring(gstr_val),
+          is_root(shape_note != nullptr && shape_note->get_degree() == 1) {}
+
+    void make_root_note() { is_root = true; }
+    int get_fret() const { return fret; }
+    int get_gstring() const { return gstring; }
+    bool is_root_note() const { return is_root; }
+
+private:
+    std::int32_t fret;
+    std::int32_t gstring;
+    bool is_root;
+};
+
+using Guitar_note_handle = Counted_handle<Guitar_chord_note>;
+
+// Note handles order by the pitch of their notes alone.
+inline bool operator<(const Guitar_note_handle& note1, const Guitar_note_handle& note2) {
+    return *note1 < *note2;
+}
+
+template <class Note>
+class Chord {
+public:
+    static constexpr int max_notes = max_num_gstrings;
+
+    Chord() = default;
+    Chord(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val, int num_notes_val) {
+        init(shape_val, notes_val, num_notes_val);
+    }
+    Chord(const Chord&) = default;
+    Chord& operator=(const Chord&) = delete;
+    virtual ~Chord() = default;
+
+    // Takes the chord type and the first `num_notes_val` notes, then scores them.
+    void init(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val,
+              int num_notes_val) {
+        shape = shape_val;
+        chord_num_notes = num_notes_val < 0 ? 0
+                          : num_notes_val > max_notes ? max_notes
+                                                      : num_notes_val;
+        for (int i = 0; i < chord_num_notes; ++i) notes[i] = notes_val[i];
+        calc_mus_score();
+    }
+
+    // Musical score of the notes, the added bass of an altered-bass chord type left out.
+    void calc_mus_score() {
+        if (shape == nullptr) {
+            mus_score = 0.0f;
+            return;
+        }
+        const Chord_note* list[max_notes];
+        int count = 0;
+        for (int i = shape->use_altered_bass() ? 1 : 0; i < chord_num_notes; ++i) {
+            list[count++] = notes[i].get();
+        }
+        mus_score = shape->calc_mus_score(list, count);
+    }
+
+    void get_notes(const Counted_handle<Note>*& pnotes, int& pcount) const {
+        pnotes = notes;
+        pcount = chord_num_notes;
+    }
+    const Counted_handle<Note>& get_note(int idx) const { return notes[idx]; }
+    const Chord_shape* get_shape() const { return shape; }
+    float get_mus_score() const { return mus_score; }
+
+protected:
+    const Chord_shape* shape = nullptr;
+    Counted_handle<Note> notes[max_notes];
+    std::int32_t chord_num_notes = 0;
+    float mus_score = 0.0f;
+};
+
+class Basic_guitar_chord : public Chord<Guitar_chord_note> {
+public:
+    Basic_guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
+                       int num_notes_val, int capo_idx_val, int num_gstrings_val,
+                       bool should_calc_chord_info, int start_fret_val, int end_fret_val);
+    // Copies every field but the text buffer, which starts empty.
+    Basic_guitar_chord(const Basic_guitar_chord& other);
+    ~Basic_guitar_chord() override = default;
+
+    // With no notes both frets become 0; with -1 as lowest fret they are computed from the
+    // notes. The barres are cleared.
+    void calc_chord_info();
+    void set_barre(int fret, int gstring) {
+        barre0_fret = fret;
+        barre0_gstr = gstring;
+    }
+    bool has_gstring(int gstring) const;
+
+    int get_num_gstrings() const { return num_gstrings; }
+    int get_capo_idx() const { return capo_idx; }
+    int get_start_fret() const { return start_fret; }
+    int get_end_fret() const { return end_fret; }
+    int get_num_notes() const { return num_notes; }
+    bool use_barre0() const { return barre0_fret > 0; }
+    int get_barre0_fret() const { return barre0_fret; }
+    int get_barre0_gstr() const { return barre0_gstr; }
+    // Lowest and highest note (the fingering has at least one note).
+    const Guitar_note_handle& get_bass_note() const { return notes[0]; }
+    const Guitar_note_handle& get_top_note() const { return notes[num_notes - 1]; }
+
+    // The one-line notation, e.g. "[X 3R 2 0 1 0]" (extended) or "[X 3 2 0 1 0]"; the
+    // reference stays valid until the next call or the record's end.
+    const std::string& to_string(bool extended_format);
+
+    // Reads a typed fingering against the generator's guitar. Returns a fingering owned by
+    // the caller, or null with `err` set to the reason; `err` is untouched on success.
+    static Basic_guitar_chord* construct_chord(std::string_view string_val, std::string& err);
+
+protected:
+    friend class Chord_evaluator;
+
+    std::int32_t start_fret;
+    std::int32_t end_fret;
+    std::int32_t num_gstrings;
+    std::int32_t capo_idx;
+    std::int32_t barre0_fret = 0;
+    std::int32_t barre0_gstr = 0;
+    std::int32_t barre1_fret = 0;
+    std::int32_t barre1_gstr = 0;
+    std::int32_t num_notes;
+    std::string text;
+};
+
+class Guitar_chord : public Basic_guitar_chord {
+public:
+    // Takes the hand position, silent strings and playability from a playable evaluator.
+    Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
+                 int num_notes_val, int capo_idx_val, int num_gstrings_val,
+                 const Chord_evaluator& chord_evaluator);
+    Guitar_chord(const Guitar_chord& other) = default;
+    ~Guitar_chord() override = default;
+
+    int get_num_silent_gstrings() const { return num_silent_gstrings; }
+    int get_num_silent_gstrings_btw_index_n_thumb() const {
+        return num_silent_gstrings_btw_index_n_thumb;
+    }
+    int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
+    float get_pl_score() const { return pl_score; }
+
+    // Whether every degree of the chord type sounds (an altered bass not counting); the
+    // answer is worked out once and kept.
+    bool is_complete();
+
+    static bool less_by_pl_score(const Guitar_chord& chord1, const Guitar_chord& chord2);
+    static bool less_by_mus_score(const Guitar_chord& chord1, const Guitar_chord& chord2);
+    static bool less_by_fret(const Guitar_chord& chord1, const Guitar_chord& chord2);
+
+private:
+    friend class Chord_evaluator;
+
+    std::int32_t num_silent_gstrings = 0;
+    std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
+    std::int32_t num_silent_gstrings_outside_chord = 0;
+    std::int32_t complete_state = -1;
+    float pl_score = 0.0f;
+};
+
+struct Less_by_mus_score {
+    bool operator()(const Guitar_chord* chord1, const Guitar_chord* chord2) const {
+        return Guitar_chord::less_by_mus_score(*chord1, *chord2);
+    }
+};
+struct Less_by_pl_score {
+    bool operator()(const Guitar_chord* chord1, const Guitar_chord* chord2) const {
+        return Guitar_chord::less_by_pl_score(*chord1, *chord2);
+    }
+};
+struct Less_by_fret {
+    bool operator()(const Guitar_chord* chord1, const Guitar_chord* chord2) const {
+        return Guitar_chord::less_by_fret(*chord1, *chord2);
+    }
+};
+
+inline constexpr Less_by_mus_score less_by_mus_score{};
+inline constexpr Less_by_pl_score less_by_pl_score{};
+inline constexpr Less_by_fret less_by_fret{};
+
+// "X" for -1, otherwise the fret in decimal.
+void append_fret(std::string& str, int fret);
+char digit_to_char(int d);
+
+}  // namespace Velmora

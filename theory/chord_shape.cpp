@@ -1,0 +1,417 @@
+#include "theory/chord_shape.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "theory/pitch.h"
+#include "theory/xml_parser.h"
+
+namespace Velmora {
+
+const std::u16string third_flat = u"\u266D3";
+const std::u16string fifth_flat = u"\u266D5";
+const std::u16string fifth_sharp = u"\u266F5";
+const std::u16string seventh_flat = u"\u266D7";
+const std::u16string seventh_double_flat = u"\u266D\u266D7";
+const std::u16string seventh_sharp = u"\u266F7";
+const std::u16string nineth_flat = u"\u266D9";
+const std::u16string nineth_sharp = u"\u266F9";
+const std::u16string eleventh_flat = u"\u266D11";
+const std::u16string eleventh_sharp = u"\u266F11";
+const std::u16string thirteenth_flat = u"\u266D13";
+const std::u16string thirteenth_sharp = u"\u266F13";
+
+namespace {
+
+const std::u16string empty_text;
+const std::u16string label_1 = u"1";
+const std::u16string label_2 = u"2";
+const std::u16string label_3 = u"3";
+const std::u16string label_4 = u"4";
+const std::u16string label_5 = u"5";
+const std::u16string label_6 = u"6";
+const std::u16string label_7 = u"7";
+const std::u16string label_9 = u"9";
+const std::u16string label_11 = u"11";
+const std::u16string label_13 = u"13";
+
+// Slot of a stored degree, or -1 for a value that names no slot.
+int slot_of(int stored_degree) {
+    return stored_degree >= 0 && stored_degree < 2 * Tetra_chord_shape::num_slots
+               ? stored_degree / 2
+               : -1;
+}
+
+// Contents of a slot for a written degree and alteration.
+struct Note_spec {
+    unsigned dist;
+    int stored_degree;
+    const std::u16string* label;
+};
+
+Note_spec note_spec(int degree, int alteration) {
+    auto by_alteration = [&](unsigned base, int stored, const std::u16string& plain,
+                             const std::u16string* sharp, const std::u16string* flat,
+                             const std::u16string* double_flat) -> Note_spec {
+        const std::u16string* label = nullptr;
+        switch (alteration) {
+            case 0: label = &plain; break;
+            case 1: label = sharp; break;
+            case -1: label = flat; break;
+            case -2: label = double_flat; break;
+            default: break;
+        }
+        if (label == nullptr) throw "unhandled alteration";
+        return {static_cast<unsigned>(static_cast<int>(base) + alteration), stored, label};
+    };
+    auto plain_only = [&](unsigned dist, int stored, const std::u16string& label) -> Note_spec {
+        if (alteration != 0) throw "unhandled alteration";
+        return {dist, stored, &label};
+    };
+    switch (degree) {
+        case 1: return {0, 1, &label_1};
+        case 2: return plain_only(14, 9, label_2);
+        case 3: return by_alteration(4, 3, label_3, &label_4, &third_flat, &label_2);
+        case 4: return plain_only(17, 11, label_4);
+        case 5: return by_alteration(7, 5, label_5, &fifth_sharp, &fifth_flat, nullptr);
+        case 6: return plain_only(21, 13, label_6);
+        case 7:
+            return by_alteration(11, 7, label_7, &seventh_sharp, &seventh_flat,
+                                 &seventh_double_flat);
+        case 9: return by_alteration(14, 9, label_9, &nineth_sharp, &nineth_flat, nullptr);
+        case 11: return by_alteration(17, 11, label_11, &eleventh_sharp, &eleventh_flat, nullptr);
+        case 13:
+            return by_alteration(21, 13, label_13, &thirteenth_sharp, &thirteenth_flat, nullptr);
+        default: throw "invalid degree";
+    }
+}
+
+}  // namespace
+
+const std::u16string& Chord_shape_note::get_mus_notation() const {
+    return mus_notation != nullptr ? *mus_notation : empty_text;
+}
+
+// ---- Chord_shape ----
+
+float Chord_shape::calc_mus_score_doubles(const Chord_note* const*, int) const { return 0.0f; }
+
+bool Chord_shape::is_degree_optional(int) const { return false; }
+
+const std::u16string& Chord_shape::get_mus_notation() const {
+    return symbols.empty() ? empty_text : symbols.front();
+}
+
+void Chord_shape::set_altered_bass(int pitch) {
+    has_altered_bass = true;
+    altered_bass = pitch_class(pitch);
+}
+
+bool Chord_shape::descr_starts_with_sym(std::u16string_view descr, std::u16string_view sym,
+                                        std::size_t& modifier) {
+    if (descr.substr(0, sym.size()) != sym) return false;
+    modifier = sym.size();
+    return true;
+}
+
+bool Chord_shape::fits_descr(std::u16string_view descr, std::size_t& modifier) const {
+    bool found = false;
+    for (const std::u16string& sym : symbols) {
+        std::size_t end;
+        if (descr_starts_with_sym(descr, sym, end) && (!found || end > modifier)) {
+            modifier = end;
+            found = true;
+        }
+    }
+    return found;
+}
+
+int Chord_shape::get_num_shape_notes() const {
+    const Chord_shape_note* const* entries;
+    int count;
+    get_shape(entries, count);
+    return count;
+}
+
+const Chord_shape_note& Chord_shape::get_shape_note(int idx) const {
+    const Chord_shape_note* const* entries;
+    int count;
+    get_shape(entries, count);
+    return *entries[idx];
+}
+
+int Chord_shape::get_degree_idx(int degree) const {
+    const Chord_shape_note* const* entries;
+    int count;
+    get_shape(entries, count);
+    for (int i = 0; i < count; ++i) {
+        if (entries[i]->get_degree() == degree) return i;
+    }
+    return -1;
+}
+
+void Chord_shape::init_formula() {
+    const Chord_shape_note* const* entries;
+    int count;
+    get_shape(entries, count);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string& label = entries[i]->get_mus_notation();
+        if (i == 0) {
+            formula += label;
+        } else if (is_degree_optional(entries[i]->get_degree())) {
+            formula += u", (" + label + u")";
+        } else {
+            formula += u", " + label;
+        }
+    }
+}
+
+float Chord_shape::calc_mus_score(const Chord_note* const* notes, int num_notes) const {
+    float score = calc_mus_score_dist(notes, num_notes);
+    score += calc_mus_score_intervals(notes, num_notes);
+    score += calc_mus_score_num_diff_notes(notes, num_notes);
+    score += calc_mus_score_doubles(notes, num_notes);
+    return score;
+}
+
+float Chord_shape::calc_mus_score_dist(const Chord_note* const* notes, int num_notes) const {
+    constexpr int max_gaps = 7;
+    if (num_notes > max_gaps + 1) num_notes = max_gaps + 1;
+    const int m = num_notes - 1;
+    if (m < 2) return 0.0f;
+    int gaps[max_gaps];
+    for (int i = 0; i < m; ++i) gaps[i] = notes[i + 1]->get_pitch() - notes[i]->get_pitch();
+    const int half = (m + 1) / 2;
+    float w = 64.0f;
+    float score = 0.0f;
+    for (int i = 1; i < m; ++i) {
+        score += static_cast<float>(gaps[i - 1] - gaps[i]) * w;
+        if (i < half) {
+            w /= 2.0f;
+        } else {
+            w *= 2.0f;
+        }
+    }
+    return score;
+}
+
+float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int num_notes) const {
+    if (num_notes <= 0) return 0.0f;
+    float score = 0.0f;
+    for (int i = 1; i < num_notes; ++i) {
+        switch (notes[i]->get_pitch() - notes[i - 1]->get_pitch()) {
+            case 6: score -= 300.0f; break;
+            case 10:
+            case 2: score -= 100.0f; break;
+            default: break;
+        }
+    }
+    score += 100.0f * static_cast<float>(notes[num_notes - 1]->get_pitch() - notes[0]->get_pitch());
+    return score;
+}
+
+float Chord_shape::calc_mus_score_num_diff_notes(const Chord_note* const* notes,
+                                                 int num_notes) const {
+    bool seen[12] = {};
+    int count = 0;
+    for (int i = 0; i < num_notes; ++i) {
+        bool& s = seen[pitch_class(notes[i]->get_pitch())];
+        if (!s) {
+            s = true;
+            ++count;
+        }
+    }
+    return 100.0f * static_cast<float>(count);
+}
+
+// ---- Tetra_chord_shape ----
+
+Tetra_chord_shape::Tetra_chord_shape() { init(); }
+
+Tetra_chord_shape::Tetra_chord_shape(std::u16string name_val,
+                                     std::vector<std::u16string> symbols_val,
+                                     std::string_view formula_val) {
+    init();
+    name = std::move(name_val);
+    symbols = std::move(symbols_val);
+    parse_formula(formula_val);
+}
+
+Tetra_chord_shape::Tetra_chord_shape(std::istream& in) {
+    init();
+    bool has_formula = false;
+    std::string tag;
+    std::string content;
+    while (XML_parser::get_basic_element(in, tag, content)) {
+        if (tag == "name") {
+            assign(name, content, true);
+        } else if (tag == "symbol") {
+            symbols.emplace_back();
+            assign(symbols.back(), content, true);
+        } else if (tag == "formula") {
+            if (has_formula) throw "chord type with two formulas";
+            parse_formula(content);
+            has_formula = true;
+        }
+    }
+    if (tag != "chord_type") throw "expected </chord_type>";
+    if (symbols.empty()) throw "chord type without a symbol";
+    if (!has_formula) throw "chord type without a formula";
+}
+
+Tetra_chord_shape::Tetra_chord_shape(const Tetra_chord_shape& other)
+    : Chord_shape(other), num_notes(other.num_notes) {
+    for (int i = 0; i < num_slots; ++i) {
+        notes[i] = other.notes[i];
+        used[i] = other.used[i];
+        optional[i] = other.optional[i];
+    }
+    repoint_shape(other);
+}
+
+void Tetra_chord_shape::repoint_shape(const Tetra_chord_shape& other) {
+    for (int i = 0; i < num_slots; ++i) {
+        shape[i] = i < other.num_notes ? &notes[other.shape[i] - other.notes] : nullptr;
+    }
+}
+
+void Tetra_chord_shape::init() {
+    for (int i = 0; i < num_slots; ++i) {
+        used[i] = 0;
+        optional[i] = true;
+        shape[i] = nullptr;
+    }
+    num_notes = 0;
+}
+
+Chord_shape* Tetra_chord_shape::get_dyn_copy() const { return new Tetra_chord_shape(*this); }
+
+void Tetra_chord_shape::get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const {
+    pnotes = shape;
+    pcount = num_notes;
+}
+
+bool Tetra_chord_shape::is_degree_optional(int degree) const {
+    const int slot = slot_of(degree);
+    return slot < 0 || optional[slot];
+}
+
+void Tetra_chord_shape::parse_note_degree(std::string_view formula_str, std::size_t& idx,
+                                          int& degree, int& alteration, bool& optional_val) {
+    const std::size_t n = formula_str.size();
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(formula_str[i]); };
+    while (idx < n && std::isspace(at(idx))) ++idx;
+    optional_val = false;
+    if (idx < n && at(idx) == '(') {
+        optional_val = true;
+        ++idx;
+    }
+    alteration = 0;
+    while (idx < n && at(idx) == '#') {
+        ++alteration;
+        ++idx;
+    }
+    while (idx < n && (at(idx) == '!' || at(idx) == 'b')) {
+        --alteration;
+        ++idx;
+    }
+    degree = 0;
+    while (idx < n && is_digit(at(idx))) {
+        // Anything this long is no degree; stop growing so that it cannot overflow.
+        if (degree < 1000) degree = degree * 10 + get_digit(at(idx));
+        ++idx;
+    }
+    if (idx < n && at(idx) == ')') ++idx;
+}
+
+void Tetra_chord_shape::parse_formula(std::string_view val) {
+    std::size_t idx = 0;
+    int degree;
+    int alteration;
+    bool optional_val;
+    parse_note_degree(val, idx, degree, alteration, optional_val);
+    add_note(degree, alteration, optional_val);
+    while (idx < val.size()) {
+        ++idx;  // the separator
+        parse_note_degree(val, idx, degree, alteration, optional_val);
+        add_note(degree, alteration, optional_val);
+    }
+    init_formula();
+}
+
+void Tetra_chord_shape::add_note(int degree, int alteration, bool optional_val) {
+    note_spec(degree, alteration);  // validates before anything is stored
+    const int slot = get_degree_index(degree);
+    if (used[slot] != 0) throw "degree named twice";
+    used[slot] = 1;
+    shape[num_notes++] = &notes[slot];
+    init_note(degree, alteration, optional_val);
+}
+
+void Tetra_chord_shape::init_note(int degree, int alteration, bool optional_val) {
+    const Note_spec spec = note_spec(degree, alteration);
+    const int slot = get_degree_index(degree);
+    notes[slot].set(spec.dist, spec.stored_degree, *spec.label);
+    optional[slot] = optional_val;
+}
+
+bool Tetra_chord_shape::change_note(int degree, int alteration, bool optional_val) {
+    if (degree <= 1 || degree % 2 == 0) return false;
+    const int slot = get_degree_index(degree);
+    if (slot >= num_slots || used[slot] == 0) return false;
+    optional[slot] = optional_val;
+    notes[slot].change(alteration);
+    return true;
+}
+
+float Tetra_chord_shape::calc_mus_score_doubles(const Chord_note* const* notes_val,
+                                                int num_notes_val) const {
+    int counts[num_slots] = {};
+    for (int i = 0; i < num_notes_val; ++i) {
+        const Chord_shape_note* info = notes_val[i]->get_chord_info();
+        if (info == nullptr) continue;
+        const int slot = slot_of(info->get_degree());
+        if (slot >= 0) ++counts[slot];
+    }
+    // Slots of 1, 3, 5, 7; the extensions double for free.
+    constexpr float cost[4] = {500.0f, 2000.0f, 1000.0f, 4000.0f};
+    float score = 0.0f;
+    for (int slot = 0; slot < 4; ++slot) {
+        if (counts[slot] > 1) score -= cost[slot] * static_cast<float>(counts[slot] - 1);
+    }
+    return score;
+}
+
+bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_notes_val) const {
+    int counts[num_slots] = {};
+    for (int i = 0; i < num_notes_val; ++i) {
+        const int slot = slot_of(degrees[i]);
+        if (slot >= 0) ++counts[slot];
+    }
+    for (int slot = 0; slot < num_slots; ++slot) {
+        if (used[slot] != 0 && !optional[slot] && counts[slot] == 0) return false;
+    }
+    int root = -1;
+    int ninth = -1;
+    for (int i = 0; i < num_notes_val; ++i) {
+        if (degrees[i] == 1 && root < 0) root = i;
+        if (degrees[i] == 9 && ninth < 0) ninth = i;
+    }
+    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster.
+    if (root >= 0 && ninth >= 0 && std::abs(pitches[ninth] - pitches[root]) <= 2) return false;
+    return true;
+}
+
+bool Tetra_chord_shape::is_complete(const int* degrees, int num_degrees) const {
+    int counts[num_slots] = {};
+    for (int i = 0; i < num_degrees; ++i) {
+        const int slot = slot_of(degrees[i]);
+        if (slot >= 0) ++counts[slot];
+    }
+    for (int slot = 0; slot < num_slots; ++slot) {
+        if (used[slot] != 0 && counts[slot] == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace Velmora

@@ -1,0 +1,102 @@
+#include "theory/chord_shape_mgr.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include "theory/pitch.h"
+#include "theory/xml_parser.h"
+
+namespace Velmora {
+
+std::string get_resource_path() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&get_resource_path), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        std::string module = info.dli_fname;
+        const std::size_t slash = module.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string folder = slash == 0 ? std::string("/") : module.substr(0, slash);
+            // Failing to change folder leaves the current one; opening the catalogue then
+            // reports the missing file.
+            (void)chdir(folder.c_str());
+        }
+    }
+    return "./";
+}
+
+Chord_shape_mgr::Chord_shape_mgr(std::istream& in) { read(in); }
+
+Chord_shape_mgr::Chord_shape_mgr(const std::string& path) {
+    std::ifstream in(path);
+    read(in);
+}
+
+void Chord_shape_mgr::read(std::istream& in) {
+    XML_parser::skip_header(in);
+    bool start;
+    std::string tag;
+    XML_parser::get_tag(in, start, tag);
+    if (!start) throw "expected a start tag";
+    if (tag != "chord_types") throw "expected <chord_types>";
+    XML_parser::get_tag(in, start, tag);
+    while (start && tag == "chord_type") {
+        shapes.emplace_back(new Tetra_chord_shape(in));
+        XML_parser::get_tag(in, start, tag);
+    }
+    if (start) throw "expected <chord_type>";
+    if (tag != "chord_types") throw "expected </chord_types>";
+}
+
+Counted_handle<Chord_shape> Chord_shape_mgr::get_chord_shape(std::u16string_view descr,
+                                                             bool allow_custom_shapes) const {
+    const Counted_handle<Chord_shape>* best = nullptr;
+    std::size_t best_end = 0;
+    for (const Counted_handle<Chord_shape>& shape : shapes) {
+        std::size_t end;
+        if (shape->fits_descr(descr, end) && (best == nullptr || end > best_end)) {
+            best = &shape;
+            best_end = end;
+        }
+    }
+    if (best == nullptr) return Counted_handle<Chord_shape>(nullptr);
+
+    std::size_t pos = best_end;
+    skip_whitespace(descr, pos);
+    if (pos == descr.size()) return *best;
+    if (!allow_custom_shapes) return Counted_handle<Chord_shape>(nullptr);
+
+    // Every catalogue entry is a Tetra_chord_shape, the only kind that can be altered.
+    std::unique_ptr<Chord_shape> copy((*best)->get_dyn_copy());
+    auto* tetra = dynamic_cast<Tetra_chord_shape*>(copy.get());
+    if (tetra == nullptr) return Counted_handle<Chord_shape>(nullptr);
+
+    while (pos < descr.size() && is_degree_modifier(descr[pos])) {
+        int degree;
+        int alteration;
+        const std::optional<std::size_t> next = get_degree_modifier(descr, pos, degree, alteration);
+        if (!next || !tetra->change_note(degree, alteration, false)) {
+            return Counted_handle<Chord_shape>(nullptr);
+        }
+        pos = *next;
+        skip_whitespace(descr, pos);
+    }
+    if (pos < descr.size() && descr[pos] == u'/') {
+        ++pos;
+        skip_whitespace(descr, pos);
+        int bass;
+        int len;
+        if (!get_pitch(bass, descr.substr(pos), false, len, true)) {
+            return Counted_handle<Chord_shape>(nullptr);
+        }
+        tetra->set_altered_bass(bass);
+        pos += static_cast<std::size_t>(len);
+    }
+    skip_whitespace(descr, pos);
+    if (pos != descr.size()) return Counted_handle<Chord_shape>(nullptr);
+    return Counted_handle<Chord_shape>(copy.release());
+}
+
+}  // namespace Velmora

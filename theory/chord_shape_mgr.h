@@ -1,0 +1,49 @@
+// The chord type catalogue, read from chord_types.xml, and the lookup that turns the text
+// after a chord's root ("m7", "7 b9", "/E") into a chord type.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "theory/chord_shape.h"
+
+namespace Velmora {
+
+// Makes the folder of the library's own module file the process's current directory and
+// returns "./", the path the catalogue is opened under.
+std::string get_resource_path();
+
+class Chord_shape_mgr {
+public:
+    // An empty catalogue.
+    Chord_shape_mgr() = default;
+    // Reads a catalogue from a stream. Errors are bare message texts.
+    explicit Chord_shape_mgr(std::istream& in);
+    // Reads a catalogue file; a missing file reads as empty, giving "expected <".
+    explicit Chord_shape_mgr(const std::string& path);
+
+    Chord_shape_mgr(const Chord_shape_mgr&) = delete;
+    Chord_shape_mgr& operator=(const Chord_shape_mgr&) = delete;
+    void swap(Chord_shape_mgr& other) noexcept { shapes.swap(other.shapes); }
+
+    int get_num_shapes() const { return static_cast<int>(shapes.size()); }
+    const Counted_handle<Chord_shape>& get_chord_shape(int idx) const { return shapes[idx]; }
+
+    // The chord type that `descr` describes: the catalogue's own entry for a bare symbol
+    // (with trailing spaces), or, when `allow_custom_shapes`, a new chord type carrying the
+    // alterations and bass note that follow. An empty handle when there is none.
+    Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr,
+                                                bool allow_custom_shapes) const;
+
+private:
+    void read(std::istream& in);
+
+    std::vector<Counted_handle<Chord_shape>> shapes;
+};
+
+// The catalogue of the library, read from chord_types.xml beside it.
+extern Chord_shape_mgr chord_shape_mgr;
+
+}  // namespace Velmora
