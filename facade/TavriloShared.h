@@ -1,0 +1,12 @@
+// Tavrilo, a guitar chord fingering engine: the one header a host includes.
+//
+//   Velmora::ChordFinder finder;
+//   finder.ChordSpec(u"C7");
+//   finder.Search();
+//   for (const Velmora::GuitarChord& chord : finder.SearchResults()) ...  // "[X 3R 2 3 1 0]"
+#pragma once
+
+#include "host_contract.h"
+#include "chord_rules.h"
+#include "records.h"
+#include "chord_finder.h"

@@ -1,0 +1,396 @@
+#include "facade/chord_finder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "facade/library_frame.h"
+#include "filter/chord_predicate.h"
+#include "filter/guitar_chord_coln.h"
+#include "guitar/chord_generator.h"
+#include "guitar/guitar_chord.h"
+#include "theory/chord_shape_mgr.h"
+#include "theory/pitch.h"
+
+namespace Velmora {
+
+namespace {
+
+// The library is needed: read the catalogue, reporting a failure as the facade's error.
+void require_library() {
+    try {
+        ensure_library_loaded();
+    } catch (const char* message) {
+        std::u16string text;
+        assign(text, message, true);
+        throw LibraryLoadException(text);
+    }
+}
+
+void check_index(int index, int limit) {
+    if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
+}
+
+std::u16string widen(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+// ---- Pitch functions ----
+
+std::optional<std::u16string> ChordFinder::GetPitchName(int pitch, bool longName) {
+    char16_t buf[max_pitch_name_len + 1];
+    const int len = get_pitch_name(buf, pitch, true, longName);
+    if (len == 0) return std::nullopt;
+    return std::u16string(buf, static_cast<std::size_t>(len));
+}
+
+int ChordFinder::GetPitch(const std::u16string& pitchName) {
+    int pitch;
+    int len;
+    return get_pitch(pitch, pitchName, true, len, true) ? pitch : -1;
+}
+
+int ChordFinder::ParsePitch(const std::u16string& str, int start, int& stop) {
+    if (start < 0 || static_cast<std::size_t>(start) > str.size()) return -1;
+    int pitch;
+    int len;
+    if (!get_pitch(pitch, std::u16string_view(str).substr(static_cast<std::size_t>(start)), true,
+                   len, false)) {
+        return -1;
+    }
+    stop = start + len;
+    return pitch;
+}
+
+std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
+    int pitch;
+    int len;
+    if (!get_pitch(pitch, chordSpec, false, len, true)) return std::u16string();
+    return chordSpec.substr(0, static_cast<std::size_t>(len));
+}
+
+// ---- Library functions ----
+
+std::vector<int> ChordFinder::GetStandardTuning() {
+    require_library();
+    const int* std_tuning;
+    classical_guitar.get_std_tuning(std_tuning);
+    const int count = std::min(classical_guitar.get_num_gstrings(), 6);
+    return std::vector<int>(std_tuning, std_tuning + count);
+}
+
+std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& chordDiagramString,
+                                                       std::optional<std::u16string>& error) {
+    require_library();
+    std::string narrow;
+    narrow.reserve(chordDiagramString.size() * 2 + 1);
+    for (char16_t ch : chordDiagramString) {
+        if (ch > 0xFF) {
+            error = u"The chord string representation is invalid.";
+            return std::nullopt;
+        }
+        narrow.push_back(static_cast<char>(ch));
+    }
+    std::string message;
+    std::unique_ptr<Basic_guitar_chord> chord(Basic_guitar_chord::construct_chord(narrow, message));
+    if (!chord) {
+        error = widen(message);
+        return std::nullopt;
+    }
+    error = std::nullopt;
+    return GuitarChord(*chord);
+}
+
+// ---- Lifecycle ----
+
+ChordFinder::ChordFinder() {
+    require_library();
+    const int count = chord_shape_mgr.get_num_shapes();
+    _chordTypes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) _chordTypes.emplace_back(chord_shape_mgr.get_chord_shape(i));
+}
+
+ChordFinder::~ChordFinder() {
+    for (const Subscription& s : subscriptions) {
+        if (std::shared_ptr<ChordRule> rule = s.rule.lock()) rule->PropertyChanged(s.token);
+    }
+}
+
+void ChordFinder::Terminate() { chord_coln.reset(); }
+
+// ---- Search ----
+
+void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
+                            int chordMaxNumFrets) {
+    int pitches[max_num_gstrings];
+    const int count = static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
+    std::copy(tuning.begin(), tuning.begin() + count, pitches);
+    chord_generator.set_tuning(pitches, count);
+    chord_generator.set_num_frets(numberOfFrets);
+    chord_generator.set_capo(capoFret);
+    chord_generator.set_chord_max_num_frets(chordMaxNumFrets);
+}
+
+void ChordFinder::Search() { SetChordBasicSpec(_chordSpec, true); }
+
+void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
+                                const RuleList* rules) {
+    if (rules != nullptr) {
+        // Copied first: a handler run by the search may change the caller's list.
+        const RuleList given = *rules;
+        SetChordBasicSpec(chordSpec, false);
+        ReplaceRules(&given);
+    } else {
+        SetChordBasicSpec(chordSpec, true);
+    }
+}
+
+void ChordFinder::SetChordOrder(ChordOrder order) {
+    chord_comparator_id = static_cast<Chord_comparator_id>(order);
+    if (!chord_coln) return;
+    chord_coln->reorder(chord_comparator_id);
+    ResetSearchResults();
+}
+
+void ChordFinder::SetChordBasicSpec(const std::optional<std::u16string>& chordSpec,
+                                    bool show_changes) {
+    if (!chordSpec || chordSpec->empty()) {
+        throw InvalidChordSpecException(u"Missing chord name");
+    }
+    const std::u16string& text = *chordSpec;
+    int root;
+    int len;
+    if (!get_pitch(root, text, false, len, true)) {
+        throw InvalidChordSpecException(u"Invalid root note");
+    }
+    Counted_handle<Chord_shape> shape = chord_shape_mgr.get_chord_shape(
+        std::u16string_view(text).substr(static_cast<std::size_t>(len)), true);
+    if (!shape) throw InvalidChordSpecException(u"Invalid chord type");
+    ResetChordColn(root, shape, show_changes);
+}
+
+void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape>& chord_shape,
+                                 bool show_changes) {
+    if (!chord_coln) {
+        chord_coln = std::make_unique<Guitar_chord_coln>(root_note, chord_shape);
+    } else {
+        chord_coln->reset(root_note, chord_shape, false);
+    }
+    if (show_changes) {
+        ResetSearchResults();
+        ResetRules();
+    }
+    ResetChordNoteDegrees(chord_shape);
+    ResetChordNoteClasses(root_note, chord_shape);
+}
+
+void ChordFinder::ResetSearchResults() {
+    if (!chord_coln) return;
+    const std::uint64_t mine = ++publication;
+    _searchResults.Clear();
+    if (mine != publication || !chord_coln) return;
+    // Records are made before any is announced, so that a handler calling back into the
+    // finder cannot change the list being read.
+    std::vector<GuitarChord> records;
+    const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
+    records.reserve(chords->size());
+    for (Guitar_chord* chord : *chords) records.emplace_back(*chord);
+    for (GuitarChord& record : records) {
+        if (mine != publication) return;  // a handler published anew
+        _searchResults.Add(std::move(record));
+    }
+}
+
+void ChordFinder::ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape) {
+    _chordNoteDegrees.clear();
+    const Chord_shape_note* const* entries;
+    int count;
+    chord_shape->get_shape(entries, count);
+    for (int i = 0; i < count; ++i) _chordNoteDegrees.push_back(entries[i]->get_degree());
+}
+
+void ChordFinder::ResetChordNoteClasses(int root_note,
+                                        const Counted_handle<Chord_shape>& chord_shape) {
+    _chordNoteClasses.clear();
+    _chordNoteClasses.push_back(NoteClassChoice::Any);
+    const Chord_shape_note* const* entries;
+    int count;
+    chord_shape->get_shape(entries, count);
+    for (int i = 0; i < count; ++i) {
+        _chordNoteClasses.push_back(static_cast<NoteClassChoice>(
+            pitch_class(root_note + static_cast<int>(entries[i]->get_root_dist()))));
+    }
+    // A snapshot: resetting a rule republishes, and a handler may edit the list meanwhile.
+    const std::vector<std::shared_ptr<ChordRule>> rules(_rules.begin(), _rules.end());
+    for (const std::shared_ptr<ChordRule>& rule : rules) {
+        auto* note_rule = dynamic_cast<NoteClassChordRule*>(rule.get());
+        if (note_rule == nullptr) continue;
+        if (!dynamic_cast<TopNoteClassChordRule*>(note_rule) &&
+            !dynamic_cast<BassNoteClassChordRule*>(note_rule)) {
+            continue;
+        }
+        if (std::find(_chordNoteClasses.begin(), _chordNoteClasses.end(), note_rule->Note()) ==
+            _chordNoteClasses.end()) {
+            note_rule->Note(NoteClassChoice::Any);
+        }
+    }
+}
+
+// ---- Rules ----
+
+int ChordFinder::num_filters() const { return chord_coln ? chord_coln->get_num_predicates() : 0; }
+
+namespace {
+
+// The rule for a filter, by the order of tests the rule list relies on.
+std::shared_ptr<ChordRule> rule_for_filter(Chord_predicate* filter) {
+    if (filter == nullptr) return nullptr;
+    if (filter == &complete_shape_p) return std::make_shared<CompleteChordRule>();
+    if (filter == &no_less_than_5_notes_p) {
+        return std::make_shared<NumberOfNotesChordRule>(NumberOfNotesChoice::NotLessThanFive);
+    }
+    if (filter == &four_notes_p) {
+        return std::make_shared<NumberOfNotesChordRule>(NumberOfNotesChoice::Four);
+    }
+    if (filter == &silent_gstrings_outside_chord_p) {
+        return std::make_shared<SilentStringsChordRule>(SilentStringsChoice::NotBetweenFingers);
+    }
+    if (filter == &silent_gstrings_btw_index_n_thumb_p) {
+        return std::make_shared<SilentStringsChordRule>(
+            SilentStringsChoice::BetweenForefingerAndThumb);
+    }
+    if (filter == &root_pos_chord_p) return std::make_shared<InversionChordRule>(InversionChoice::Root);
+    if (filter == &first_inv_chord_p) {
+        return std::make_shared<InversionChordRule>(InversionChoice::First);
+    }
+    if (filter == &second_inv_chord_p) {
+        return std::make_shared<InversionChordRule>(InversionChoice::Second);
+    }
+    if (filter == &third_inv_chord_p) {
+        return std::make_shared<InversionChordRule>(InversionChoice::Third);
+    }
+    if (filter == &any_inv_chord_p) return std::make_shared<InversionChordRule>(InversionChoice::Any);
+    if (auto* p = dynamic_cast<Chord_top_note_degree*>(filter)) {
+        return std::make_shared<TopNoteDegreeChordRule>(p->get_degree());
+    }
+    if (auto* p = dynamic_cast<Top_note_pitch_predicate*>(filter)) {
+        return std::make_shared<TopNotePitchChordRule>(
+            static_cast<PitchComparisonChoice>(p->get_mode()), p->get_ref_pitch());
+    }
+    if (auto* p = dynamic_cast<Top_note_predicate*>(filter)) {
+        return std::make_shared<TopNoteClassChordRule>(p->get_note());
+    }
+    if (auto* p = dynamic_cast<Bass_note_predicate*>(filter)) {
+        return std::make_shared<BassNoteClassChordRule>(p->get_note());
+    }
+    if (auto* p = dynamic_cast<Bass_note_pitch_predicate*>(filter)) {
+        return std::make_shared<BassNotePitchChordRule>(
+            static_cast<PitchComparisonChoice>(p->get_mode()), p->get_ref_pitch());
+    }
+    if (auto* p = dynamic_cast<Start_fret_predicate*>(filter)) {
+        return std::make_shared<StartFretChordRule>(
+            static_cast<FretComparisonChoice>(p->get_mode()), p->get_ref_fret());
+    }
+    if (auto* p = dynamic_cast<End_fret_predicate*>(filter)) {
+        return std::make_shared<EndFretChordRule>(static_cast<FretComparisonChoice>(p->get_mode()),
+                                                  p->get_ref_fret());
+    }
+    if (dynamic_cast<No_barre_predicate*>(filter) != nullptr) {
+        return std::make_shared<NoBarreChordRule>();
+    }
+    return nullptr;  // an ignore-string filter, or another without a rule kind
+}
+
+}  // namespace
+
+std::shared_ptr<ChordRule> ChordFinder::GetRule(int index) {
+    if (!chord_coln) return nullptr;
+    check_index(index, _rules.Count());
+    if (index >= num_filters()) return nullptr;
+    return rule_for_filter(chord_coln->get_predicate(index));
+}
+
+std::shared_ptr<ChordRule> ChordFinder::BindRule(std::shared_ptr<ChordRule> rule) {
+    // Forget rules that are gone, so that the list stays as long as the live rules.
+    std::erase_if(subscriptions, [](const Subscription& s) { return s.rule.expired(); });
+    const event_token token = rule->PropertyChanged(
+        [this](ChordRule& source, const PropertyChangedEventArgs& args) { OnRuleChange(source, args); });
+    subscriptions.push_back({rule, token});
+    return rule;
+}
+
+void ChordFinder::ResetRules() {
+    if (!chord_coln) return;
+    _rules.SuppressNotifictions();
+    _rules.Clear();
+    for (int i = 0; i < num_filters(); ++i) {
+        if (std::shared_ptr<ChordRule> rule = rule_for_filter(chord_coln->get_predicate(i))) {
+            _rules.Add(BindRule(std::move(rule)));
+        }
+    }
+    _rules.ResumeNotifications();
+}
+
+void ChordFinder::InsertEmptyRule(int index) {
+    if (!chord_coln) return;
+    check_index(index, _rules.Count() + 1);
+    if (index > num_filters()) throw std::out_of_range("rule index out of range");
+    chord_coln->add_predicate(index);
+    chord_coln->set_predicate(index, &any_inv_chord_p);
+    _rules.Insert(index, BindRule(std::make_shared<InversionChordRule>(InversionChoice::Any)));
+}
+
+void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
+    if (!chord_coln) return;
+    check_index(index, std::min(_rules.Count(), num_filters()));
+    if (std::shared_ptr<ChordRule> rule = MakeRule(ruleChoice)) {
+        _rules.SetItem(index, rule);
+    }
+    // An unknown kind replaces nothing: the rule in place is subscribed once more and its
+    // filter installed again.
+    std::shared_ptr<ChordRule> rule = _rules[index];
+    BindRule(rule);
+    rule->SetRuleInternal(index, *chord_coln);
+    ResetSearchResults();
+}
+
+void ChordFinder::RemoveRule(int index) {
+    if (!chord_coln) return;
+    check_index(index, std::min(_rules.Count(), num_filters()));
+    chord_coln->remove_predicate(index);
+    _rules.RemoveAt(index);
+    ResetSearchResults();
+}
+
+void ChordFinder::ReplaceRules(const RuleList* newRules) {
+    if (!chord_coln || newRules == nullptr) return;
+    const RuleList given = *newRules;
+    chord_coln->clear();
+    for (int i = 0; i < static_cast<int>(given.size()); ++i) {
+        chord_coln->add_predicate(i);
+        if (given[i]) given[i]->SetRuleInternal(i, *chord_coln);
+    }
+    ResetRules();
+    ResetSearchResults();
+}
+
+void ChordFinder::OnRuleChange(ChordRule& source, const PropertyChangedEventArgs&) {
+    if (!chord_coln) return;
+    int index = -1;
+    for (int i = 0; i < _rules.Count(); ++i) {
+        if (_rules[i].get() == &source) {
+            index = i;
+            break;
+        }
+    }
+    // A rule that left the list, or whose position has no filter, changes nothing.
+    if (index < 0 || index >= num_filters()) return;
+    source.SetRuleInternal(index, *chord_coln);
+    ResetSearchResults();
+}
+
+}  // namespace Velmora

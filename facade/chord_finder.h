@@ -1,0 +1,156 @@
+// ChordFinder: the facade through which a host names and reads pitches, sets the
+// instrument, searches a chord, edits the search rules and reads the results.
+//
+// Process-wide state shared by every finder: the instrument, the fingering cache (three
+// chords) and the result order. Everything runs on the caller's thread, and every list and
+// property notification reaches its observers before the call returns.
+//
+// Defined answers for every host input:
+// - Chord texts and notations of any length and content are read without fault; a bad chord
+//   text raises InvalidChordSpecException, a bad notation makes ConstructChord return none
+//   with a message.
+// - SetGuitar: a tuning of more than seven strings keeps its first seven; fewer than four
+//   strings (none included) give no fingerings. Pitches are clamped to +-1,000,000. A number
+//   of frets of 0 or less means 12, more than 36 is clamped to 36. A capo below 0 or at or
+//   beyond the last fret is refused and the previous capo stays. A span (chordMaxNumFrets)
+//   is stored as is: 0 allows only open strings, a negative span gives no fingerings.
+// - GetPitchName: none for a negative pitch, and, with longName, for pitches of 120 and
+//   above (whose octave has no digit). Without longName any non-negative pitch has a name.
+// - Rule indexes outside the ranges given below raise std::out_of_range and change nothing.
+// - Enumeration values outside their members: SetChordOrder stores the value, and sorting
+//   then throws the bare text "unknown comparator id" (const char*) until a valid order is
+//   set; ChangeRule with an unknown kind replaces nothing; rule property values outside their
+//   enumeration install no filter (the position keeps its filter) but still republish.
+// - Errors of the engine during a search or publication (such as "unknown comparator id")
+//   reach the caller unchanged as const char* texts; the steps already done stay done.
+// - The first call that needs the library (constructing a finder, GetStandardTuning,
+//   ConstructChord) reads chord_types.xml beside the library; if it cannot, it raises
+//   LibraryLoadException with the reader's message, and the next such call tries again.
+//   Reading the catalogue makes the library's folder the process's current directory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chord_rules.h"
+#include "host_contract.h"
+#include "records.h"
+
+namespace Velmora {
+
+class Guitar_chord_coln;
+
+enum class ChordOrder : std::int32_t { ByMusicalQuality = 0, ByEaseOfPlay = 1, ByFret = 2 };
+
+class TAVRILO_API ChordFinder {
+public:
+    using RuleList = std::vector<std::shared_ptr<ChordRule>>;
+
+    // ---- Pitch functions (need no finder) ----
+
+    // Name of `pitch` with sharps, with the octave digit when `longName`: "E3", "C♯1".
+    static std::optional<std::u16string> GetPitchName(int pitch, bool longName);
+    // Pitch of a whole name such as "E3" (leading spaces allowed), or -1.
+    static int GetPitch(const std::u16string& pitchName);
+    // Pitch of the name that starts at `start` of `str`, any text after it; on success
+    // `stop` becomes start plus the characters read. -1 (stop untouched) on failure,
+    // including a `start` outside the text.
+    static int ParsePitch(const std::u16string& str, int start, int& stop);
+    // The root at the head of a chord text ("C♯" of "C♯m7", leading spaces kept), or "".
+    static std::u16string GetRootNote(const std::u16string& chordSpec);
+
+    // ---- Library functions ----
+
+    // The standard tuning of the guitar, one pitch per current string (at most six).
+    static std::vector<int> GetStandardTuning();
+    // A record of a fingering typed in the notation ("[X 3R 2 0 1 0]", "x32010") on the
+    // current instrument, or none with `error` set to the reason; `error` is none on success.
+    static std::optional<GuitarChord> ConstructChord(const std::u16string& chordDiagramString,
+                                                     std::optional<std::u16string>& error);
+
+    // ---- Lifecycle ----
+
+    // Lists the catalogue into ChordTypes; makes no search.
+    ChordFinder();
+    // Unsubscribes from every rule it ever subscribed to.
+    ~ChordFinder();
+    ChordFinder(const ChordFinder&) = delete;
+    ChordFinder& operator=(const ChordFinder&) = delete;
+
+    // Releases the collection; results, rules and note lists stay.
+    void Terminate();
+
+    // ---- Search ----
+
+    const std::optional<std::u16string>& ChordSpec() const { return _chordSpec; }
+    void ChordSpec(std::optional<std::u16string> value) { _chordSpec = std::move(value); }
+
+    const ObservableCollection<GuitarChord>& SearchResults() const { return _searchResults; }
+    // Degrees of the current chord type, in formula order.
+    const std::vector<int>& ChordNoteDegrees() const { return _chordNoteDegrees; }
+    // Any, then the pitch class of each note of the current chord.
+    const std::vector<NoteClassChoice>& ChordNoteClasses() const { return _chordNoteClasses; }
+    const std::vector<ChordTypeInfo>& ChordTypes() const { return _chordTypes; }
+    void ChordTypes(std::vector<ChordTypeInfo> value) { _chordTypes = std::move(value); }
+
+    // Sets the shared instrument (see the defined answers above); searches nothing.
+    void SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
+                   int chordMaxNumFrets);
+    // Searches the chord in ChordSpec and publishes the results.
+    void Search();
+    // Restores a stored search: the chord text and, when `rules` is given, its rules.
+    void DoSavedSearch(const std::optional<std::u16string>& chordSpec, const RuleList* rules);
+    // Sets the shared result order and republishes this finder's results.
+    void SetChordOrder(ChordOrder order);
+
+    // ---- Rules ----
+
+    const ObservableCollectionEx<std::shared_ptr<ChordRule>>& Rules() const { return _rules; }
+    // A new, unsubscribed rule for the filter at `index` (0 <= index < Rules().Count()), or
+    // none for a position without a rule kind or a finder without a search.
+    std::shared_ptr<ChordRule> GetRule(int index);
+    // Inserts an any-inversion rule at `index` (0 <= index <= Rules().Count()).
+    void InsertEmptyRule(int index);
+    // Replaces the rule at `index` with a default rule of `ruleChoice` and republishes.
+    void ChangeRule(int index, ChordRuleChoice ruleChoice);
+    // Removes the rule at `index` and republishes.
+    void RemoveRule(int index);
+    // Replaces every filter with those of `newRules` (none: nothing happens) and republishes.
+    void ReplaceRules(const RuleList* newRules);
+    // The handler subscribed to every rule in Rules: reinstalls that rule's filter and
+    // republishes. A rule no longer in Rules, or at a position without a filter, changes
+    // nothing.
+    void OnRuleChange(ChordRule& source, const PropertyChangedEventArgs& args);
+
+private:
+    void SetChordBasicSpec(const std::optional<std::u16string>& chordSpec, bool show_changes);
+    void ResetChordColn(int root_note, const Counted_handle<Chord_shape>& chord_shape,
+                        bool show_changes);
+    void ResetSearchResults();
+    void ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape);
+    void ResetChordNoteClasses(int root_note, const Counted_handle<Chord_shape>& chord_shape);
+    void ResetRules();
+    std::shared_ptr<ChordRule> BindRule(std::shared_ptr<ChordRule> rule);
+    int num_filters() const;
+
+    struct Subscription {
+        std::weak_ptr<ChordRule> rule;
+        event_token token;
+    };
+
+    std::unique_ptr<Guitar_chord_coln> chord_coln;
+    ObservableCollection<GuitarChord> _searchResults;
+    ObservableCollectionEx<std::shared_ptr<ChordRule>> _rules;
+    std::vector<int> _chordNoteDegrees;
+    std::vector<NoteClassChoice> _chordNoteClasses;
+    std::vector<ChordTypeInfo> _chordTypes;
+    std::optional<std::u16string> _chordSpec;
+    std::vector<Subscription> subscriptions;
+    // Counts publications, so that one started by a handler inside another ends the outer.
+    std::uint64_t publication = 0;
+};
+
+}  // namespace Velmora

@@ -1,0 +1,128 @@
+// The plain records the host receives: a fingering (GuitarChord) with its sounding strings
+// (GuitarChordNote), a chord type of the catalogue (ChordTypeInfo), and the error raised for
+// a bad chord text. Records hold copies: they stay valid after the library has dropped the
+// fingering or chord type they were made from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_contract.h"
+
+namespace Velmora {
+
+class Basic_guitar_chord;
+class Chord_shape;
+template <class T>
+class Counted_handle;
+
+// One sounding string of a fingering.
+class TAVRILO_API GuitarChordNote {
+public:
+    GuitarChordNote() = default;
+
+    // Absolute fret, 0 = open string at the nut.
+    int Fret() const { return _fret; }
+    void Fret(int value) { _fret = value; }
+    // String index, 0 = the lowest string of the tuning.
+    int GuitarString() const { return _guitarString; }
+    void GuitarString(int value) { _guitarString = value; }
+    // Sounding pitch, C1 = 12.
+    int Pitch() const { return _pitch; }
+    void Pitch(int value) { _pitch = value; }
+    // True for a note that plays the chord's root (or that a typed notation marks "R").
+    bool IsRoot() const { return _isRoot; }
+    void IsRoot(bool value) { _isRoot = value; }
+
+    friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
+
+private:
+    std::int32_t _fret = 0;
+    std::int32_t _guitarString = 0;
+    std::int32_t _pitch = 0;
+    bool _isRoot = false;
+};
+
+// One fingering of a chord on the instrument.
+class TAVRILO_API GuitarChord {
+public:
+    // Library-internal: copies everything shown from a core fingering.
+    explicit GuitarChord(Basic_guitar_chord& chord);
+
+    // The sounding strings, in the fingering's note order (lowest pitch first for search
+    // results, string order for a typed fingering).
+    const std::vector<GuitarChordNote>& Notes() const { return _notes; }
+    void Notes(std::vector<GuitarChordNote> value) { _notes = std::move(value); }
+    // The extended notation, e.g. "[X 3R 2 0 1 0]".
+    const std::u16string& TextNotation() const { return _textNotation; }
+    void TextNotation(std::u16string value) { _textNotation = std::move(value); }
+    // The instrument's widest fret span when the record was made (a setting, not a
+    // property of the fingering).
+    int NumberOfFrets() const { return _numberOfFrets; }
+    void NumberOfFrets(int value) { _numberOfFrets = value; }
+    // Lowest fret of the fingering.
+    int StartFret() const { return _startFret; }
+    void StartFret(int value) { _startFret = value; }
+    int CapoFret() const { return _capoFret; }
+    void CapoFret(int value) { _capoFret = value; }
+    // The main barre: its fret and the strings it covers, BarreStartString (its lowest
+    // string) up to BarreEndString. A barre covers its lowest string and every string above
+    // it, so BarreEndString is the highest sounding string; all three are 0 without a barre.
+    bool HasBarre() const { return _hasBarre; }
+    void HasBarre(bool value) { _hasBarre = value; }
+    int BarreFret() const { return _barreFret; }
+    void BarreFret(int value) { _barreFret = value; }
+    int BarreStartString() const { return _barreStartString; }
+    void BarreStartString(int value) { _barreStartString = value; }
+    int BarreEndString() const { return _barreEndString; }
+    void BarreEndString(int value) { _barreEndString = value; }
+
+    // TextNotation as it currently stands.
+    std::u16string ToString() const { return _textNotation; }
+
+    friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
+
+private:
+    std::vector<GuitarChordNote> _notes;
+    std::u16string _textNotation;
+    std::int32_t _numberOfFrets = 0;
+    std::int32_t _startFret = 0;
+    std::int32_t _capoFret = 0;
+    bool _hasBarre = false;
+    std::int32_t _barreFret = 0;
+    std::int32_t _barreStartString = 0;
+    std::int32_t _barreEndString = 0;
+};
+
+// One chord type of the catalogue.
+class TAVRILO_API ChordTypeInfo {
+public:
+    ChordTypeInfo() = default;
+    // Library-internal: copies name, printed symbol and formula.
+    explicit ChordTypeInfo(const Counted_handle<Chord_shape>& chord_shape);
+
+    const std::u16string& Name() const { return _name; }
+    void Name(std::u16string value) { _name = std::move(value); }
+    // The first symbol; a root name followed by it is a chord text that Search accepts.
+    const std::u16string& Symbol() const { return _symbol; }
+    void Symbol(std::u16string value) { _symbol = std::move(value); }
+    // The printed formula, e.g. "1, ♭3, (5), ♭7".
+    const std::u16string& Formula() const { return _formula; }
+    void Formula(std::u16string value) { _formula = std::move(value); }
+
+    friend bool operator==(const ChordTypeInfo&, const ChordTypeInfo&) = default;
+
+private:
+    std::u16string _name;
+    std::u16string _symbol;
+    std::u16string _formula;
+};
+
+// A bad chord text: "Missing chord name", "Invalid root note" or "Invalid chord type".
+class TAVRILO_API InvalidChordSpecException : public Exception {
+public:
+    explicit InvalidChordSpecException(const std::u16string& message) : Exception(message) {}
+};
+
+}  // namespace Velmora
