@@ -111,9 +111,10 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
     int cur_note_idxs[max_num_gstrings] = {};
     const std::int64_t span = chord_max_num_frets;
     // Every candidate fret is below num_frets, so a window end beyond it is the same as
-    // num_frets itself, and an end at or below the first fret holds nothing.
+    // num_frets itself, and an end at or below the first fret holds nothing. A capo left
+    // beyond fewer frets puts the first fret above num_frets, so no clamp range is assumed.
     auto bounded_end = [&](std::int64_t first, std::int64_t end) {
-        return static_cast<int>(std::clamp<std::int64_t>(end, first, num_frets));
+        return static_cast<int>(std::max(first, std::min<std::int64_t>(end, num_frets)));
     };
     int first = capo_idx;
     int end = bounded_end(first, first + span + 1);

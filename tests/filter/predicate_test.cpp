@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,12 +202,12 @@ TEST_F(Chord_predicate_test, complete_barre_and_ignored_strings) {
     } const rows[] = {
         {{-1, 3, 2, 0, 1, 0}, true, false},
         {{-1, 3, 2, -1, 1, 0}, false, false},  // no fifth
-        {{1, 3, 3, 2, 1, 1}, true, true},      // F shape on C: not C, so read as frets only
+        {{8, 10, 10, 9, 8, 8}, true, true},
     };
     for (const Row& row : rows) {
         auto chord = make_chord(major, row.frets);
         SCOPED_TRACE(chord->to_string(true));
-        if (row.frets[0] != 1) EXPECT_EQ(complete_shape_p.eval(*chord), row.complete);
+        EXPECT_EQ(complete_shape_p.eval(*chord), row.complete);
         EXPECT_EQ(no_barre_p.eval(*chord), !row.barre);
         for (int s = 0; s < 6; ++s) {
             EXPECT_EQ(get_ignore_gstring_predicate(s)->eval(*chord), row.frets[s] < 0) << s;

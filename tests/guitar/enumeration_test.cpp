@@ -1,0 +1,671 @@
+// Enumeration of fingerings: candidates, windows, string subsets, the odometer, the fixed
+// order of the result; and the voicing acceptance test it applies to every candidate.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filter/ok_shape.h"
+#include "guitar/chord_evaluator.h"
+#include "guitar/guitar.h"
+#include "guitar/guitar_chord.h"
+#include "theory/chord_shape.h"
+#include "theory/pitch.h"
+
+namespace Velmora {
+namespace {
+
+constexpr int X = -1;  // a silent string
+constexpr int root_c = 48;
+
+using Shape_handle = Counted_handle<Chord_shape>;
+
+Shape_handle make_shape(const char* formula, int altered_bass = -1) {
+    auto* shape = new Tetra_chord_shape(u"test", {u""}, formula);
+    if (altered_bass >= 0) shape->set_altered_bass(altered_bass);
+    return Shape_handle(shape);
+}
+
+const char* const major = "1,3,5";
+const char* const thirteenth = "1,3,(5),b7,(9),13";
+const char* const half_diminished = "1,b3,b5,b7";
+
+// Fret per string of the guitar, X for a silent string.
+std::vector<int> frets_of(const Guitar_chord& chord) {
+    std::vector<int> frets(static_cast<std::size_t>(chord.get_num_gstrings()), X);
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        frets.at(static_cast<std::size_t>(note.get_gstring())) = note.get_fret();
+    }
+    return frets;
+}
+
+std::vector<int> strings_of(const Guitar_chord& chord) {
+    std::vector<int> strings;
+    for (int i = 0; i < chord.get_num_notes(); ++i)
+        strings.push_back(chord.get_note(i)->get_gstring());
+    std::sort(strings.begin(), strings.end());
+    return strings;
+}
+
+std::string text_of(const std::vector<int>& frets) {
+    std::string text;
+    for (int f : frets)
+        text += (text.empty() ? "" : " ") + (f == X ? std::string("x") : std::to_string(f));
+    return text;
+}
+
+struct Instrument {
+    const char* name;
+    std::vector<int> tuning;
+    int frets;
+    int capo;
+    int span;
+};
+
+const std::vector<int> standard = {40, 45, 50, 55, 59, 64};
+const std::vector<int> seven_string = {35, 40, 45, 50, 55, 59, 64};
+
+Classical_guitar make_guitar(const Instrument& setup) {
+    Classical_guitar g;
+    g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+    g.set_num_frets(setup.frets);
+    if (!g.set_capo(setup.capo)) ADD_FAILURE() << "capo refused";
+    g.set_chord_max_num_frets(setup.span);
+    return g;
+}
+
+// ---- Candidates and the odometer ----
+
+TEST(CandidatesTest, OneListPerStringInFretOrder) {
+    struct Case {
+        const char* name;
+        int frets;
+        int capo;
+        std::vector<std::vector<int>> candidate_frets;  // per string
+    };
+    const Case cases[] = {
+        {"no capo", 12, 0, {{0, 3, 8}, {3, 7, 10}, {2, 5, 10}, {0, 5, 9}, {1, 5, 8}, {0, 3, 8}}},
+        {"capo at 2", 12, 2, {{3, 8}, {3, 7, 10}, {2, 5, 10}, {5, 9}, {5, 8}, {3, 8}}},
+        {"15 frets",
+         15,
+         0,
+         {{0, 3, 8, 12}, {3, 7, 10}, {2, 5, 10, 14}, {0, 5, 9, 12}, {1, 5, 8, 13}, {0, 3, 8, 12}}},
+    };
+    const Shape_handle shape = make_shape(major);
+    for (const Case& c : cases) {
+        const Classical_guitar g = make_guitar({c.name, standard, c.frets, c.capo, 4});
+        Guitar_note_list notes[max_num_gstrings];
+        int num_notes[max_num_gstrings];
+        g.get_chord_notes(root_c, shape, notes, num_notes);
+        for (int s = 0; s < max_num_gstrings; ++s) {
+            const std::vector<int> expected = s < 6 ? c.candidate_frets[s] : std::vector<int>();
+            std::vector<int> frets;
+            for (const Guitar_note_handle& note : notes[s]) {
+                frets.push_back(note->get_fret());
+                EXPECT_EQ(note->get_gstring(), s);
+                EXPECT_EQ(note->get_pitch(), standard[s] + note->get_fret());
+                ASSERT_NE(note->get_chord_info(), nullptr);
+                EXPECT_TRUE(same_pitch_class(
+                    note->get_pitch(),
+                    root_c + static_cast<int>(note->get_chord_info()->get_root_dist())));
+                EXPECT_EQ(note->is_root_note(), note->get_chord_info()->get_degree() == 1);
+            }
+            EXPECT_EQ(frets, expected) << c.name << ", string " << s;
+            EXPECT_EQ(num_notes[s], static_cast<int>(expected.size()))
+                << c.name << ", string " << s;
+        }
+    }
+}
+
+TEST(CandidatesTest, MostFretsHoldEveryPitchClassThreeTimes) {
+    // Seven degrees and an added bass: eight pitch classes on 36 frets.
+    const Shape_handle shape = make_shape("1,3,5,b7,9,#11,13", 1);
+    Classical_guitar g;
+    g.set_num_frets(1000);
+    ASSERT_EQ(g.get_num_frets(), 36);
+    Guitar_note_list notes[max_num_gstrings];
+    int num_notes[max_num_gstrings];
+    g.get_chord_notes(root_c, shape, notes, num_notes);
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(num_notes[s], 24) << "string " << s;
+        for (std::size_t i = 1; i < notes[s].size(); ++i) {
+            EXPECT_LT(notes[s][i - 1]->get_fret(), notes[s][i]->get_fret());
+        }
+    }
+}
+
+TEST(CandidatesTest, AlteredBass) {
+    const Classical_guitar g;
+    auto table = [&](const Shape_handle& shape,
+                     std::vector<std::vector<std::pair<int, bool>>>& out) {
+        Guitar_note_list notes[max_num_gstrings];
+        int num_notes[max_num_gstrings];
+        g.get_chord_notes(root_c, shape, notes, num_notes);
+        out.assign(6, {});
+        for (int s = 0; s < 6; ++s) {
+            for (const Guitar_note_handle& note : notes[s]) {
+                out[s].emplace_back(note->get_fret(), note->get_chord_info() != nullptr);
+            }
+        }
+    };
+    std::vector<std::vector<std::pair<int, bool>>> plain, over_e, over_d;
+    table(make_shape(major), plain);
+    table(make_shape(major, 4), over_e);
+    table(make_shape(major, 2), over_d);
+    // A bass that is a chord tone adds nothing.
+    EXPECT_EQ(over_e, plain);
+    // Another bass adds its pitch class without a chord degree, in fret order.
+    const std::vector<std::vector<int>> d_frets = {{10}, {5}, {0}, {7}, {3}, {10}};
+    for (int s = 0; s < 6; ++s) {
+        std::vector<std::pair<int, bool>> expected = plain[s];
+        for (int f : d_frets[s]) expected.emplace_back(f, false);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(over_d[s], expected) << "string " << s;
+    }
+}
+
+TEST(CandidatesTest, GhNotesAppends) {
+    const Classical_guitar g;
+    const Shape_handle shape = make_shape(major);
+    Guitar_note_list notes[max_num_gstrings];
+    const Chord_note root(&shape->get_shape_note(0), 0);  // any octave of C
+    g.get_gh_notes(root, notes);
+    g.get_gh_notes(root, notes);
+    EXPECT_EQ(notes[0].size(), 2u);           // C at fret 8, twice
+    EXPECT_EQ(notes[0][0]->get_pitch(), 48);  // the sounding pitch, not the one given
+    EXPECT_EQ(notes[6].size(), 0u);
+}
+
+TEST(OdometerTest, LowestDigitTurnsFastest) {
+    const int start[max_num_gstrings] = {0, 5, 0, 0, 0, 0, 0};
+    const int end[max_num_gstrings] = {2, 7, 0, 0, 0, 0, 0};
+    int cur[max_num_gstrings] = {0, 5, 0, 0, 0, 0, 0};
+    const int idxs[] = {0, 1};
+    std::vector<std::pair<int, int>> seen;
+    while (get_next_vector(start, end, cur, idxs, 2)) seen.emplace_back(cur[0], cur[1]);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 5}, {0, 6}, {1, 6}}));
+    EXPECT_EQ(cur[0], 1);  // the last combination stays
+    EXPECT_EQ(cur[1], 6);
+}
+
+TEST(OdometerTest, DigitsAreTheGivenStrings) {
+    int start[max_num_gstrings] = {};
+    int end[max_num_gstrings] = {};
+    int cur[max_num_gstrings] = {};
+    start[2] = cur[2] = 3;
+    end[2] = 5;
+    start[5] = cur[5] = 0;
+    end[5] = 1;
+    start[6] = cur[6] = 1;
+    end[6] = 3;
+    const int idxs[] = {2, 5, 6};
+    std::vector<std::vector<int>> seen;
+    while (get_next_vector(start, end, cur, idxs, 3)) seen.push_back({cur[2], cur[5], cur[6]});
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{4, 0, 1}, {3, 0, 2}, {4, 0, 2}}));
+    for (int s : {0, 1, 3, 4}) EXPECT_EQ(cur[s], 0);
+}
+
+// ---- The whole enumeration ----
+
+TEST(EnumerationTest, CMajorHoldsTheOpenChordFromTheFiveStringSubset) {
+    const Classical_guitar g;
+    Guitar_chord_list list;
+    get_all_chords(g, root_c, make_shape(major), list);
+    const std::vector<int> open_c = {X, 3, 2, 0, 1, 0};
+    const std::vector<int> upper_five = {1, 2, 3, 4, 5};
+    // The first fingering of the subset {1..5} comes from its lowest window.
+    auto first = std::find_if(list.begin(), list.end(),
+                              [&](const Guitar_chord* c) { return strings_of(*c) == upper_five; });
+    ASSERT_NE(first, list.end());
+    EXPECT_EQ(frets_of(**first), open_c) << text_of(frets_of(**first));
+    EXPECT_EQ((*first)->get_pl_score(), 650.0f);
+    EXPECT_EQ((*first)->get_mus_score(), -536.0f);
+    EXPECT_TRUE((*first)->get_bass_note()->is_root_note());
+    EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                            [&](const Guitar_chord* c) { return frets_of(*c) == open_c; }),
+              1);
+}
+
+// Properties every list must have, checked over instruments and chord types.
+class EnumerationPropertiesTest : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(EnumerationPropertiesTest, EveryFingering) {
+    const Instrument& setup = GetParam();
+    const Classical_guitar g = make_guitar(setup);
+    const int n_strings = static_cast<int>(setup.tuning.size());
+    struct Chord_case {
+        const char* name;
+        const char* formula;
+        int altered_bass;
+    };
+    const Chord_case chords[] = {
+        {"C", major, -1},  {"C13", thirteenth, -1}, {"Cm7b5", half_diminished, -1},
+        {"C/E", major, 4}, {"C/D", major, 2},
+    };
+    for (const Chord_case& cc : chords) {
+        SCOPED_TRACE(cc.name);
+        const Shape_handle shape = make_shape(cc.formula, cc.altered_bass);
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, shape, list);
+        EXPECT_FALSE(list.empty());
+        // Order: more strings first, then the subset in lexicographic order, then the window
+        // (its first fret is the lowest fret), then the odometer, the highest string slowest.
+        auto key = [&](const Guitar_chord& c) {
+            std::vector<int> k = {-c.get_num_notes()};
+            for (int s : strings_of(c)) k.push_back(s);
+            k.push_back(c.get_start_fret());
+            return k;
+        };
+        auto odometer = [&](const Guitar_chord& c) {
+            std::vector<int> frets = frets_of(c);
+            return std::vector<int>(frets.rbegin(), frets.rend());
+        };
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Guitar_chord& c = *list[i];
+            const std::string text = text_of(frets_of(c));
+            SCOPED_TRACE(text);
+            ASSERT_GE(c.get_num_notes(), 4);
+            ASSERT_LE(c.get_num_notes(), n_strings);
+            EXPECT_EQ(c.get_num_gstrings(), n_strings);
+            EXPECT_EQ(c.get_capo_idx(), setup.capo);
+            EXPECT_EQ(c.get_shape(), shape.get());
+            int lo = 1 << 30, hi = -1, lo_stopped = 1 << 30, hi_stopped = -1;
+            bool has_open = false;
+            std::set<int> strings;
+            for (int j = 0; j < c.get_num_notes(); ++j) {
+                const Guitar_chord_note& note = *c.get_note(j);
+                strings.insert(note.get_gstring());
+                EXPECT_EQ(note.get_pitch(), setup.tuning[note.get_gstring()] + note.get_fret());
+                EXPECT_GE(note.get_fret(), setup.capo);
+                EXPECT_LT(note.get_fret(), setup.frets);
+                if (j > 0) {
+                    const Guitar_chord_note& prev = *c.get_note(j - 1);
+                    EXPECT_TRUE(prev.get_pitch() < note.get_pitch() ||
+                                (prev.get_pitch() == note.get_pitch() &&
+                                 prev.get_gstring() < note.get_gstring()));
+                }
+                if (note.get_chord_info() != nullptr) {
+                    EXPECT_TRUE(same_pitch_class(
+                        note.get_pitch(),
+                        root_c + static_cast<int>(note.get_chord_info()->get_root_dist())));
+                } else {
+                    // Only the added bass has no degree, and it is the lowest note.
+                    EXPECT_EQ(j, 0);
+                    EXPECT_TRUE(shape->use_altered_bass());
+                    EXPECT_TRUE(same_pitch_class(note.get_pitch(), shape->get_altered_bass()));
+                }
+                lo = std::min(lo, note.get_fret());
+                hi = std::max(hi, note.get_fret());
+                if (note.get_fret() == setup.capo) {
+                    has_open = true;
+                } else {
+                    lo_stopped = std::min(lo_stopped, note.get_fret());
+                    hi_stopped = std::max(hi_stopped, note.get_fret());
+                }
+            }
+            EXPECT_EQ(static_cast<int>(strings.size()), c.get_num_notes());
+            EXPECT_EQ(c.get_start_fret(), lo);
+            EXPECT_EQ(c.get_end_fret(), hi);
+            if (hi_stopped >= 0) {
+                EXPECT_LE(hi_stopped - lo_stopped + 1, setup.span);
+            }
+            if (has_open) {
+                EXPECT_LE(hi, setup.capo + setup.span);
+            }
+            if (shape->use_altered_bass()) {
+                EXPECT_TRUE(
+                    same_pitch_class(c.get_bass_note()->get_pitch(), shape->get_altered_bass()));
+            }
+            // Each fingering passed both tests, and scores as they score it.
+            const Guitar_note_handle* notes = nullptr;
+            int count = 0;
+            c.get_notes(notes, count);
+            EXPECT_TRUE(ok_shape_p.eval(root_c, shape.get(), notes, count));
+            Chord_evaluator evaluator(notes, count, setup.capo);
+            ASSERT_TRUE(evaluator.is_chord_playable());
+            EXPECT_EQ(evaluator.get_pl_score(), c.get_pl_score());
+
+            if (i > 0) {
+                const Guitar_chord& prev = *list[i - 1];
+                ASSERT_LE(key(prev), key(c)) << "after " << text_of(frets_of(prev));
+                if (key(prev) == key(c)) {
+                    ASSERT_LT(odometer(prev), odometer(c)) << "after " << text_of(frets_of(prev));
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, EnumerationPropertiesTest,
+                         ::testing::Values(Instrument{"standard", standard, 12, 0, 4},
+                                           Instrument{"span2", standard, 12, 0, 2},
+                                           Instrument{"capo3", standard, 12, 3, 4},
+                                           Instrument{"frets20span5", standard, 20, 0, 5},
+                                           Instrument{"seven", seven_string, 24, 0, 5},
+                                           Instrument{"five", {40, 45, 50, 55, 59}, 12, 0, 4}),
+                         [](const ::testing::TestParamInfo<Instrument>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Four strings make a list short enough to work out by hand: D G B E tuning, frets 0 to 6.
+TEST(EnumerationTest, FourStringListByHand) {
+    const Classical_guitar g = make_guitar({"four", {50, 55, 59, 64}, 7, 0, 4});
+    Guitar_chord_list list;
+    get_all_chords(g, root_c, make_shape(major), list);
+    struct Expected {
+        std::vector<int> frets;
+        float pl;
+    };
+    // Lowest window: strings 0-2 have one candidate each, string 3 two (E open, G at 3).
+    // Window from fret 2: [2 5 5 3] cannot be fingered (the second barre at 5 would cover
+    // string 3 at fret 3). Window from fret 3: [5 5 5 3].
+    const std::vector<Expected> expected = {
+        {{2, 0, 1, 0}, 400}, {{2, 0, 1, 3}, 750}, {{5, 5, 5, 3}, 850}};
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(frets_of(*list[i]), expected[i].frets) << i;
+        EXPECT_EQ(list[i]->get_pl_score(), expected[i].pl) << i;
+    }
+    EXPECT_EQ(list[0]->get_mus_score(), -596.0f);
+}
+
+TEST(EnumerationTest, NumberOfStrings) {
+    struct Case {
+        const char* name;
+        std::vector<int> tuning;
+        bool some;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"three", {50, 55, 59}, false},
+        {"four", {50, 55, 59, 64}, true},
+        {"eight kept as seven", {35, 40, 45, 50, 55, 59, 64, 69}, true},
+    };
+    for (const Case& c : cases) {
+        const Classical_guitar g = make_guitar({c.name, c.tuning, 12, 0, 4});
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, make_shape(major), list);
+        EXPECT_EQ(!list.empty(), c.some) << c.name;
+        for (const Guitar_chord* chord : list) EXPECT_LE(chord->get_num_notes(), 7);
+    }
+}
+
+// With a span of 0 only the open position exists: every note at the capo fret.
+TEST(EnumerationTest, SpanZeroGivesOnlyOpenStrings) {
+    struct Case {
+        const char* name;
+        int root;
+        const char* formula;
+        int capo;
+        std::vector<std::vector<int>> fingerings;
+    };
+    const Case cases[] = {
+        {"E minor", 40, "1,b3,5", 0, {{0, X, X, 0, 0, 0}}},
+        {"F sharp minor, capo 2", 42, "1,b3,5", 2, {{2, X, X, 2, 2, 2}}},
+        {"C major: three open strings only", root_c, major, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const Classical_guitar g = make_guitar({c.name, standard, 12, c.capo, 0});
+        Guitar_chord_list list;
+        get_all_chords(g, c.root, make_shape(c.formula), list);
+        std::vector<std::vector<int>> got;
+        for (const Guitar_chord* chord : list) got.push_back(frets_of(*chord));
+        EXPECT_EQ(got, c.fingerings) << c.name;
+    }
+}
+
+// A capo shifts the whole list: D major with a capo at 2 on 14 frets is C major without a
+// capo on 12 frets, two frets up, with the same scores.
+TEST(EnumerationTest, CapoShiftsTheList) {
+    const Classical_guitar plain = make_guitar({"plain", standard, 12, 0, 4});
+    const Classical_guitar capo = make_guitar({"capo", standard, 14, 2, 4});
+    Guitar_chord_list c_list, d_list;
+    get_all_chords(plain, root_c, make_shape(major), c_list);
+    get_all_chords(capo, root_c + 2, make_shape(major), d_list);
+    ASSERT_EQ(c_list.size(), d_list.size());
+    for (std::size_t i = 0; i < c_list.size(); ++i) {
+        std::vector<int> shifted = frets_of(*c_list[i]);
+        for (int& f : shifted) f = f == X ? X : f + 2;
+        EXPECT_EQ(frets_of(*d_list[i]), shifted) << i;
+        EXPECT_EQ(d_list[i]->get_pl_score(), c_list[i]->get_pl_score()) << i;
+        EXPECT_EQ(d_list[i]->get_mus_score(), c_list[i]->get_mus_score()) << i;
+        EXPECT_EQ(d_list[i]->get_start_fret(), c_list[i]->get_start_fret() + 2) << i;
+    }
+}
+
+TEST(EnumerationTest, SameInputsSameListAndOldContentsDestroyed) {
+    const Classical_guitar g;
+    const Shape_handle shape = make_shape(thirteenth);
+    Guitar_chord_list first, second;
+    get_all_chords(g, root_c, shape, first);
+    get_all_chords(g, root_c, make_shape(major), second);  // replaced below
+    get_all_chords(g, root_c, shape, second);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(frets_of(*first[i]), frets_of(*second[i])) << i;
+        EXPECT_EQ(first[i]->get_pl_score(), second[i]->get_pl_score()) << i;
+        EXPECT_EQ(first[i]->get_mus_score(), second[i]->get_mus_score()) << i;
+    }
+}
+
+TEST(EnumerationTest, NoChordTypeGivesNothing) {
+    const Classical_guitar g;
+    Guitar_chord_list list;
+    get_all_chords(g, root_c, Shape_handle(), list);
+    EXPECT_TRUE(list.empty());
+}
+
+// Every way to sound at least four strings, one chord tone (or the added bass) per string,
+// filtered by the window rule, the voicing test and the evaluator, is exactly the list.
+TEST(EnumerationTest, MatchesBruteForce) {
+    struct Case {
+        const char* name;
+        Instrument setup;
+        const char* formula;
+        int altered_bass;
+    };
+    const Case cases[] = {
+        {"C", {"", standard, 12, 0, 4}, major, -1},
+        {"C13", {"", standard, 12, 0, 4}, thirteenth, -1},
+        {"Cm7b5", {"", standard, 12, 0, 4}, half_diminished, -1},
+        {"C/D", {"", standard, 12, 0, 4}, major, 2},
+        {"C13, capo 3", {"", standard, 12, 3, 4}, thirteenth, -1},
+        {"C13, span 2", {"", standard, 12, 0, 2}, thirteenth, -1},
+        {"C13, five strings, span 5", {"", {40, 45, 50, 55, 59}, 15, 0, 5}, thirteenth, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Instrument& setup = c.setup;
+        const Classical_guitar g = make_guitar(setup);
+        const Shape_handle shape = make_shape(c.formula, c.altered_bass);
+        const int n = static_cast<int>(setup.tuning.size());
+
+        // Candidates per string: a degree (or the bass, without one) at every fret.
+        const Chord_shape_note* const* entries = nullptr;
+        int num_entries = 0;
+        shape->get_shape(entries, num_entries);
+        std::vector<std::vector<Guitar_note_handle>> cands(static_cast<std::size_t>(n));
+        for (int s = 0; s < n; ++s) {
+            for (int f = setup.capo; f < setup.frets; ++f) {
+                const int pitch = setup.tuning[s] + f;
+                bool chord_tone = false;
+                for (int e = 0; e < num_entries; ++e) {
+                    if (same_pitch_class(pitch,
+                                         root_c + static_cast<int>(entries[e]->get_root_dist()))) {
+                        cands[s].emplace_back(new Guitar_chord_note(entries[e], pitch, f, s));
+                        chord_tone = true;
+                    }
+                }
+                if (c.altered_bass >= 0 && !chord_tone && same_pitch_class(pitch, c.altered_bass)) {
+                    cands[s].emplace_back(new Guitar_chord_note(nullptr, pitch, f, s));
+                }
+            }
+        }
+        std::set<std::vector<int>> expected;
+        for (int mask = 0; mask < (1 << n); ++mask) {
+            std::vector<int> strings;
+            for (int s = 0; s < n; ++s) {
+                if ((mask & (1 << s)) != 0) strings.push_back(s);
+            }
+            if (strings.size() < 4) continue;
+            std::vector<std::size_t> pos(strings.size(), 0);
+            bool any = true;
+            for (int s : strings) any = any && !cands[s].empty();
+            while (any) {
+                std::vector<Guitar_note_handle> notes;
+                for (std::size_t i = 0; i < strings.size(); ++i)
+                    notes.push_back(cands[strings[i]][pos[i]]);
+                int lo = 1 << 30, hi = -1;
+                for (const Guitar_note_handle& note : notes) {
+                    lo = std::min(lo, note->get_fret());
+                    hi = std::max(hi, note->get_fret());
+                }
+                const bool in_window =
+                    lo == setup.capo ? hi <= setup.capo + setup.span : hi - lo < setup.span;
+                if (in_window) {
+                    std::stable_sort(notes.begin(), notes.end());
+                    const int k = static_cast<int>(notes.size());
+                    Chord_evaluator evaluator(notes.data(), k, setup.capo);
+                    if (ok_shape_p.eval(root_c, shape.get(), notes.data(), k) &&
+                        evaluator.is_chord_playable()) {
+                        std::vector<int> frets(static_cast<std::size_t>(n), X);
+                        for (const Guitar_note_handle& note : notes)
+                            frets[note->get_gstring()] = note->get_fret();
+                        expected.insert(frets);
+                    }
+                }
+                std::size_t i = 0;
+                while (i < pos.size() && ++pos[i] == cands[strings[i]].size()) pos[i++] = 0;
+                any = i < pos.size();
+            }
+        }
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, shape, list);
+        std::set<std::vector<int>> got;
+        for (const Guitar_chord* chord : list) got.insert(frets_of(*chord));
+        EXPECT_EQ(got.size(), list.size()) << "duplicates";
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(expected.empty());
+    }
+}
+
+// Counts worked out once from this implementation: they guard the enumeration against
+// unnoticed changes.
+TEST(EnumerationTest, GoldenCounts) {
+    struct Case {
+        const char* name;
+        Instrument setup;
+        const char* formula;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"C", {"", standard, 12, 0, 4}, major, 91},
+        {"C13", {"", standard, 12, 0, 4}, thirteenth, 78},
+        {"Cm7b5", {"", standard, 12, 0, 4}, half_diminished, 67},
+        {"C, seven strings", {"", seven_string, 24, 0, 5}, major, 601},
+        {"C13, seven strings", {"", seven_string, 24, 0, 5}, thirteenth, 655},
+        {"Cm7b5, seven strings", {"", seven_string, 24, 0, 5}, half_diminished, 532},
+    };
+    for (const Case& c : cases) {
+        const Classical_guitar g = make_guitar(c.setup);
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, make_shape(c.formula), list);
+        EXPECT_EQ(list.size(), c.count) << c.name;
+    }
+}
+
+// ---- Voicing acceptance test ----
+
+TEST(OkShapeTest, Rules) {
+    struct Note_def {
+        int pitch;
+        int degree;  // stored degree; 0 for none
+    };
+    struct Case {
+        const char* name;
+        const char* formula;
+        int altered_bass;
+        std::vector<Note_def> notes;  // ascending pitch
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain voicing", major, -1, {{48, 1}, {55, 5}, {60, 1}, {64, 3}}, true},
+        {"a note without degree", major, -1, {{47, 0}, {48, 1}, {52, 3}, {55, 5}}, false},
+        {"missing degree", major, -1, {{48, 1}, {55, 5}, {60, 1}, {67, 5}}, false},
+        {"ninth crowded against the root",
+         "1,3,5,9",
+         -1,
+         {{48, 1}, {50, 9}, {55, 5}, {64, 3}},
+         false},
+        // Rule 1: an altered bass that is a chord tone must be at the bottom.
+        {"C/E over E", major, 4, {{40, 3}, {48, 1}, {55, 5}, {64, 3}}, true},
+        {"C/E over C", major, 4, {{48, 1}, {52, 3}, {55, 5}, {60, 1}}, false},
+        {"C/D over D", major, 2, {{38, 0}, {48, 1}, {52, 3}, {55, 5}}, true},
+        {"C/D over C", major, 2, {{48, 1}, {52, 3}, {55, 5}, {62, 0}}, false},
+        {"C/D, a second added bass",
+         major,
+         2,
+         {{38, 0}, {48, 1}, {52, 3}, {55, 5}, {62, 0}},
+         false},
+        // Rule 3: upper steps of 2 to 12; the step above the bass is free.
+        {"semitone above the second note",
+         "1,3,(5),7",
+         -1,
+         {{48, 1}, {59, 7}, {60, 1}, {64, 3}},
+         false},
+        {"13 above the second note", "1,3,5,b9", -1, {{43, 5}, {48, 1}, {61, 9}, {64, 3}}, false},
+        {"semitone above the bass", "1,3,(5),7", -1, {{47, 7}, {48, 1}, {52, 3}, {55, 5}}, true},
+        {"unison above the bass", major, -1, {{48, 1}, {48, 1}, {52, 3}, {55, 5}}, true},
+        {"step of 2", "1,3,5,9", -1, {{48, 1}, {55, 5}, {62, 9}, {64, 3}}, true},
+        {"octave inside", major, -1, {{48, 1}, {52, 3}, {64, 3}, {67, 5}}, true},
+        // Rule 4: the two top notes never form an octave.
+        {"top octave", major, -1, {{48, 1}, {52, 3}, {55, 5}, {67, 5}}, false},
+        {"top 11", "1,3,(5),7", -1, {{48, 1}, {52, 3}, {60, 1}, {71, 7}}, true},
+        {"top 10", "1,3,(5),b7", -1, {{48, 1}, {52, 3}, {60, 1}, {70, 7}}, true},
+        // Rule 5: a minor ninth only above the root.
+        {"minor ninth above the root", "1,3,5,b9", -1, {{48, 1}, {52, 3}, {55, 5}, {61, 9}}, true},
+        {"minor ninth above the third",
+         "1,3,5,11",
+         -1,
+         {{48, 1}, {52, 3}, {55, 5}, {65, 11}},
+         false},
+        // The added bass has no degree; a minor ninth above it is let through.
+        {"minor ninth above an added bass", major, 11, {{47, 0}, {60, 1}, {64, 3}, {67, 5}}, true},
+    };
+    for (const Case& c : cases) {
+        const Shape_handle shape = make_shape(c.formula, c.altered_bass);
+        std::vector<Guitar_note_handle> notes;
+        for (const Note_def& n : c.notes) {
+            const Chord_shape_note* info = nullptr;
+            if (n.degree != 0) {
+                const int idx = shape->get_degree_idx(n.degree);
+                ASSERT_GE(idx, 0) << c.name;
+                info = &shape->get_shape_note(idx);
+            }
+            notes.emplace_back(new Guitar_chord_note(info, n.pitch, 0, 0));
+        }
+        EXPECT_EQ(
+            ok_shape_p.eval(root_c, shape.get(), notes.data(), static_cast<int>(notes.size())),
+            c.ok)
+            << c.name;
+        // Only the pitch class of the root matters.
+        EXPECT_EQ(
+            ok_shape_p.eval(root_c - 36, shape.get(), notes.data(), static_cast<int>(notes.size())),
+            c.ok)
+            << c.name;
+    }
+}
+
+TEST(OkShapeTest, ShortInputsDoNotFail) {
+    const Shape_handle shape = make_shape("(1),(3),(5)", 4);
+    const Guitar_note_handle e(new Guitar_chord_note(&shape->get_shape_note(1), 52, 2, 2));
+    EXPECT_TRUE(ok_shape_p.eval(root_c, shape.get(), &e, 1));
+    EXPECT_TRUE(ok_shape_p.eval(root_c, shape.get(), nullptr, 0));
+    EXPECT_TRUE(ok_shape_p.is_ok_chord_shape(shape.get(), &e, 1));
+}
+
+}  // namespace
+}  // namespace Velmora
