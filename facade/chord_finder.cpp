@@ -175,14 +175,18 @@ void ChordFinder::SetChordBasicSpec(const std::optional<std::u16string>& chordSp
 
 void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                                  bool show_changes) {
+    const std::uint64_t mine = ++searches;
     if (!chord_coln) {
         chord_coln = std::make_unique<Guitar_chord_coln>(root_note, chord_shape);
     } else {
         chord_coln->reset(root_note, chord_shape, false);
     }
     if (show_changes) {
+        // A handler that searched anew has completed that search, which supersedes this one.
         ResetSearchResults();
+        if (mine != searches) return;
         ResetRules();
+        if (mine != searches) return;
     }
     ResetChordNoteDegrees(chord_shape);
     ResetChordNoteClasses(root_note, chord_shape);
@@ -347,15 +351,18 @@ void ChordFinder::InsertEmptyRule(int index) {
 void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
     if (!chord_coln) return;
     check_index(index, std::min(_rules.Count(), num_filters()));
-    if (std::shared_ptr<ChordRule> rule = MakeRule(ruleChoice)) {
+    std::shared_ptr<ChordRule> rule = MakeRule(ruleChoice);
+    if (rule) {
         _rules.SetItem(index, rule);
+    } else {
+        // An unknown kind replaces nothing: the rule in place is subscribed once more and its
+        // filter installed again.
+        rule = _rules[index];
     }
-    // An unknown kind replaces nothing: the rule in place is subscribed once more and its
-    // filter installed again.
-    std::shared_ptr<ChordRule> rule = _rules[index];
     BindRule(rule);
-    rule->SetRuleInternal(index, *chord_coln);
-    ResetSearchResults();
+    // Installed where the rule stands now: a handler of the replacement may have moved it,
+    // rebuilt the list or released the collection.
+    OnRuleChange(*rule, PropertyChangedEventArgs(u""));
 }
 
 void ChordFinder::RemoveRule(int index) {

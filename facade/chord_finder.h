@@ -151,6 +151,8 @@ private:
     std::vector<Subscription> subscriptions;
     // Counts publications, so that one started by a handler inside another ends the outer.
     std::uint64_t publication = 0;
+    // Counts collection resets, so that a search started by a handler ends the outer one.
+    std::uint64_t searches = 0;
 };
 
 }  // namespace Velmora

@@ -133,6 +133,11 @@ bool BassNotePitchChordRule::Equals(const ChordRule& other) const {
     return o != nullptr && same_values(*o);
 }
 
+bool NoteClassChordRule::Equals(const ChordRule& other) const {
+    return typeid(*this) == typeid(other) &&
+           static_cast<const NoteClassChordRule&>(other)._note == _note;
+}
+
 bool TopNoteClassChordRule::Equals(const ChordRule& other) const {
     const auto* o = same_class<TopNoteClassChordRule>(*this, other);
     return o != nullptr && o->Note() == Note();

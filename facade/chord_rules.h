@@ -241,6 +241,8 @@ public:
     NoteClassChoice Note() const { return _note; }
     void Note(NoteClassChoice value);
 
+    // Equal to a rule of exactly the same class with the same Note.
+    bool Equals(const ChordRule& other) const override;
     std::shared_ptr<ChordRule> Clone() const override;
 
 private:

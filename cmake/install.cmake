@@ -1,0 +1,70 @@
+# Install rules: the shared library with the catalogue in the same folder (the library looks
+# for chord_types.xml beside its own module file), the public headers, and a CMake package so
+# that a host writes find_package(TavriloShared CONFIG REQUIRED) and links
+# TavriloShared::TavriloShared. Components: Runtime (library and catalogue), Development
+# (headers and package files) and CLI (the tavrilo command, when it is built).
+include(CMakePackageConfigHelpers)
+
+set(TAVRILO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TavriloShared)
+# Where the loader finds the library module: a DLL lives in the binary folder.
+if(WIN32)
+  set(TAVRILO_MODULE_DIR ${CMAKE_INSTALL_BINDIR})
+else()
+  set(TAVRILO_MODULE_DIR ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+install(TARGETS TavriloShared EXPORT TavriloSharedTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Runtime
+    NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/chord_types.xml
+  DESTINATION ${TAVRILO_MODULE_DIR}
+  COMPONENT Runtime)
+
+# The public surface only; the engine's headers stay internal.
+install(FILES
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/TavriloShared.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/host_contract.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_rules.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/records.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_finder.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo
+  COMPONENT Development)
+
+install(EXPORT TavriloSharedTargets
+  NAMESPACE TavriloShared::
+  FILE TavriloSharedTargets.cmake
+  DESTINATION ${TAVRILO_PACKAGE_DIR}
+  COMPONENT Development)
+
+# The library's dependencies are private to the shared object, so the package needs nothing
+# but its target file.
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/TavriloSharedConfig.cmake
+  CONTENT [[
+# TavriloShared package: provides the imported target TavriloShared::TavriloShared.
+include("${CMAKE_CURRENT_LIST_DIR}/TavriloSharedTargets.cmake")
+]] @ONLY)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TavriloSharedConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/TavriloSharedConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/TavriloSharedConfigVersion.cmake
+  DESTINATION ${TAVRILO_PACKAGE_DIR}
+  COMPONENT Development)
+
+# The command is defined in cli/, which is added after this file is read: decide at the end
+# of the top-level directory whether it exists.
+function(tavrilo_install_cli)
+  if(TARGET tavrilo)
+    set_target_properties(tavrilo PROPERTIES
+      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS tavrilo
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+      COMPONENT CLI)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tavrilo_install_cli)
