@@ -46,7 +46,10 @@ int get_pitch_name(char16_t* res, int pitch, bool use_sharp, bool use_octave_id)
     char16_t* pos = res;
     const int octave = pitch / 12;
     if (pitch >= 0 && !(use_octave_id && octave > 9)) {
-        const Pitch_name& name = (use_sharp ? sharp_names : flat_names)[pitch % 12];
+        // Pick the table first: g++ 12 with -fsanitize=undefined miscompiles an index into
+        // a conditional array expression (the index is left unset in one arm).
+        const Pitch_name* names = use_sharp ? sharp_names : flat_names;
+        const Pitch_name& name = names[pitch % 12];
         add_pitch_name(&pos, name.letter, name.sign);
         if (use_octave_id) *pos++ = static_cast<char16_t>(u'0' + octave);
     }
