@@ -17,6 +17,24 @@ public:
 
     Counted_handle(const Counted_handle& other) { assign(other); }
 
+    // Moving hands the share over; the source is left unset.
+    Counted_handle(Counted_handle&& other) noexcept
+        : object(other.object), ref_count(other.ref_count) {
+        other.object = nullptr;
+        other.ref_count = nullptr;
+    }
+
+    Counted_handle& operator=(Counted_handle&& other) noexcept {
+        if (this != &other) {
+            release();
+            object = other.object;
+            ref_count = other.ref_count;
+            other.object = nullptr;
+            other.ref_count = nullptr;
+        }
+        return *this;
+    }
+
     Counted_handle& operator=(const Counted_handle& other) {
         // Same object: self-assignment, one family, or two empty handles.
         if (object == other.object) return *this;

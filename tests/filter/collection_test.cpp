@@ -420,7 +420,7 @@ TEST_F(Guitar_chord_coln_test, discarded_by_an_instrument_change) {
     set_slots(coln, {&any_inv_chord_p, fret});
     const std::vector<Guitar_chord*> before = *coln.get_chords();
     ASSERT_FALSE(before.empty());
-    const Guitar_chord_list* source = coln.get_all_chords().get();
+    const std::weak_ptr<Guitar_chord_list> source = coln.get_all_chords();
 
     ASSERT_TRUE(chord_generator.set_capo(2));
     EXPECT_EQ(chord_generator.get_num_cached(), 0u);
@@ -440,7 +440,7 @@ TEST_F(Guitar_chord_coln_test, discarded_by_an_instrument_change) {
 
     // reset fetches the list made for the capo now in force.
     coln.reset(c3, seventh, false);
-    EXPECT_NE(coln.get_all_chords().get(), source);
+    EXPECT_TRUE(source.expired());  // freed, so the list now held is another
     EXPECT_EQ(coln.get_all_chords(), chord_generator.get_chords(c3, seventh));
     ASSERT_FALSE(coln.get_chords()->empty());
     for (Guitar_chord* chord : *coln.get_chords()) {
@@ -463,7 +463,7 @@ TEST_F(Guitar_chord_coln_test, discarded_by_an_instrument_change) {
 TEST_F(Guitar_chord_coln_test, discarded_by_eviction) {
     Guitar_chord_coln coln(c3, major);
     const std::vector<Guitar_chord*> before = *coln.get_chords();
-    const Guitar_chord_list* source = coln.get_all_chords().get();
+    const std::weak_ptr<Guitar_chord_list> source = coln.get_all_chords();
 
     // Three other chords, one of them through another collection.
     Guitar_chord_coln other(c3 + 2, major);
@@ -494,7 +494,7 @@ TEST_F(Guitar_chord_coln_test, discarded_by_eviction) {
 
     // Back again: the evicted key is enumerated afresh.
     coln.reset(c3, major, false);
-    EXPECT_NE(coln.get_all_chords().get(), source);
+    EXPECT_TRUE(source.expired());  // freed, so the list now held is another
     EXPECT_EQ(coln.get_chords()->size(), before.size());
 
     // Copying a collection shares its source list: it outlives the original.
