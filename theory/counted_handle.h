@@ -45,7 +45,13 @@ public:
 
     ~Counted_handle() { release(); }
 
-    // Drops this holder's share; destroys the object with the last share.
+    // Drops this holder's share; destroys the object with the last share. g++ 12 cannot see
+    // that a count it watched being freed through one handle is not the one another still
+    // holds, and warns of a use after free that does not happen.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void release() {
         if (ref_count == nullptr) return;
         if (--*ref_count == 0) {
@@ -55,6 +61,9 @@ public:
         object = nullptr;
         ref_count = nullptr;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     T* operator->() { return object; }
     const T* operator->() const { return object; }

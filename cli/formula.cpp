@@ -1,0 +1,184 @@
+#include "formula.h"
+
+#include <vector>
+
+#include "text.h"
+
+namespace Velmora::cli {
+
+namespace {
+
+// One entry of a printed formula: "(♭7)" is number 7, alteration -1, optional.
+struct Label {
+    int number = 0;
+    int alteration = 0;
+    bool optional = false;
+    std::u16string text;
+};
+
+int mod12(int value) {
+    return ((value % 12) + 12) % 12;
+}
+
+// Semitones above the root of a written degree without alteration; -1 for none.
+int natural_distance(int number) {
+    switch (number) {
+        case 1:
+            return 0;
+        case 2:
+        case 9:
+            return 2;
+        case 3:
+            return 4;
+        case 4:
+        case 11:
+            return 5;
+        case 5:
+            return 7;
+        case 6:
+        case 13:
+            return 9;
+        case 7:
+            return 11;
+        default:
+            return -1;
+    }
+}
+
+// Whether a written degree can be the stored degree the finder reports: 2, 4 and 6 are
+// stored as 9, 11 and 13, and the suspended thirds print as "2" and "4".
+bool stands_for(int number, int stored) {
+    switch (number) {
+        case 2:
+            return stored == 9 || stored == 3;
+        case 4:
+            return stored == 11 || stored == 3;
+        case 6:
+            return stored == 13;
+        default:
+            return number == stored;
+    }
+}
+
+Label parse_label(std::u16string token) {
+    Label label;
+    label.text = token;
+    if (!token.empty() && token.front() == u'(') {
+        label.optional = true;
+        token.erase(0, 1);
+    }
+    if (!token.empty() && token.back() == u')') token.pop_back();
+    std::size_t i = 0;
+    for (; i < token.size(); ++i) {
+        if (token[i] == flat_sign)
+            --label.alteration;
+        else if (token[i] == sharp_sign)
+            ++label.alteration;
+        else
+            break;
+    }
+    for (; i < token.size() && token[i] >= u'0' && token[i] <= u'9'; ++i) {
+        label.number = label.number * 10 + (token[i] - u'0');
+        if (label.number > 99) break;
+    }
+    if (i != token.size()) label.number = 0;
+    return label;
+}
+
+int label_distance(const Label& label) {
+    return mod12(natural_distance(label.number) + label.alteration);
+}
+
+std::vector<Label> parse_formula(const std::u16string& formula) {
+    std::vector<Label> labels;
+    std::size_t start = 0;
+    while (start <= formula.size()) {
+        std::size_t comma = formula.find(u',', start);
+        if (comma == std::u16string::npos) comma = formula.size();
+        std::size_t begin = start;
+        while (begin < comma && formula[begin] == u' ') ++begin;
+        labels.push_back(parse_label(formula.substr(begin, comma - begin)));
+        start = comma + 1;
+    }
+    return labels;
+}
+
+// The label of a written degree moved to `distance` semitones above the root.
+std::u16string altered_label(int number, int distance) {
+    int alteration = mod12(distance - natural_distance(number));
+    if (alteration > 5) alteration -= 12;
+    std::u16string text(static_cast<std::size_t>(alteration < 0 ? -alteration : alteration),
+                        alteration < 0 ? flat_sign : sharp_sign);
+    return text + widen(std::to_string(number));
+}
+
+}  // namespace
+
+Chord_description describe_chord(const ChordFinder& finder, const std::u16string& chord_text) {
+    const std::vector<int>& degrees = finder.ChordNoteDegrees();
+    const std::vector<NoteClassChoice>& classes = finder.ChordNoteClasses();
+    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(chord_text) + u"4");
+    std::vector<int> distances;
+    for (std::size_t i = 0; i < degrees.size() && i + 1 < classes.size(); ++i) {
+        distances.push_back(mod12(static_cast<int>(classes[i + 1]) - root));
+    }
+
+    // The catalogue entry with the same degrees whose distances differ least: an entry
+    // reached through alterations keeps its degrees but not all its distances. The earlier
+    // entry wins a tie.
+    const ChordTypeInfo* entry = nullptr;
+    std::vector<Label> labels;
+    std::size_t fewest_changes = degrees.size() + 1;
+    if (root >= 0 && distances.size() == degrees.size()) {
+        for (const ChordTypeInfo& info : finder.ChordTypes()) {
+            std::vector<Label> candidate = parse_formula(info.Formula());
+            if (candidate.size() != degrees.size()) continue;
+            bool same_degrees = true;
+            std::size_t changes = 0;
+            for (std::size_t i = 0; i < degrees.size() && same_degrees; ++i) {
+                same_degrees = stands_for(candidate[i].number, degrees[i]);
+                if (label_distance(candidate[i]) != distances[i]) ++changes;
+            }
+            if (!same_degrees || changes >= fewest_changes) continue;
+            entry = &info;
+            labels = std::move(candidate);
+            fewest_changes = changes;
+            if (changes == 0) break;
+        }
+    }
+    const bool exact = entry != nullptr && fewest_changes == 0;
+
+    Chord_description description;
+    if (exact) {
+        description.name = entry->Name();
+        description.formula = entry->Formula();
+    } else {
+        if (entry != nullptr) description.name = entry->Name();
+        for (std::size_t i = 0; i < degrees.size(); ++i) {
+            std::u16string label;
+            if (entry != nullptr && label_distance(labels[i]) == distances[i]) {
+                label = labels[i].text;
+            } else {
+                const int number = entry != nullptr ? labels[i].number : degrees[i];
+                label = i < distances.size() ? altered_label(number, distances[i])
+                                             : widen(std::to_string(number));
+            }
+            if (i > 0) description.formula += u", ";
+            description.formula += label;
+        }
+    }
+
+    const std::size_t slash = chord_text.rfind(u'/');
+    if (slash != std::u16string::npos) {
+        std::size_t begin = slash + 1;
+        while (begin < chord_text.size() && chord_text[begin] == u' ') ++begin;
+        const std::u16string bass = ChordFinder::GetRootNote(chord_text.substr(begin));
+        if (!bass.empty()) {
+            description.name += description.name.empty() ? u"over " : u" over ";
+            description.name += bass;
+        }
+    }
+    return description;
+}
+
+}  // namespace Velmora::cli

@@ -1,0 +1,21 @@
+// The name and printed formula of the chord a finder has just searched. The facade shows
+// the catalogue's formulas and the degrees and pitch classes of the current chord, but not
+// which catalogue entry a chord text selected (a text may use any of an entry's symbols, add
+// alterations or a bass), so the entry is found by its degrees and distances.
+#pragma once
+
+#include <string>
+
+#include "TavriloShared.h"
+
+namespace Velmora::cli {
+
+struct Chord_description {
+    std::u16string name;     // "minor seventh"; "major over E" for a chord over a bass
+    std::u16string formula;  // "1, ♭3, 5, ♭7", with altered degrees shown as they sound
+};
+
+// `chord_text` is the chord the finder searched (with the library's signs).
+Chord_description describe_chord(const ChordFinder& finder, const std::u16string& chord_text);
+
+}  // namespace Velmora::cli

@@ -1,0 +1,49 @@
+// JSON output: one object per line. Texts are UTF-8, or \u escapes when ASCII is asked.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TavriloShared.h"
+
+namespace Velmora::cli {
+
+// Builds one JSON value into a line of text.
+class Json_writer {
+  public:
+    explicit Json_writer(bool ascii_val) : ascii(ascii_val) {}
+
+    Json_writer& begin_object();
+    Json_writer& end_object();
+    Json_writer& begin_array();
+    Json_writer& end_array();
+    // The name of the next member of the object being written.
+    Json_writer& key(std::u16string_view name);
+    Json_writer& value(std::u16string_view text);
+    // Keeps a literal from converting to bool.
+    Json_writer& value(const char16_t* text) { return value(std::u16string_view(text)); }
+    Json_writer& value(int number);
+    Json_writer& value(bool flag);
+    Json_writer& null();
+
+    // The value written, in UTF-8, without a line end.
+    std::string str() const;
+
+  private:
+    void separate();
+    void string(std::u16string_view text);
+
+    bool ascii;
+    std::u16string out;
+    // Per open object or array: whether it has a member yet.
+    std::vector<bool> has_member;
+    bool after_key = false;
+};
+
+// {"notation": ..., "startFret": ..., "capo": ..., "barre": ..., "notes": [...]} as members
+// of the object being written.
+void write_fingering_members(Json_writer& json, const GuitarChord& chord);
+
+}  // namespace Velmora::cli

@@ -1,0 +1,400 @@
+// tavrilo: chord diagrams in the terminal and JSON for scripts, through the public facade
+// only, the way any host uses the library.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "TavriloShared.h"
+#include "diagram.h"
+#include "formula.h"
+#include "json.h"
+#include "options.h"
+#include "text.h"
+
+#ifndef TAVRILO_VERSION
+#define TAVRILO_VERSION "unknown"
+#endif
+
+namespace Velmora::cli {
+
+namespace {
+
+// Writing to standard output failed; `error` is the errno value.
+struct Output_error {
+    int error;
+};
+
+// Reading standard input failed.
+struct Input_error {
+    int error;
+};
+
+void write_out(std::string_view text) {
+    if (text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) throw Output_error{errno};
+}
+
+void write_out(const std::u16string& text) {
+    write_out(to_utf8(text));
+}
+
+// A pipe reader sees each chord as soon as it is searched.
+void flush_out() {
+    if (std::fflush(stdout) != 0) throw Output_error{errno};
+}
+
+// One line on stderr, after what stdout holds so far, so that both read in order.
+void report(const std::string& message) {
+    std::fflush(stdout);
+    const std::string line = "tavrilo: " + to_utf8(one_line(from_utf8(message))) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+int terminal_width() {
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(columns, &end, 10);
+        if (errno == 0 && end != columns && *end == '\0' && value > 0 && value <= 100000) {
+            return static_cast<int>(value);
+        }
+    }
+    winsize size{};
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// The buffer getline() grows.
+struct Line_buffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    Line_buffer() = default;
+    Line_buffer(const Line_buffer&) = delete;
+    Line_buffer& operator=(const Line_buffer&) = delete;
+    ~Line_buffer() { std::free(data); }
+};
+
+// Calls `handle` for each operand in order; "-" stands for the lines of standard input,
+// blank lines skipped.
+void for_each_input(const std::vector<std::string>& inputs,
+                    const std::function<void(const std::string&)>& handle) {
+    for (const std::string& input : inputs) {
+        if (input != "-") {
+            handle(input);
+            continue;
+        }
+        Line_buffer buffer;
+        ssize_t length;
+        errno = 0;
+        while ((length = getline(&buffer.data, &buffer.capacity, stdin)) >= 0) {
+            const std::string line =
+                trim(std::string_view(buffer.data, static_cast<std::size_t>(length)));
+            if (!line.empty()) handle(line);
+            errno = 0;
+        }
+        if (std::ferror(stdin)) throw Input_error{errno};
+    }
+}
+
+// An empty fingering typed on the current instrument: it carries the capo and the span in
+// force, which the facade shows nowhere else.
+GuitarChord empty_fingering(std::size_t strings) {
+    std::u16string notation = u"[";
+    for (std::size_t s = 0; s < strings; ++s) notation += s == 0 ? u"X" : u" X";
+    notation += u"]";
+    std::optional<std::u16string> error;
+    std::optional<GuitarChord> chord = ChordFinder::ConstructChord(notation, error);
+    if (!chord) throw Exception(u"cannot read the instrument: " + error.value_or(u"?"));
+    return *chord;
+}
+
+// Options not given keep the library's values.
+void set_instrument(ChordFinder& finder, const Options& options) {
+    if (!options.tuning && !options.frets && !options.capo && !options.span) return;
+    const std::vector<int> tuning =
+        options.tuning ? *options.tuning : ChordFinder::GetStandardTuning();
+    const GuitarChord current = empty_fingering(ChordFinder::GetStandardTuning().size());
+    // A number of frets of 0 stands for the library's default.
+    finder.SetGuitar(tuning, options.frets.value_or(0), options.capo.value_or(current.CapoFret()),
+                     options.span.value_or(current.NumberOfFrets()));
+    // The library refuses a capo at or beyond the last fret without a word; results
+    // without the capo asked for would be wrong, so say so.
+    if (options.capo && empty_fingering(tuning.size()).CapoFret() != *options.capo) {
+        throw Usage_error("--capo " + std::to_string(*options.capo) +
+                          " is refused: the capo must lie on a fret below the last one");
+    }
+}
+
+std::u16string shown(const std::u16string& text, bool ascii) {
+    return ascii ? to_ascii(text) : text;
+}
+
+std::u16string count_text(int count, int limit) {
+    std::u16string text =
+        count == 0 ? u"no fingerings"
+                   : widen(std::to_string(count)) + (count == 1 ? u" fingering" : u" fingerings");
+    if (limit < count) text += u", showing " + widen(std::to_string(limit));
+    return text;
+}
+
+// One chord of the command line, searched.
+struct Chord_result {
+    std::u16string typed;       // as typed, for JSON and messages
+    std::u16string chord_text;  // with the library's signs
+    std::optional<std::u16string> error;
+    int count = 0;
+    std::vector<GuitarChord> fingerings;  // the first `--limit` of them
+    Chord_description description;
+    std::vector<std::u16string> rules;
+};
+
+Chord_result search_chord(const Options& options, const std::string& typed_utf8) {
+    Chord_result result;
+    result.typed = from_utf8(typed_utf8);
+    result.chord_text = chord_from_typed(result.typed);
+    // A fresh finder for every chord: what one chord does to the rules (the library drops
+    // root position for a chord over a bass) never reaches the next.
+    ChordFinder finder;
+    try {
+        if (options.order) finder.SetChordOrder(*options.order);
+        if (options.rule_mode == Rule_mode::defaults) {
+            finder.ChordSpec(result.chord_text);
+            finder.Search();
+        } else {
+            finder.DoSavedSearch(result.chord_text, &options.rules);
+        }
+    } catch (const InvalidChordSpecException& error) {
+        result.error = error.Message();
+        return result;
+    }
+    const ObservableCollection<GuitarChord>& found = finder.SearchResults();
+    result.count = found.Count();
+    const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
+    result.fingerings.assign(found.begin(), found.begin() + shown_count);
+    result.description = describe_chord(finder, result.chord_text);
+    for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
+        result.rules.push_back(rule_to_text(*rule));
+    }
+    return result;
+}
+
+std::string chord_json(const Options& options, const Chord_result& result) {
+    Json_writer json(options.ascii);
+    json.begin_object().key(u"chord").value(result.typed);
+    if (result.error) {
+        json.key(u"error").value(*result.error).end_object();
+        return json.str();
+    }
+    json.key(u"name").value(result.description.name);
+    json.key(u"formula").value(result.description.formula);
+    json.key(u"count").value(result.count);
+    json.key(u"rules").begin_array();
+    for (const std::u16string& rule : result.rules) json.value(rule);
+    json.end_array();
+    json.key(u"fingerings").begin_array();
+    for (const GuitarChord& chord : result.fingerings) {
+        json.begin_object();
+        write_fingering_members(json, chord);
+        json.end_object();
+    }
+    json.end_array().end_object();
+    return json.str();
+}
+
+// The header line, the rules line and the diagrams.
+std::u16string chord_listing(const Options& options, const Chord_result& result, int width) {
+    const std::u16string separator = options.ascii ? u" - " : u" · ";
+    std::u16string header = result.chord_text;
+    if (!result.description.name.empty()) header += separator + result.description.name;
+    header += separator + result.description.formula;
+    header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()));
+    if (options.capo && *options.capo > 0) {
+        header += u", capo " + widen(std::to_string(*options.capo));
+    }
+    std::u16string rules = u"rules:";
+    if (result.rules.empty()) rules += u" none";
+    for (std::size_t i = 0; i < result.rules.size(); ++i) {
+        rules += (i == 0 ? u" " : u", ") + result.rules[i];
+    }
+    std::u16string text =
+        shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
+    if (!result.fingerings.empty()) {
+        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width);
+    }
+    return text;
+}
+
+int run_chords(const Options& options) {
+    const int width = terminal_width();
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    bool all_found = true;
+    bool shown_before = false;
+    for_each_input(options.inputs, [&](const std::string& chord) {
+        const Chord_result result = search_chord(options, chord);
+        if (options.json) {
+            write_out(chord_json(options, result) + "\n");
+        } else if (!result.error) {
+            write_out((shown_before ? u"\n" : u"") + chord_listing(options, result, width));
+            shown_before = true;
+        }
+        if (result.error) {
+            all_found = false;
+            // An empty text has nothing to name in front of the message.
+            report((result.typed.empty() ? std::string() : to_utf8(result.typed) + ": ") +
+                   to_utf8(*result.error));
+        }
+        flush_out();
+    });
+    return all_found ? 0 : 1;
+}
+
+int run_parse(const Options& options) {
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    bool all_read = true;
+    std::vector<GuitarChord> fingerings;
+    for_each_input(options.inputs, [&](const std::string& typed_utf8) {
+        const std::u16string typed = from_utf8(typed_utf8);
+        std::optional<std::u16string> error;
+        std::optional<GuitarChord> chord = ChordFinder::ConstructChord(typed, error);
+        if (options.json) {
+            Json_writer json(options.ascii);
+            json.begin_object().key(u"fingering").value(typed);
+            if (chord)
+                write_fingering_members(json, *chord);
+            else
+                json.key(u"error").value(error.value_or(u""));
+            json.end_object();
+            write_out(json.str() + "\n");
+            flush_out();
+        }
+        if (!chord) {
+            report(typed_utf8 + ": " + to_utf8(error.value_or(u"")));
+            all_read = false;
+        } else if (!options.json) {
+            fingerings.push_back(*chord);
+        }
+    });
+    // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
+    write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
+    return all_read ? 0 : 1;
+}
+
+int run_types(const Options& options) {
+    ChordFinder finder;
+    const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
+    if (options.json) {
+        for (const ChordTypeInfo& type : types) {
+            Json_writer json(options.ascii);
+            json.begin_object()
+                .key(u"symbol")
+                .value(type.Symbol())
+                .key(u"name")
+                .value(type.Name())
+                .key(u"formula")
+                .value(type.Formula())
+                .end_object();
+            write_out(json.str() + "\n");
+        }
+        return 0;
+    }
+    const auto symbol = [&](const ChordTypeInfo& type) {
+        return shown(type.Symbol().empty() ? u"(none)" : type.Symbol(), options.ascii);
+    };
+    int symbol_width = 6;
+    int name_width = 4;
+    for (const ChordTypeInfo& type : types) {
+        symbol_width = std::max(symbol_width, display_width(symbol(type)));
+        name_width = std::max(name_width, display_width(shown(type.Name(), options.ascii)));
+    }
+    const auto pad = [](std::u16string text, int width) {
+        text.append(static_cast<std::size_t>(std::max(0, width - display_width(text))), u' ');
+        return text;
+    };
+    std::u16string text =
+        pad(u"SYMBOL", symbol_width + 2) + pad(u"NAME", name_width + 2) + u"FORMULA\n";
+    for (const ChordTypeInfo& type : types) {
+        text += pad(symbol(type), symbol_width + 2) +
+                pad(shown(type.Name(), options.ascii), name_width + 2) +
+                shown(type.Formula(), options.ascii) + u"\n";
+    }
+    write_out(text);
+    return 0;
+}
+
+int run(int argc, const char* const* argv) {
+    Options options;
+    try {
+        options = parse_options(argc, argv);
+        switch (options.mode) {
+            case Mode::help:
+                write_out(help_text());
+                return 0;
+            case Mode::version:
+                write_out("tavrilo " TAVRILO_VERSION "\n");
+                return 0;
+            case Mode::types:
+                return run_types(options);
+            case Mode::parse:
+                return run_parse(options);
+            case Mode::chords:
+                return run_chords(options);
+        }
+    } catch (const Usage_error& error) {
+        report(error.what());
+        std::fputs("Try 'tavrilo --help'.\n", stderr);
+        return 2;
+    }
+    return 0;
+}
+
+// Everything written must reach its reader: a failed write or final flush is an error.
+int finish(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Output_error{errno};
+    if (std::fclose(stdout) != 0) throw Output_error{errno};
+    return status;
+}
+
+}  // namespace
+
+}  // namespace Velmora::cli
+
+int main(int argc, char** argv) {
+    using namespace Velmora::cli;
+    try {
+        return finish(run(argc, argv));
+    } catch (const Output_error& error) {
+        // A reader that went away (SIGPIPE ignored) is no fault worth a message.
+        if (error.error != EPIPE) {
+            std::fprintf(stderr, "tavrilo: write error: %s\n",
+                         std::strerror(error.error != 0 ? error.error : EIO));
+        }
+    } catch (const Input_error& error) {
+        std::fprintf(stderr, "tavrilo: error reading standard input: %s\n",
+                     std::strerror(error.error != 0 ? error.error : EIO));
+    } catch (const Velmora::LibraryLoadException& error) {
+        report(std::string("cannot load the chord catalogue: ") + error.what());
+    } catch (const Velmora::Exception& error) {
+        report(error.what());
+    } catch (const char* message) {
+        report(std::string("engine error: ") + message);
+    } catch (const std::bad_alloc&) {
+        report("out of memory");
+    } catch (const std::exception& error) {
+        report(std::string("error: ") + error.what());
+    }
+    return 1;
+}

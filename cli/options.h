@@ -1,0 +1,55 @@
+// The command line of tavrilo: options, their values, and the search rules they name.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TavriloShared.h"
+
+namespace Velmora::cli {
+
+// A command line the program cannot run; the message is one line without the program name.
+class Usage_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Mode { chords, parse, types, help, version };
+
+enum class Rule_mode {
+    defaults,  // the library's default rules (Search)
+    none,      // an empty rule list: every fingering
+    given,     // the --rule list
+};
+
+struct Options {
+    Mode mode = Mode::chords;
+    // Chords or typed fingerings, as typed (UTF-8); "-" reads one per line from stdin.
+    std::vector<std::string> inputs;
+    bool ascii = false;
+    bool json = false;
+    std::optional<std::vector<int>> tuning;
+    std::optional<int> frets;
+    std::optional<int> capo;
+    std::optional<int> span;
+    std::optional<ChordOrder> order;
+    Rule_mode rule_mode = Rule_mode::defaults;
+    ChordFinder::RuleList rules;
+    std::optional<int> limit;
+};
+
+// Reads argv (options and operands in any order; "--" ends the options).
+Options parse_options(int argc, const char* const* argv);
+
+// One --rule value ("no-barre", "inversion=first", "top-pitch<=E5") as a rule.
+std::shared_ptr<ChordRule> parse_rule(const std::string& text);
+
+// A rule written the way --rule reads it: "inversion=root", "top-pitch<=E5".
+std::u16string rule_to_text(const ChordRule& rule);
+
+std::string help_text();
+
+}  // namespace Velmora::cli

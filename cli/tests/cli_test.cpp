@@ -1,0 +1,1028 @@
+// Runs the built tavrilo program with arguments and standard input, and checks what it
+// prints on stdout and stderr and how it exits.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+// ---- Running the program ----
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;  // the exit code, or 128 + the signal that ended the program
+    std::vector<std::string> out_lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+struct Run_options {
+    std::string input;
+    std::string columns = "80";
+    std::optional<std::string> stdout_path;  // write stdout there instead of a pipe
+    bool close_stdout_early = false;         // the reader goes away before the program writes
+};
+
+Run_options with_input(std::string input) {
+    Run_options options;
+    options.input = std::move(input);
+    return options;
+}
+
+Result run(const std::vector<std::string>& args, const Run_options& options = {}) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    if (options.stdout_path) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path->c_str(), O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // The test ignores SIGPIPE for its own writes; the program gets the default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> arg_store = {TAVRILO_PROGRAM};
+    arg_store.insert(arg_store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : arg_store) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "COLUMNS=", 8) != 0) env_store.emplace_back(*e);
+    }
+    env_store.push_back("COLUMNS=" + options.columns);
+    std::vector<char*> envp;
+    for (std::string& e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    if (options.close_stdout_early) close(out[0]);
+    pid_t pid;
+    const int spawned =
+        posix_spawn(&pid, TAVRILO_PROGRAM, &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (spawned != 0) throw std::runtime_error("cannot start " TAVRILO_PROGRAM);
+
+    Result result;
+    std::size_t written = 0;
+    int in_fd = in[1];
+    int out_fd = options.close_stdout_early ? -1 : out[0];
+    int err_fd = err[0];
+    if (options.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
+        pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        const auto drain = [](int& fd, short revents, std::string& into) {
+            if (fd < 0 || revents == 0) return;
+            char buffer[65536];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fd);
+                fd = -1;
+            }
+        };
+        drain(out_fd, fds[0].revents, result.out);
+        drain(err_fd, fds[1].revents, result.err);
+        if (in_fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n =
+                write(in_fd, options.input.data() + written, options.input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n < 0 && errno != EINTR)
+                written = options.input.size();  // the program stopped reading
+            if (written == options.input.size()) {
+                close(in_fd);
+                in_fd = -1;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// ---- A small JSON reader for the program's output ----
+
+struct Json {
+    enum class Type { null, boolean, number, string, array, object } type = Type::null;
+    bool flag = false;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;        // array elements, or object member values
+    std::vector<std::string> keys;  // object member names, beside their values in `items`
+
+    const Json& operator[](const std::string& key) const {
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) throw std::runtime_error("no member " + key);
+        return items[static_cast<std::size_t>(found - keys.begin())];
+    }
+    const Json& operator[](std::size_t i) const { return items.at(i); }
+    int integer() const { return static_cast<int>(number); }
+    friend bool operator==(const Json& a, const Json& b) {
+        return a.type == b.type && a.flag == b.flag && a.number == b.number && a.text == b.text &&
+               a.items == b.items && a.keys == b.keys;
+    }
+};
+
+class Json_reader {
+  public:
+    explicit Json_reader(std::string_view text_val) : text(text_val) {}
+
+    Json read_document() {
+        Json value = read_value();
+        skip_space();
+        if (pos != text.size()) fail("text after the value");
+        return value;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& what) {
+        throw std::runtime_error("bad JSON (" + what + ") at " + std::to_string(pos) + ": " +
+                                 std::string(text));
+    }
+    void skip_space() {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\t'))
+            ++pos;
+    }
+    void expect(char ch) {
+        skip_space();
+        if (pos >= text.size() || text[pos] != ch) fail(std::string("expected ") + ch);
+        ++pos;
+    }
+    bool literal(std::string_view word) {
+        if (text.substr(pos, word.size()) != word) return false;
+        pos += word.size();
+        return true;
+    }
+    unsigned hex4() {
+        if (pos + 4 > text.size()) fail("short escape");
+        const unsigned value =
+            static_cast<unsigned>(std::stoul(std::string(text.substr(pos, 4)), nullptr, 16));
+        pos += 4;
+        return value;
+    }
+    std::string read_string() {
+        expect('"');
+        std::string out;
+        while (true) {
+            if (pos >= text.size()) fail("unterminated string");
+            const char ch = text[pos++];
+            if (ch == '"') return out;
+            if (static_cast<unsigned char>(ch) < 0x20) fail("control character in a string");
+            if (ch != '\\') {
+                out += ch;
+                continue;
+            }
+            const char escape = text.at(pos++);
+            switch (escape) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned code = hex4();
+                    if (code >= 0xD800 && code <= 0xDBFF && literal("\\u")) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
+                    }
+                    if (code < 0x80) {
+                        out += static_cast<char>(code);
+                    } else if (code < 0x800) {
+                        out += static_cast<char>(0xC0 | (code >> 6));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    } else if (code < 0x10000) {
+                        out += static_cast<char>(0xE0 | (code >> 12));
+                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xF0 | (code >> 18));
+                        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    }
+                    break;
+                }
+                default:
+                    fail("unknown escape");
+            }
+        }
+    }
+    Json read_value() {
+        skip_space();
+        Json value;
+        if (pos >= text.size()) fail("missing value");
+        const char ch = text[pos];
+        if (ch == '{') {
+            value.type = Json::Type::object;
+            ++pos;
+            skip_space();
+            if (pos < text.size() && text[pos] == '}') {
+                ++pos;
+                return value;
+            }
+            while (true) {
+                value.keys.push_back(read_string());
+                expect(':');
+                value.items.push_back(read_value());
+                skip_space();
+                if (pos < text.size() && text[pos] == ',') {
+                    ++pos;
+                    continue;
+                }
+                expect('}');
+                return value;
+            }
+        }
+        if (ch == '[') {
+            value.type = Json::Type::array;
+            ++pos;
+            skip_space();
+            if (pos < text.size() && text[pos] == ']') {
+                ++pos;
+                return value;
+            }
+            while (true) {
+                value.items.push_back(read_value());
+                skip_space();
+                if (pos < text.size() && text[pos] == ',') {
+                    ++pos;
+                    continue;
+                }
+                expect(']');
+                return value;
+            }
+        }
+        if (ch == '"') {
+            value.type = Json::Type::string;
+            value.text = read_string();
+            return value;
+        }
+        if (literal("null")) return value;
+        if (literal("true") || literal("false")) {
+            value.type = Json::Type::boolean;
+            value.flag = text[pos - 1] == 'e' && text[pos - 2] == 'u';
+            return value;
+        }
+        std::size_t used = 0;
+        try {
+            value.number = std::stod(std::string(text.substr(pos)), &used);
+        } catch (const std::exception&) {
+            fail("bad value");
+        }
+        value.type = Json::Type::number;
+        pos += used;
+        return value;
+    }
+
+    std::string_view text;
+    std::size_t pos = 0;
+};
+
+Json parse_json(std::string_view line) {
+    return Json_reader(line).read_document();
+}
+
+// Every stdout line of a --json run, parsed.
+std::vector<Json> json_lines(const Result& result) {
+    std::vector<Json> values;
+    for (const std::string& line : result.out_lines()) values.push_back(parse_json(line));
+    return values;
+}
+
+// The one chord object of a --json run.
+Json json_chord(const std::vector<std::string>& args) {
+    std::vector<std::string> with_json = args;
+    with_json.push_back("--json");
+    const Result result = run(with_json);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<Json> values = json_lines(result);
+    if (values.size() != 1) throw std::runtime_error("expected one JSON line, got:\n" + result.out);
+    return values[0];
+}
+
+std::vector<std::string> notations(const Json& chord) {
+    std::vector<std::string> texts;
+    for (const Json& fingering : chord["fingerings"].items)
+        texts.push_back(fingering["notation"].text);
+    return texts;
+}
+
+// (string, fret, pitch, root) of each note, in string order.
+std::vector<std::tuple<int, int, int, bool>> notes_by_string(const Json& fingering) {
+    std::vector<std::tuple<int, int, int, bool>> notes;
+    for (const Json& note : fingering["notes"].items) {
+        notes.emplace_back(note["string"].integer(), note["fret"].integer(),
+                           note["pitch"].integer(), note["root"].flag);
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// Entries of a notation "[X 3R 2 0 1 0]".
+std::vector<std::string> entries(const std::string& notation) {
+    std::istringstream in(notation.substr(1, notation.size() - 2));
+    std::vector<std::string> parts;
+    for (std::string part; in >> part;) parts.push_back(part);
+    return parts;
+}
+
+int pitch_class(int pitch) {
+    return ((pitch % 12) + 12) % 12;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+};
+
+// ---- Diagrams ----
+
+struct Diagram_case {
+    std::vector<std::string> args;
+    std::string expected;
+};
+
+TEST_F(Cli, DrawsDiagramsAsExpected) {
+    const Diagram_case cases[] = {
+        {{"--parse", "x32010"},
+         "×        ○     ○\n"
+         "╒══╤══╤══╤══╤══╕\n"
+         "│  │  │  │  ●  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  ●  │  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "   C  E  G  C  E\n"
+         "[X 3 2 0 1 0]\n"},
+        {{"--parse", "x32010", "--ascii"},
+         "x        o     o\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  *  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  *  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  *  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "   C  E  G  C  E\n"
+         "[X 3 2 0 1 0]\n"},
+        // The root marked, on a stopped and on an open string.
+        {{"--parse", "[X 3R 2 0 1 0]"},
+         "×        ○     ○\n"
+         "╒══╤══╤══╤══╤══╕\n"
+         "│  │  │  │  ●  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  ◆  │  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "   C  E  G  C  E\n"
+         "[X 3R 2 0 1 0]\n"},
+        {{"--parse", "[X 0R 2 2 1 0]", "--ascii"},
+         "x  R           o\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  *  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  *  *  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "   A  E  A  C  E\n"
+         "[X 0R 2 2 1 0]\n"},
+        // A barre across all six strings.
+        {{"--parse", "[1RB 3 3 2 1 1]"},
+         "\n"
+         "╒══╤══╤══╤══╤══╕\n"
+         "◆━━━━━━━━━━━●━━●\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  ●  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  ●  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "F  C  F  A  C  F\n"
+         "[1RB 3 3 2 1 1]\n"},
+        // Away from the nut: the first fret's number beside the grid.
+        {{"--parse", "[X X 10R 9 8 8]", "--ascii"},
+         "x  x\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  *  * 8\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  *  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  R  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "      C  E  G  C\n"
+         "[X X 10R 9 8 8]\n"},
+        // With a capo, open marks sound at the capo fret.
+        {{"--capo", "2", "--parse", "[X 5R 4 2 3 2]"},
+         "×        ○     ○\n"
+         "╒══╤══╤══╤══╤══╕ capo 2\n"
+         "│  │  │  │  ●  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  ◆  │  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "   D  F♯ A  D  F♯\n"
+         "[X 5R 4 2 3 2]\n"},
+    };
+    for (const Diagram_case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 0) << c.args.back() << "\n" << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.args.back();
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
+    const std::vector<std::string> args = {"--parse", "x32010", "x02210", "022000"};
+    // Each diagram is 16 columns wide, with 3 between diagrams.
+    Run_options wide;
+    wide.columns = "54";
+    const std::vector<std::string> three = run(args, wide).out_lines();
+    ASSERT_EQ(three.size(), 12u);
+    EXPECT_EQ(three[0], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
+    EXPECT_EQ(three[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
+
+    Run_options narrow;
+    narrow.columns = "53";
+    const std::vector<std::string> two_then_one = run(args, narrow).out_lines();
+    ASSERT_EQ(two_then_one.size(), 25u);  // a blank line between the rows of diagrams
+    EXPECT_EQ(two_then_one[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
+    EXPECT_EQ(two_then_one[12], "");
+    EXPECT_EQ(two_then_one[24], "[0 2 2 0 0 0]");
+}
+
+TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
+    const Json chord = json_chord({"Am7"});
+    const int count = chord["count"].integer();
+    ASSERT_GT(count, 3);
+    const std::vector<std::string> lines = run({"Am7", "--limit", "3"}).out_lines();
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Am7 · minor seventh · 1, ♭3, (5), ♭7 · " + std::to_string(count) +
+                            " fingerings, showing 3");
+    EXPECT_EQ(lines[1], "rules: inversion=root, silent-strings=thumb");
+    EXPECT_EQ(lines[2], "");
+
+    const std::vector<std::string> ascii = run({"C#m7", "--limit", "0", "--ascii"}).out_lines();
+    ASSERT_EQ(ascii.size(), 2u);
+    EXPECT_EQ(ascii[0].rfind("C#m7 - minor seventh - 1, b3, (5), b7 - ", 0), 0u) << ascii[0];
+
+    // Altered degrees are shown as they sound; a bass note is named.
+    EXPECT_EQ(json_chord({"C7 -7"})["formula"].text, "1, 3, (5), ♭♭7");
+    EXPECT_EQ(json_chord({"C/E"})["name"].text, "major over E");
+    EXPECT_EQ(json_chord({"C-7"})["name"].text, "minor seventh");
+}
+
+// ---- JSON ----
+
+TEST_F(Cli, JsonShapeOfABarreChord) {
+    const Json chord = json_chord({"F"});
+    const std::vector<std::string>& keys = chord.keys;
+    for (const char* key : {"chord", "formula", "fingerings"}) {
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    }
+    EXPECT_EQ(chord["chord"].text, "F");
+    EXPECT_EQ(chord["formula"].text, "1, 3, 5");
+    ASSERT_EQ(chord["fingerings"].type, Json::Type::array);
+
+    // The full barre at the first fret, exactly as printed.
+    const std::string expected =
+        R"({"notation": "[1RB 3 3 2 1 1]", "startFret": 1, "capo": 0, )"
+        R"("barre": {"fret": 1, "fromString": 0, "toString": 5}, "notes": [)"
+        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F3", "root": true}, )"
+        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C4", "root": false}, )"
+        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F4", "root": true}, )"
+        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A4", "root": false}, )"
+        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C5", "root": false}, )"
+        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F5", "root": true}]})";
+    const Result result = run({"F", "--json"});
+    EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+
+    bool without_barre = false;
+    for (const Json& fingering : chord["fingerings"].items) {
+        EXPECT_EQ(fingering.keys,
+                  (std::vector<std::string>{"notation", "startFret", "capo", "barre", "notes"}));
+        if (fingering["barre"].type == Json::Type::null) without_barre = true;
+        for (const Json& note : fingering["notes"].items) {
+            EXPECT_EQ(note.keys,
+                      (std::vector<std::string>{"string", "fret", "pitch", "name", "root"}));
+        }
+    }
+    EXPECT_TRUE(without_barre) << "a fingering without a barre has \"barre\": null";
+}
+
+TEST_F(Cli, JsonShapeOfAnError) {
+    const Result result = run({"Cxyz", "--json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "{\"chord\": \"Cxyz\", \"error\": \"Invalid chord type\"}\n");
+    EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
+    EXPECT_EQ(run({"H7", "--json"}).out, "{\"chord\": \"H7\", \"error\": \"Invalid root note\"}\n");
+}
+
+TEST_F(Cli, AsciiJsonEscapesTheSameText) {
+    const Result unicode = run({"F#m7b5", "--json"});
+    const Result ascii = run({"F#m7b5", "--json", "--ascii"});
+    EXPECT_TRUE(std::all_of(ascii.out.begin(), ascii.out.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+    EXPECT_NE(ascii.out.find("\\u266d"), std::string::npos);
+    EXPECT_EQ(json_lines(unicode), json_lines(ascii));
+}
+
+// ---- Several chords ----
+
+TEST_F(Cli, BatchGoesOnAfterABadChord) {
+    const Result from_args = run({"Am", "Cxyz", "G", "--json"});
+    const Result from_stdin = run({"--json", "-"}, with_input("Am\r\n\n   \nCxyz\n  G  \n"));
+    for (const Result& result : {from_args, from_stdin}) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
+        const std::vector<Json> lines = json_lines(result);
+        ASSERT_EQ(lines.size(), 3u) << result.out;
+        EXPECT_EQ(lines[0]["chord"].text, "Am");
+        EXPECT_GT(lines[0]["count"].integer(), 0);
+        EXPECT_EQ(lines[1]["error"].text, "Invalid chord type");
+        EXPECT_EQ(lines[2]["chord"].text, "G");
+        EXPECT_GT(lines[2]["count"].integer(), 0);
+    }
+    const Result text = run({"Am", "Cxyz", "G"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("Am · minor"), std::string::npos);
+    EXPECT_NE(text.out.find("\nG · major"), std::string::npos);
+}
+
+TEST_F(Cli, ChordOverABassDoesNotChangeTheNextChordsRules) {
+    // The library drops root position for a chord over a bass; C must get it back.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--rule", "inversion=root", "--rule", "no-barre"}}) {
+        std::vector<std::string> alone = {"C", "--json"};
+        std::vector<std::string> batch = {"C/E", "C", "--json"};
+        alone.insert(alone.end(), options.begin(), options.end());
+        batch.insert(batch.end(), options.begin(), options.end());
+        const std::vector<std::string> single = run(alone).out_lines();
+        const std::vector<std::string> both = run(batch).out_lines();
+        ASSERT_EQ(single.size(), 1u);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(both[1], single[0]);
+    }
+    const Json after_bass = json_lines(run({"C/E", "C", "--json"}))[1];
+    EXPECT_EQ(after_bass["rules"][0].text, "inversion=root");
+}
+
+// ---- Typed text ----
+
+TEST_F(Cli, AsciiSignsReadLikeTheMusicalSigns) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C#m7", "C♯m7"},     {"Bb7", "B♭7"},   {"Ebmaj7", "E♭maj7"},
+        {"F#m7b5", "F♯m7b5"}, {"A/C#", "A/C♯"}, {"D/Bb", "D/B♭"},
+    };
+    for (const auto& [ascii, unicode] : cases) {
+        const Json typed = json_chord({ascii});
+        const Json signs = json_chord({unicode});
+        EXPECT_EQ(typed["chord"].text, ascii);
+        EXPECT_GT(typed["count"].integer(), 0) << ascii;
+        EXPECT_EQ(typed["fingerings"], signs["fingerings"]) << ascii;
+        EXPECT_EQ(typed["formula"].text, signs["formula"].text) << ascii;
+    }
+    // Bb is B flat: its root notes are pitch class 10.
+    const Json b_flat = json_chord({"Bb7"});
+    for (const Json& fingering : b_flat["fingerings"].items) {
+        for (const Json& note : fingering["notes"].items) {
+            if (note["root"].flag) {
+                EXPECT_EQ(pitch_class(note["pitch"].integer()), 10);
+            }
+        }
+    }
+}
+
+// ---- Rules ----
+
+TEST_F(Cli, NoRulesGivesMoreFingeringsThanTheDefaults) {
+    const Json defaults = json_chord({"C"});
+    const Json none = json_chord({"C", "--no-rules"});
+    EXPECT_GT(none["count"].integer(), defaults["count"].integer());
+    EXPECT_TRUE(none["rules"].items.empty());
+    for (const std::string& notation : notations(defaults)) {
+        const std::vector<std::string> all = notations(none);
+        EXPECT_NE(std::find(all.begin(), all.end(), notation), all.end()) << notation;
+    }
+}
+
+struct Rule_case {
+    std::string chord;
+    std::string rule;
+    std::string shown;  // as the rule list reports it
+    bool (*holds)(const Json& fingering);
+};
+
+int lowest_pitch(const Json& f) {
+    int low = 1000;
+    for (const Json& n : f["notes"].items) low = std::min(low, n["pitch"].integer());
+    return low;
+}
+int highest_pitch(const Json& f) {
+    int high = -1;
+    for (const Json& n : f["notes"].items) high = std::max(high, n["pitch"].integer());
+    return high;
+}
+int highest_fret(const Json& f) {
+    int high = 0;
+    for (const Json& n : f["notes"].items) high = std::max(high, n["fret"].integer());
+    return high;
+}
+std::set<int> classes(const Json& f) {
+    std::set<int> found;
+    for (const Json& n : f["notes"].items) found.insert(pitch_class(n["pitch"].integer()));
+    return found;
+}
+// Whether a silent string lies between two sounding ones.
+bool silent_inside(const Json& f) {
+    const std::vector<std::string> parts = entries(f["notation"].text);
+    std::size_t first = parts.size(), last = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] != "X") {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        if (parts[i] == "X") return true;
+    }
+    return false;
+}
+
+TEST_F(Cli, EachRuleKindFilters) {
+    // C major: C = 0, E = 4, G = 7; C7 adds B flat = 10 and may leave out the fifth.
+    const Rule_case cases[] = {
+        {"C", "inversion=first", "inversion=first",
+         [](const Json& f) { return pitch_class(lowest_pitch(f)) == 4; }},
+        {"C", "inversion=root", "inversion=root",
+         [](const Json& f) { return pitch_class(lowest_pitch(f)) == 0; }},
+        {"C", "top-note=E", "top-note=E",
+         [](const Json& f) { return pitch_class(highest_pitch(f)) == 4; }},
+        {"C", "bass-note=G", "bass-note=G",
+         [](const Json& f) { return pitch_class(lowest_pitch(f)) == 7; }},
+        {"C7", "complete", "complete",
+         [](const Json& f) {
+             return classes(f) == std::set<int>{0, 4, 7, 10};
+         }},
+        {"C", "silent-strings=outside", "silent-strings=outside",
+         [](const Json& f) { return !silent_inside(f); }},
+        {"C", "notes=4", "notes=4", [](const Json& f) { return f["notes"].items.size() == 4; }},
+        {"C", "notes=5", "notes=5", [](const Json& f) { return f["notes"].items.size() >= 5; }},
+        {"C", "no-barre", "no-barre",
+         [](const Json& f) { return f["barre"].type == Json::Type::null; }},
+        {"C", "top-degree=5", "top-degree=5",
+         [](const Json& f) { return pitch_class(highest_pitch(f)) == 7; }},
+        {"C", "top-pitch<=E5", "top-pitch<=E5",
+         [](const Json& f) { return highest_pitch(f) <= 64; }},
+        {"C", "top-pitch=G4", "top-pitch=G4", [](const Json& f) { return highest_pitch(f) == 55; }},
+        {"C", "bass-pitch=>=C4", "bass-pitch>=C4",
+         [](const Json& f) { return lowest_pitch(f) >= 48; }},
+        {"C", "bass-pitch<48", "bass-pitch<C4", [](const Json& f) { return lowest_pitch(f) < 48; }},
+        {"C", "start-fret>=5", "start-fret>=5",
+         [](const Json& f) { return f["startFret"].integer() >= 5; }},
+        {"C", "end-fret<=3", "end-fret<=3", [](const Json& f) { return highest_fret(f) <= 3; }},
+    };
+    for (const Rule_case& c : cases) {
+        const int all = json_chord({c.chord, "--no-rules"})["count"].integer();
+        const Json chord = json_chord({c.chord, "--rule", c.rule});
+        ASSERT_EQ(chord["rules"].items.size(), 1u) << c.rule;
+        EXPECT_EQ(chord["rules"][0].text, c.shown);
+        const int count = chord["count"].integer();
+        EXPECT_GT(count, 0) << c.rule;
+        EXPECT_LT(count, all) << c.rule;
+        for (const Json& fingering : chord["fingerings"].items) {
+            EXPECT_TRUE(c.holds(fingering)) << c.rule << " " << fingering["notation"].text;
+        }
+    }
+    // Several rules apply together, in the order given.
+    const Json both = json_chord({"C", "--rule", "no-barre", "--rule", "top-note=E"});
+    ASSERT_EQ(both["rules"].items.size(), 2u);
+    EXPECT_EQ(both["rules"][0].text, "no-barre");
+    for (const Json& fingering : both["fingerings"].items) {
+        EXPECT_EQ(fingering["barre"].type, Json::Type::null);
+        EXPECT_EQ(pitch_class(highest_pitch(fingering)), 4);
+    }
+}
+
+// ---- Instrument ----
+
+TEST_F(Cli, FourStringTuning) {
+    const int tuning[] = {40, 45, 50, 55};
+    const Json chord = json_chord({"C", "--tuning", "E3,A3,D4,G4", "--no-rules"});
+    ASSERT_GT(chord["count"].integer(), 0);
+    for (const Json& fingering : chord["fingerings"].items) {
+        EXPECT_EQ(entries(fingering["notation"].text).size(), 4u) << fingering["notation"].text;
+        for (const Json& note : fingering["notes"].items) {
+            const int s = note["string"].integer();
+            ASSERT_GE(s, 0);
+            ASSERT_LT(s, 4);
+            EXPECT_EQ(note["pitch"].integer(), tuning[s] + note["fret"].integer());
+        }
+    }
+    // Names with ASCII signs and pitch numbers are read too; diagrams have four strings.
+    const Json drop =
+        json_chord({"D", "--tuning", "D3,A3,D4,F#4,Bb4,50", "--no-rules", "--limit", "1"});
+    ASSERT_EQ(drop["fingerings"].items.size(), 1u);
+    const std::vector<std::string> lines =
+        run({"C", "--tuning", "E3,A3,D4,G4", "--limit", "1"}).out_lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4].size(), std::string("┌──┬──┬──┐").size()) << lines[4];
+}
+
+TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
+    const Json five_frets = json_chord({"C", "--frets", "5", "--no-rules"});
+    for (const Json& f : five_frets["fingerings"].items) {
+        EXPECT_LE(highest_fret(f), 5) << f["notation"].text;
+    }
+    const Json capo = json_chord({"C", "--capo", "3", "--no-rules"});
+    ASSERT_GT(capo["count"].integer(), 0);
+    for (const Json& f : capo["fingerings"].items) {
+        EXPECT_EQ(f["capo"].integer(), 3);
+        for (const Json& note : f["notes"].items) EXPECT_GE(note["fret"].integer(), 3);
+    }
+    EXPECT_NE(run({"C", "--capo", "3", "--limit", "0"}).out.find(", capo 3\n"), std::string::npos);
+    const int wide = json_chord({"C", "--span", "5", "--no-rules"})["count"].integer();
+    const int narrow = json_chord({"C", "--span", "3", "--no-rules"})["count"].integer();
+    EXPECT_LT(narrow, wide);
+}
+
+// ---- Typed fingerings ----
+
+TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
+    const Json chord = json_chord({"C", "--no-rules"});
+    std::string input;
+    for (const std::string& notation : notations(chord)) input += notation + "\n";
+    const Result parsed = run({"--parse", "--json", "-"}, with_input(input));
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    const std::vector<Json> lines = json_lines(parsed);
+    ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Json& found = chord["fingerings"][i];
+        EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
+        EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
+        EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
+        // A typed fingering marks only the root its notation names.
+        auto expected = notes_by_string(found);
+        const std::vector<std::string> parts = entries(found["notation"].text);
+        for (auto& [string, fret, pitch, root] : expected) {
+            root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
+        }
+        EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
+    }
+}
+
+TEST_F(Cli, ParsePrintsTheLibrarysMessage) {
+    const Result result = run({"--parse", "x3a010", "x32010", "[1 5 x x x x]"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.err,
+        "tavrilo: x3a010: Invalid fret starting at: a010\n"
+        "tavrilo: [1 5 x x x x]: Tavrilo doesn't support chords spanning more than 4 frets.\n");
+    EXPECT_NE(result.out.find("[X 3 2 0 1 0]"), std::string::npos);
+    EXPECT_EQ(run({"--parse", "x3a010", "--json"}).out,
+              "{\"fingering\": \"x3a010\", \"error\": \"Invalid fret starting at: a010\"}\n");
+}
+
+// ---- Order and limit ----
+
+TEST_F(Cli, OrderSortsTheSameFingerings) {
+    const std::vector<std::string> by_fret = notations(json_chord({"G", "--order", "fret"}));
+    const Json fret_chord = json_chord({"G", "--order", "fret"});
+    for (std::size_t i = 1; i < fret_chord["fingerings"].items.size(); ++i) {
+        EXPECT_LE(fret_chord["fingerings"][i - 1]["startFret"].integer(),
+                  fret_chord["fingerings"][i]["startFret"].integer());
+    }
+    EXPECT_EQ(by_fret, notations(json_chord({"G"})));  // the library's default order
+    std::vector<std::string> sorted_fret = by_fret;
+    std::sort(sorted_fret.begin(), sorted_fret.end());
+    for (const char* order : {"ease", "music"}) {
+        std::vector<std::string> other = notations(json_chord({"G", "--order", order}));
+        EXPECT_NE(other, by_fret) << order;
+        std::sort(other.begin(), other.end());
+        EXPECT_EQ(other, sorted_fret) << order;
+    }
+}
+
+TEST_F(Cli, LimitShowsTheFirstFingerings) {
+    const std::vector<std::string> all = notations(json_chord({"G"}));
+    ASSERT_GT(all.size(), 3u);
+    const Json limited = json_chord({"G", "--limit", "3"});
+    EXPECT_EQ(notations(limited), std::vector<std::string>(all.begin(), all.begin() + 3));
+    EXPECT_EQ(limited["count"].integer(), static_cast<int>(all.size()));
+    EXPECT_TRUE(json_chord({"G", "--limit", "0"})["fingerings"].items.empty());
+    const std::string text = run({"G", "--limit", "3", "--order", "ease"}).out;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
+}
+
+// ---- Catalogue and help ----
+
+TEST_F(Cli, TypesListsTheCatalogue) {
+    const Result json = run({"--types", "--json"});
+    EXPECT_EQ(json.status, 0);
+    const std::vector<Json> types = json_lines(json);
+    ASSERT_GT(types.size(), 10u);
+    EXPECT_EQ(types[0], parse_json(R"({"symbol": "", "name": "major", "formula": "1, 3, 5"})"));
+    EXPECT_EQ(types[1], parse_json(R"({"symbol": "m", "name": "minor", "formula": "1, ♭3, 5"})"));
+
+    const std::vector<std::string> lines = run({"--types"}).out_lines();
+    ASSERT_EQ(lines.size(), types.size() + 1);
+    EXPECT_EQ(lines[0].rfind("SYMBOL", 0), 0u);
+    EXPECT_NE(lines[0].find("NAME"), std::string::npos);
+    EXPECT_NE(lines[0].find("FORMULA"), std::string::npos);
+    EXPECT_EQ(lines[2].rfind("m ", 0), 0u);
+    EXPECT_NE(lines[2].find("minor"), std::string::npos);
+    EXPECT_NE(lines[2].find("1, ♭3, 5"), std::string::npos);
+    // Every symbol the catalogue lists is a chord text the search accepts.
+    std::string input;
+    for (const Json& type : types) input += "C" + type["symbol"].text + "\n";
+    const Result all = run({"--json", "--limit", "0", "-"}, with_input(input));
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(json_lines(all).size(), types.size());
+}
+
+TEST_F(Cli, HelpDescribesEveryOption) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
+    for (const char* word :
+         {"--ascii",    "--json",      "--limit",    "--order",     "--tuning",        "--frets",
+          "--capo",     "--span",      "--no-rules", "--rule",      "--parse",         "--types",
+          "inversion=", "top-note=",   "bass-note=", "complete",    "silent-strings=", "notes=",
+          "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=", "start-fret=",     "end-fret=",
+          "Examples:",  "Exit status"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(run({"C", "-h"}).out, help.out);
+}
+
+// ---- Exit codes and errors ----
+
+TEST_F(Cli, ExitCodes) {
+    EXPECT_EQ(run({"C"}).status, 0);
+    EXPECT_EQ(run({"C", "Cxyz"}).status, 1);
+    EXPECT_EQ(run({""}).err, "tavrilo: Missing chord name\n");
+
+    // A usage error: one line and the hint on stderr, nothing on stdout, exit 2.
+    const std::pair<std::vector<std::string>, std::string> usage[] = {
+        {{}, "no chord given"},
+        {{"--bogus", "C"}, "unknown option '--bogus'"},
+        {{"-x", "C"}, "unknown option '-x'"},
+        {{"--json=yes", "C"}, "option --json takes no value"},
+        {{"C", "--limit"}, "option --limit needs a value"},
+        {{"--limit", "-1", "C"}, "--limit needs a number of 0 or more"},
+        {{"--limit", "3x", "C"}, "invalid number '3x' for --limit"},
+        {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
+        {{"--span", "", "C"}, "invalid number '' for --span"},
+        {{"--order", "random", "C"}, "invalid order 'random' (use fret, ease or music)"},
+        {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
+        {{"--tuning", "E3,H3,D4,G4", "C"},
+         "invalid pitch 'H3' in --tuning (use names such as E3, F#4 or Bb2)"},
+        {{"--capo", "12", "C"},
+         "--capo 12 is refused: the capo must lie on a fret below the last one"},
+        {{"--rule", "sideways", "C"}, "unknown rule 'sideways' (see the rules in --help)"},
+        {{"--rule", "inversion=sideways", "C"},
+         "invalid value 'sideways' for rule inversion (any, root, first, second or third)"},
+        {{"--rule", "top-degree=8", "C"},
+         "invalid value '8' for rule top-degree (1, 3, 5, 7, 9, 11 or 13)"},
+        {{"--rule", "top-note", "C"}, "rule top-note needs a value, for example top-note=E"},
+        {{"--rule", "no-barre=yes", "C"}, "rule no-barre takes no value"},
+        {{"--no-rules", "--rule", "no-barre", "C"}, "--no-rules cannot be combined with --rule"},
+        {{"--parse"}, "no fingering given"},
+        {{"--types", "C"}, "--types takes no chord"},
+    };
+    for (const auto& [args, message] : usage) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 2) << message;
+        EXPECT_EQ(result.err, "tavrilo: " + message + "\nTry 'tavrilo --help'.\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(Cli, TextInAndOutIsUtf8) {
+    const Result bad = run({"C\xff", "--json"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "{\"chord\": \"C\xef\xbf\xbd\", \"error\": \"Invalid chord type\"}\n");
+    // A line break in an operand stays out of the one-line message.
+    const Result broken = run({"--parse", "x3\n010"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
+}
+
+// ---- Output ----
+
+TEST_F(Cli, OutputThroughAPipeIsComplete) {
+    const char* chords[] = {"C", "G", "Am", "F", "Dm7", "E7"};
+    std::string input;
+    int expected = 0;
+    for (const char* chord : chords) {
+        input += std::string(chord) + "\n";
+        expected += json_chord({chord, "--no-rules"})["count"].integer();
+    }
+    const Result result = run({"--no-rules", "-"}, with_input(input));
+    EXPECT_EQ(result.status, 0);
+    int drawn = 0;
+    for (const std::string& line : result.out_lines()) {
+        std::size_t at = 0;
+        while ((at = line.find('[', at)) != std::string::npos) {
+            ++drawn;
+            ++at;
+        }
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(result.out.size(), 65536u);  // more than one pipe buffer
+}
+
+TEST_F(Cli, WriteErrorsAreReported) {
+    Run_options full;
+    full.stdout_path = "/dev/full";
+    const Result result = run({"C"}, full);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tavrilo: write error: No space left on device\n");
+
+    // A reader that went away ends the program quietly.
+    Run_options gone;
+    gone.close_stdout_early = true;
+    const Result closed = run({"--no-rules", "C", "G", "Am"}, gone);
+    EXPECT_NE(closed.status, 0);
+    EXPECT_EQ(closed.err, "");
+}
+
+}  // namespace

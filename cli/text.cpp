@@ -1,0 +1,99 @@
+#include "text.h"
+
+namespace Velmora::cli {
+
+namespace {
+
+bool is_note_letter(char16_t ch) {
+    return ch >= u'A' && ch <= u'G';
+}
+
+std::u16string with_signs(const std::u16string& typed) {
+    std::u16string out = typed;
+    for (char16_t& ch : out) {
+        if (ch == u'#')
+            ch = sharp_sign;
+        else if (ch == u'!')
+            ch = flat_sign;
+    }
+    return out;
+}
+
+// A "b" right after the note letter at `pos` (after any spaces) becomes a flat.
+void flatten_after_letter(std::u16string& text, std::size_t pos) {
+    while (pos < text.size() && text[pos] == u' ') ++pos;
+    if (pos + 1 < text.size() && is_note_letter(text[pos]) && text[pos + 1] == u'b') {
+        text[pos + 1] = flat_sign;
+    }
+}
+
+}  // namespace
+
+std::u16string chord_from_typed(const std::u16string& typed) {
+    std::u16string out = with_signs(typed);
+    flatten_after_letter(out, 0);
+    // Symbols such as "6/9" and "m/maj7" contain a slash too; none is followed by a note
+    // letter, so every slash may be treated as the one before a bass.
+    for (std::size_t slash = out.find(u'/'); slash != std::u16string::npos;
+         slash = out.find(u'/', slash + 1)) {
+        flatten_after_letter(out, slash + 1);
+    }
+    return out;
+}
+
+std::u16string name_from_typed(const std::u16string& typed) {
+    std::u16string out = with_signs(typed);
+    flatten_after_letter(out, 0);
+    return out;
+}
+
+std::u16string to_ascii(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch == sharp_sign)
+            out.push_back(u'#');
+        else if (ch == flat_sign)
+            out.push_back(u'b');
+        else if (ch < 0x80)
+            out.push_back(ch);
+        else if (ch >= 0xDC00 && ch <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
+                 text[i - 1] <= 0xDBFF) {
+            continue;  // second half of a pair already shown as one "?"
+        } else
+            out.push_back(u'?');
+    }
+    return out;
+}
+
+std::u16string widen(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+int display_width(const std::u16string& text) {
+    int width = 0;
+    for (char16_t ch : text) {
+        if (ch < 0xDC00 || ch > 0xDFFF) ++width;
+    }
+    return width;
+}
+
+std::u16string one_line(const std::u16string& text) {
+    std::u16string out = text;
+    for (char16_t& ch : out) {
+        if (ch < 0x20 || ch == 0x7F) ch = u' ';
+    }
+    return out;
+}
+
+std::string trim(std::string_view text) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace Velmora::cli

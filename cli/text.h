@@ -1,0 +1,38 @@
+// Text at the edges of the command: typed ASCII signs become the library's musical signs,
+// and output can be folded back to plain ASCII. The library's wide text is UTF-16.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Velmora::cli {
+
+inline constexpr char16_t flat_sign = u'\u266D';
+inline constexpr char16_t sharp_sign = u'\u266F';
+
+// A chord as typed: "#" is a sharp and "!" a flat everywhere; "b" is a flat right after
+// the root letter and right after the bass letter that follows "/" (spaces may stand
+// between "/" and the letter), so "Bb7", "F#m7b5" and "D/Bb" read as the library expects.
+std::u16string chord_from_typed(const std::u16string& typed);
+
+// A note or pitch name as typed ("F#", "Bb3", "E!4"): the same signs, "b" right after the
+// letter.
+std::u16string name_from_typed(const std::u16string& typed);
+
+// The musical signs as "#" and "b"; any other character outside ASCII becomes "?".
+std::u16string to_ascii(const std::u16string& text);
+
+// Plain ASCII text widened unit by unit.
+std::u16string widen(std::string_view ascii);
+
+// Columns the text takes in a terminal, one per character (box drawing and the signs the
+// command prints are all one column wide).
+int display_width(const std::u16string& text);
+
+// Control characters (line breaks, tabs) become spaces, so that a message stays one line.
+std::u16string one_line(const std::u16string& text);
+
+// Leading and trailing spaces, tabs and line ends removed.
+std::string trim(std::string_view text);
+
+}  // namespace Velmora::cli
