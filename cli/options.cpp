@@ -430,7 +430,7 @@ Instrument (defaults: the library's standard six-string guitar, 12 frets, no cap
                       names with octave (E3,A3,D4,G4,B4,E5) or pitch numbers (40 = E3)
   --frets N           number of frets (0 or less: 12; at most 36)
   --capo N            capo fret (below the number of frets; 0: none)
-  --span N            widest fret span of one fingering
+  --span N            widest fret span of one fingering (at most 8)
 
 Rules (without these, the library's defaults apply: root position, and silent strings
 only between thumb and forefinger; every --rule replaces them, in the order given):

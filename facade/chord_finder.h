@@ -13,7 +13,9 @@
 //   strings (none included) give no fingerings. Pitches are clamped to +-1,000,000. A number
 //   of frets of 0 or less means 12, more than 36 is clamped to 36. A capo below 0 or at or
 //   beyond the last fret is refused and the previous capo stays. A span (chordMaxNumFrets)
-//   is stored as is: 0 allows only open strings, a negative span gives no fingerings.
+//   above 8 is clamped to 8 (no hand reaches further, and wider spans make a search take
+//   minutes on a long seven-string neck); 0 allows only open strings, a negative span gives
+//   no fingerings.
 // - GetPitchName: none for a negative pitch, and, with longName, for pitches of 120 and
 //   above (whose octave has no digit). Without longName any non-negative pitch has a name.
 // - Rule indexes outside the ranges given below raise std::out_of_range and change nothing.

@@ -16,7 +16,8 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
     _capoFret = chord.get_capo_idx();
     _hasBarre = chord.use_barre0();
     _barreFret = chord.get_barre0_fret();
-    _barreStartString = chord.get_barre0_gstr();
+    // A barre mark on an open string records a string but no barre.
+    _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
     _notes.reserve(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);

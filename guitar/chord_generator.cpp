@@ -46,7 +46,7 @@ bool Chord_generator::set_capo(int idx) {
 void Chord_generator::set_chord_max_num_frets(int val) {
     const int before = guitar->get_chord_max_num_frets();
     guitar->set_chord_max_num_frets(val);
-    if (val != before) clear_cache();
+    if (guitar->get_chord_max_num_frets() != before) clear_cache();
 }
 
 Chord_generator::List_ptr Chord_generator::get_chords(

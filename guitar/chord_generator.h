@@ -39,7 +39,7 @@ public:
     void set_num_frets(int val);
     // An accepted capo always empties the cache; a refused one returns false.
     bool set_capo(int idx);
-    // Empties the cache only when the value differs.
+    // Empties the cache only when the resulting span differs.
     void set_chord_max_num_frets(int val);
     int get_chord_max_num_frets() const { return guitar->get_chord_max_num_frets(); }
 

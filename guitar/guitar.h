@@ -2,6 +2,7 @@
 // string and fret, and the enumeration of every fingering of a chord on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,8 +61,14 @@ public:
     // 0 or less selects the default of 12; more than max_num_frets is clamped to it.
     void set_num_frets(int val);
 
+    // The widest span a fingering may take. A wider request is clamped to it: no hand
+    // reaches that far, and the enumeration grows steeply with the span.
+    static constexpr int max_chord_max_num_frets = 8;
+
     int get_chord_max_num_frets() const { return chord_max_num_frets; }
-    void set_chord_max_num_frets(int val) { chord_max_num_frets = val; }
+    // Stored as given up to max_chord_max_num_frets; 0 allows only open strings and a
+    // negative span no fingering at all.
+    void set_chord_max_num_frets(int val) { chord_max_num_frets = std::min(val, max_chord_max_num_frets); }
 
     // Accepted when 0 <= idx < get_num_frets(); otherwise false and the capo stays.
     bool set_capo(int idx);

@@ -67,6 +67,7 @@ TEST_F(RecordTest, BarreFieldsOfTypedFingerings) {
         {u"[X X 3B 5 5 3]", true, 3, 2, 5},
         {u"[X 3R 2 0 1 0]", false, 0, 0, 0},
         {u"[0B 2 2 1 0 0]", false, 0, 0, 0},  // a barre mark on an open string is no barre
+        {u"[0 0B 2 2 1 0]", false, 0, 0, 0},  // ... nor does it name a barre string
     };
     for (const Case& c : cases) {
         const GuitarChord chord = construct(c.text);

@@ -181,11 +181,15 @@ TEST(GuitarTest, SetTuningClampsExtremePitches) {
     EXPECT_EQ(g.get_pitch(12, 0), 1000012);
 }
 
-TEST(GuitarTest, HandSpanIsStoredAsGiven) {
+TEST(GuitarTest, HandSpanIsStoredAsGivenUpToItsBound) {
     Classical_guitar g;
-    for (int val : {0, -2, 5, 30}) {
-        g.set_chord_max_num_frets(val);
-        EXPECT_EQ(g.get_chord_max_num_frets(), val);
+    const struct {
+        int val;
+        int stored;
+    } cases[] = {{0, 0}, {-2, -2}, {5, 5}, {8, 8}, {9, 8}, {30, 8}, {INT_MAX, 8}};
+    for (const auto& c : cases) {
+        g.set_chord_max_num_frets(c.val);
+        EXPECT_EQ(g.get_chord_max_num_frets(), c.stored) << c.val;
     }
 }
 
