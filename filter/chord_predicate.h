@@ -54,7 +54,6 @@ public:
     explicit Chord_inversion(int _inv) : inv(_inv), bass_degree(2 * _inv + 1) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>& chord_shape) override;
-    int get_inv() const { return inv; }
 
 private:
     std::int32_t inv;

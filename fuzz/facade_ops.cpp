@@ -165,7 +165,7 @@ struct Harness {
         const bool was_aligned = s.aligned;
         const Instrument before = s.coln_instrument;
         const int touched = s.touched_by_callback;
-        const std::optional<std::u16string> spec = s.finder->ChordSpec();
+        const std::optional<std::u16string> typed = s.finder->ChordSpec();
         const std::size_t results = static_cast<std::size_t>(s.finder->SearchResults().Count());
         const std::size_t rule_count = static_cast<std::size_t>(s.finder->Rules().Count());
         const std::uint64_t events = s.result_events + s.rule_events;
@@ -199,7 +199,7 @@ struct Harness {
             return;
         }
         if (saved) {
-            TAVRILO_CHECK(s.finder->ChordSpec() == spec, "DoSavedSearch stores no chord text");
+            TAVRILO_CHECK(s.finder->ChordSpec() == typed, "DoSavedSearch stores no chord text");
             if (rules != nullptr && s.has_coln) after_replace(k, *rules, touched);
         }
     }

@@ -349,9 +349,9 @@ void Tetra_chord_shape::add_note(int degree, int alteration, bool optional_val) 
 }
 
 void Tetra_chord_shape::init_note(int degree, int alteration, bool optional_val) {
-    const Note_spec spec = note_spec(degree, alteration);
+    const Note_spec entry = note_spec(degree, alteration);
     const int slot = get_degree_index(degree);
-    notes[slot].set(spec.dist, spec.stored_degree, *spec.label);
+    notes[slot].set(entry.dist, entry.stored_degree, *entry.label);
     optional[slot] = optional_val;
 }
 

@@ -175,8 +175,8 @@ inline std::vector<int> note_classes(const ChordFinder& finder) {
     return out;
 }
 
-inline void search(ChordFinder& finder, const std::u16string& spec) {
-    finder.ChordSpec(spec);
+inline void search(ChordFinder& finder, const std::u16string& chord_text) {
+    finder.ChordSpec(chord_text);
     finder.Search();
 }
 

@@ -74,7 +74,7 @@ TEST(PitchFunctions, ParsePitch) {
 
 TEST(PitchFunctions, GetRootNote) {
     struct Case {
-        std::u16string spec;
+        std::u16string chord_text;
         std::u16string root;
     };
     const Case cases[] = {
@@ -89,7 +89,7 @@ TEST(PitchFunctions, GetRootNote) {
         {u"am7", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChordFinder::GetRootNote(c.spec), c.root) << to_utf8(c.spec);
+        EXPECT_EQ(ChordFinder::GetRootNote(c.chord_text), c.root) << to_utf8(c.chord_text);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(RecordTest, RecordsSurviveInstrumentChangeEvictionAndTerminate) {
     EXPECT_EQ(results(finder), before);
 
     ChordFinder other;  // evicts every list the cache held
-    for (const char16_t* spec : {u"D", u"E", u"G", u"A"}) search(other, spec);
+    for (const char16_t* chord_text : {u"D", u"E", u"G", u"A"}) search(other, chord_text);
     EXPECT_EQ(results(finder), before);
 
     finder.Terminate();

@@ -20,7 +20,7 @@ struct Snapshot {
           rule_values(describe_rules(f)),
           degrees(f.ChordNoteDegrees()),
           classes(note_classes(f)),
-          spec(f.ChordSpec()) {}
+          chord_text(f.ChordSpec()) {}
     bool operator==(const Snapshot&) const = default;
 
     std::vector<GuitarChord> results;
@@ -28,12 +28,12 @@ struct Snapshot {
     std::vector<std::string> rule_values;
     std::vector<int> degrees;
     std::vector<int> classes;
-    std::optional<std::u16string> spec;
+    std::optional<std::u16string> chord_text;
 };
 
 TEST_F(SearchTest, BadChordTextsRaiseBeforeAnyStateChanges) {
     struct Case {
-        std::optional<std::u16string> spec;
+        std::optional<std::u16string> chord_text;
         std::u16string message;
     };
     const Case cases[] = {
@@ -57,8 +57,8 @@ TEST_F(SearchTest, BadChordTextsRaiseBeforeAnyStateChanges) {
     ListRecorder published(finder.SearchResults());
     const ChordFinder::RuleList saved{std::make_shared<NoBarreChordRule>()};
     for (const Case& c : cases) {
-        const std::string text = c.spec ? to_utf8(*c.spec) : "(none)";
-        finder.ChordSpec(c.spec);
+        const std::string text = c.chord_text ? to_utf8(*c.chord_text) : "(none)";
+        finder.ChordSpec(c.chord_text);
         try {
             finder.Search();
             ADD_FAILURE() << text << " was accepted";
@@ -66,9 +66,9 @@ TEST_F(SearchTest, BadChordTextsRaiseBeforeAnyStateChanges) {
             EXPECT_EQ(e.Message(), c.message) << text;
             EXPECT_EQ(e.what(), to_utf8(c.message)) << text;
         }
-        EXPECT_THROW(finder.DoSavedSearch(c.spec, nullptr), InvalidChordSpecException) << text;
-        EXPECT_THROW(finder.DoSavedSearch(c.spec, &saved), InvalidChordSpecException) << text;
-        finder.ChordSpec(before.spec);
+        EXPECT_THROW(finder.DoSavedSearch(c.chord_text, nullptr), InvalidChordSpecException) << text;
+        EXPECT_THROW(finder.DoSavedSearch(c.chord_text, &saved), InvalidChordSpecException) << text;
+        finder.ChordSpec(before.chord_text);
         EXPECT_TRUE(Snapshot(finder) == before) << text;
     }
     EXPECT_TRUE(rules.changes.empty());
@@ -80,7 +80,7 @@ TEST_F(SearchTest, BadChordTextsRaiseBeforeAnyStateChanges) {
 
 TEST_F(SearchTest, TheLongestMatchingSymbolWins) {
     struct Case {
-        std::u16string spec;
+        std::u16string chord_text;
         std::vector<int> degrees;
         std::vector<int> classes;
     };
@@ -102,11 +102,11 @@ TEST_F(SearchTest, TheLongestMatchingSymbolWins) {
     };
     ChordFinder finder;
     for (const Case& c : cases) {
-        search(finder, c.spec);
-        EXPECT_EQ(finder.ChordNoteDegrees(), c.degrees) << to_utf8(c.spec);
-        EXPECT_EQ(note_classes(finder), c.classes) << to_utf8(c.spec);
-        EXPECT_GT(finder.SearchResults().Count(), 0) << to_utf8(c.spec);
-        EXPECT_EQ(finder.ChordSpec(), c.spec);
+        search(finder, c.chord_text);
+        EXPECT_EQ(finder.ChordNoteDegrees(), c.degrees) << to_utf8(c.chord_text);
+        EXPECT_EQ(note_classes(finder), c.classes) << to_utf8(c.chord_text);
+        EXPECT_GT(finder.SearchResults().Count(), 0) << to_utf8(c.chord_text);
+        EXPECT_EQ(finder.ChordSpec(), c.chord_text);
     }
 }
 
