@@ -6,7 +6,7 @@
 //   for (const Velmora::GuitarChord& chord : finder.SearchResults()) ...  // "[X 3R 2 3 1 0]"
 #pragma once
 
-#include "host_contract.h"
-#include "chord_rules.h"
-#include "records.h"
 #include "chord_finder.h"
+#include "chord_rules.h"
+#include "host_contract.h"
+#include "records.h"

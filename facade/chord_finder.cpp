@@ -120,7 +120,9 @@ ChordFinder::~ChordFinder() {
     }
 }
 
-void ChordFinder::Terminate() { chord_coln.reset(); }
+void ChordFinder::Terminate() {
+    chord_coln.reset();
+}
 
 // ---- Search ----
 
@@ -135,7 +137,9 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
     chord_generator.set_chord_max_num_frets(chordMaxNumFrets);
 }
 
-void ChordFinder::Search() { SetChordBasicSpec(_chordSpec, true); }
+void ChordFinder::Search() {
+    SetChordBasicSpec(_chordSpec, true);
+}
 
 void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
                                 const RuleList* rules) {
@@ -246,7 +250,9 @@ void ChordFinder::ResetChordNoteClasses(int root_note,
 
 // ---- Rules ----
 
-int ChordFinder::num_filters() const { return chord_coln ? chord_coln->get_num_predicates() : 0; }
+int ChordFinder::num_filters() const {
+    return chord_coln ? chord_coln->get_num_predicates() : 0;
+}
 
 namespace {
 
@@ -267,7 +273,8 @@ std::shared_ptr<ChordRule> rule_for_filter(Chord_predicate* filter) {
         return std::make_shared<SilentStringsChordRule>(
             SilentStringsChoice::BetweenForefingerAndThumb);
     }
-    if (filter == &root_pos_chord_p) return std::make_shared<InversionChordRule>(InversionChoice::Root);
+    if (filter == &root_pos_chord_p)
+        return std::make_shared<InversionChordRule>(InversionChoice::Root);
     if (filter == &first_inv_chord_p) {
         return std::make_shared<InversionChordRule>(InversionChoice::First);
     }
@@ -277,7 +284,8 @@ std::shared_ptr<ChordRule> rule_for_filter(Chord_predicate* filter) {
     if (filter == &third_inv_chord_p) {
         return std::make_shared<InversionChordRule>(InversionChoice::Third);
     }
-    if (filter == &any_inv_chord_p) return std::make_shared<InversionChordRule>(InversionChoice::Any);
+    if (filter == &any_inv_chord_p)
+        return std::make_shared<InversionChordRule>(InversionChoice::Any);
     if (auto* p = dynamic_cast<Chord_top_note_degree*>(filter)) {
         return std::make_shared<TopNoteDegreeChordRule>(p->get_degree());
     }
@@ -321,8 +329,10 @@ std::shared_ptr<ChordRule> ChordFinder::GetRule(int index) {
 std::shared_ptr<ChordRule> ChordFinder::BindRule(std::shared_ptr<ChordRule> rule) {
     // Forget rules that are gone, so that the list stays as long as the live rules.
     std::erase_if(subscriptions, [](const Subscription& s) { return s.rule.expired(); });
-    const event_token token = rule->PropertyChanged(
-        [this](ChordRule& source, const PropertyChangedEventArgs& args) { OnRuleChange(source, args); });
+    const event_token token =
+        rule->PropertyChanged([this](ChordRule& source, const PropertyChangedEventArgs& args) {
+            OnRuleChange(source, args);
+        });
     subscriptions.push_back({rule, token});
     return rule;
 }

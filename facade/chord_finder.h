@@ -48,7 +48,7 @@ class Guitar_chord_coln;
 enum class ChordOrder : std::int32_t { ByMusicalQuality = 0, ByEaseOfPlay = 1, ByFret = 2 };
 
 class TAVRILO_API ChordFinder {
-public:
+  public:
     using RuleList = std::vector<std::shared_ptr<ChordRule>>;
 
     // ---- Pitch functions (need no finder) ----
@@ -127,7 +127,7 @@ public:
     // nothing.
     void OnRuleChange(ChordRule& source, const PropertyChangedEventArgs& args);
 
-private:
+  private:
     void SetChordBasicSpec(const std::optional<std::u16string>& chordSpec, bool show_changes);
     void ResetChordColn(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                         bool show_changes);

@@ -11,7 +11,9 @@ namespace Velmora {
 
 ChordRule::ChordRule(const ChordRule&) : std::enable_shared_from_this<ChordRule>() {}
 
-ChordRule& ChordRule::operator=(const ChordRule&) { return *this; }
+ChordRule& ChordRule::operator=(const ChordRule&) {
+    return *this;
+}
 
 ChordRule::~ChordRule() = default;
 
@@ -19,7 +21,9 @@ event_token ChordRule::PropertyChanged(PropertyChangedHandler handler) {
     return property_changed.subscribe(std::move(handler));
 }
 
-void ChordRule::PropertyChanged(event_token token) { property_changed.unsubscribe(token); }
+void ChordRule::PropertyChanged(event_token token) {
+    property_changed.unsubscribe(token);
+}
 
 void ChordRule::SetRuleInternal(int, Guitar_chord_coln&) {}
 
@@ -29,7 +33,9 @@ void ChordRule::OnPropertyChanged(const std::u16string& info) {
     property_changed.raise(*this, PropertyChangedEventArgs(info));
 }
 
-bool operator==(const ChordRule& a, const ChordRule& b) { return a.Equals(b); }
+bool operator==(const ChordRule& a, const ChordRule& b) {
+    return a.Equals(b);
+}
 
 namespace {
 
@@ -164,8 +170,10 @@ bool NoBarreChordRule::Equals(const ChordRule& other) const {
 
 // ---- Copies ----
 
-#define TAVRILO_CLONE(Class) \
-    std::shared_ptr<ChordRule> Class::Clone() const { return std::make_shared<Class>(*this); }
+#define TAVRILO_CLONE(Class)                          \
+    std::shared_ptr<ChordRule> Class::Clone() const { \
+        return std::make_shared<Class>(*this);        \
+    }
 TAVRILO_CLONE(InversionChordRule)
 TAVRILO_CLONE(CompleteChordRule)
 TAVRILO_CLONE(SilentStringsChordRule)
@@ -188,11 +196,21 @@ TAVRILO_CLONE(NoBarreChordRule)
 void InversionChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
     Chord_predicate* filter = nullptr;
     switch (_inversion) {
-        case InversionChoice::Any: filter = &any_inv_chord_p; break;
-        case InversionChoice::Root: filter = &root_pos_chord_p; break;
-        case InversionChoice::First: filter = &first_inv_chord_p; break;
-        case InversionChoice::Second: filter = &second_inv_chord_p; break;
-        case InversionChoice::Third: filter = &third_inv_chord_p; break;
+        case InversionChoice::Any:
+            filter = &any_inv_chord_p;
+            break;
+        case InversionChoice::Root:
+            filter = &root_pos_chord_p;
+            break;
+        case InversionChoice::First:
+            filter = &first_inv_chord_p;
+            break;
+        case InversionChoice::Second:
+            filter = &second_inv_chord_p;
+            break;
+        case InversionChoice::Third:
+            filter = &third_inv_chord_p;
+            break;
     }
     if (filter != nullptr) coln.set_predicate(idx, filter);
 }
@@ -217,7 +235,9 @@ void NumberOfNotesChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
         case NumberOfNotesChoice::NotLessThanFive:
             coln.set_predicate(idx, &no_less_than_5_notes_p);
             break;
-        case NumberOfNotesChoice::Four: coln.set_predicate(idx, &four_notes_p); break;
+        case NumberOfNotesChoice::Four:
+            coln.set_predicate(idx, &four_notes_p);
+            break;
     }
 }
 
@@ -233,8 +253,11 @@ void TopNoteDegreeChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
         case 7:
         case 9:
         case 11:
-        case 13: coln.set_predicate(idx, get_top_note_degree_predicate(_degree)); break;
-        default: break;
+        case 13:
+            coln.set_predicate(idx, get_top_note_degree_predicate(_degree));
+            break;
+        default:
+            break;
     }
 }
 
@@ -252,7 +275,9 @@ void TopNotePitchChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
 void BassNotePitchChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
     set_mutable<Bass_note_pitch_predicate>(
         idx, coln, [&](Note_pitch_predicate& p) { UpdateRuleInternal(p); },
-        [&] { return new Bass_note_pitch_predicate(static_cast<int>(PitchComparison()), Pitch()); });
+        [&] {
+            return new Bass_note_pitch_predicate(static_cast<int>(PitchComparison()), Pitch());
+        });
 }
 
 void TopNoteClassChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
@@ -286,18 +311,30 @@ void EndFretChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
 
 std::shared_ptr<ChordRule> MakeRule(ChordRuleChoice kind) {
     switch (kind) {
-        case ChordRuleChoice::Inversion: return std::make_shared<InversionChordRule>();
-        case ChordRuleChoice::TopNoteClass: return std::make_shared<TopNoteClassChordRule>();
-        case ChordRuleChoice::BassNoteClass: return std::make_shared<BassNoteClassChordRule>();
-        case ChordRuleChoice::CompleteChord: return std::make_shared<CompleteChordRule>();
-        case ChordRuleChoice::SilentStrings: return std::make_shared<SilentStringsChordRule>();
-        case ChordRuleChoice::NumberOfNotes: return std::make_shared<NumberOfNotesChordRule>();
-        case ChordRuleChoice::NoBarre: return std::make_shared<NoBarreChordRule>();
-        case ChordRuleChoice::TopNoteDegree: return std::make_shared<TopNoteDegreeChordRule>();
-        case ChordRuleChoice::TopNotePitch: return std::make_shared<TopNotePitchChordRule>();
-        case ChordRuleChoice::BassNotePitch: return std::make_shared<BassNotePitchChordRule>();
-        case ChordRuleChoice::StartFret: return std::make_shared<StartFretChordRule>();
-        case ChordRuleChoice::EndFret: return std::make_shared<EndFretChordRule>();
+        case ChordRuleChoice::Inversion:
+            return std::make_shared<InversionChordRule>();
+        case ChordRuleChoice::TopNoteClass:
+            return std::make_shared<TopNoteClassChordRule>();
+        case ChordRuleChoice::BassNoteClass:
+            return std::make_shared<BassNoteClassChordRule>();
+        case ChordRuleChoice::CompleteChord:
+            return std::make_shared<CompleteChordRule>();
+        case ChordRuleChoice::SilentStrings:
+            return std::make_shared<SilentStringsChordRule>();
+        case ChordRuleChoice::NumberOfNotes:
+            return std::make_shared<NumberOfNotesChordRule>();
+        case ChordRuleChoice::NoBarre:
+            return std::make_shared<NoBarreChordRule>();
+        case ChordRuleChoice::TopNoteDegree:
+            return std::make_shared<TopNoteDegreeChordRule>();
+        case ChordRuleChoice::TopNotePitch:
+            return std::make_shared<TopNotePitchChordRule>();
+        case ChordRuleChoice::BassNotePitch:
+            return std::make_shared<BassNotePitchChordRule>();
+        case ChordRuleChoice::StartFret:
+            return std::make_shared<StartFretChordRule>();
+        case ChordRuleChoice::EndFret:
+            return std::make_shared<EndFretChordRule>();
     }
     return nullptr;
 }

@@ -78,7 +78,7 @@ enum class NoteClassChoice : std::int32_t {
 
 // The base rule. It installs no filter and equals only itself.
 class TAVRILO_API ChordRule : public std::enable_shared_from_this<ChordRule> {
-public:
+  public:
     using PropertyChangedHandler =
         std::function<void(ChordRule& sender, const PropertyChangedEventArgs& args)>;
 
@@ -101,17 +101,17 @@ public:
     // of the collection. Nothing here.
     virtual void SetRuleInternal(int idx, Guitar_chord_coln& coln);
 
-protected:
+  protected:
     void OnPropertyChanged(const std::u16string& info);
 
-private:
+  private:
     Event<ChordRule&, const PropertyChangedEventArgs&> property_changed;
 };
 
 TAVRILO_API bool operator==(const ChordRule& a, const ChordRule& b);
 
 class TAVRILO_API InversionChordRule : public ChordRule {
-public:
+  public:
     InversionChordRule() = default;
     explicit InversionChordRule(InversionChoice val) : _inversion(val) {}
 
@@ -123,12 +123,12 @@ public:
     std::shared_ptr<ChordRule> Clone() const override;
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
-private:
+  private:
     InversionChoice _inversion = InversionChoice::Any;
 };
 
 class TAVRILO_API CompleteChordRule : public ChordRule {
-public:
+  public:
     bool Equals(const ChordRule& other) const override;
     std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::CompleteChord; }
     std::shared_ptr<ChordRule> Clone() const override;
@@ -136,7 +136,7 @@ public:
 };
 
 class TAVRILO_API SilentStringsChordRule : public ChordRule {
-public:
+  public:
     SilentStringsChordRule() = default;
     explicit SilentStringsChordRule(SilentStringsChoice val) : _silentStrings(val) {}
 
@@ -148,12 +148,12 @@ public:
     std::shared_ptr<ChordRule> Clone() const override;
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
-private:
+  private:
     SilentStringsChoice _silentStrings = SilentStringsChoice::BetweenForefingerAndThumb;
 };
 
 class TAVRILO_API NumberOfNotesChordRule : public ChordRule {
-public:
+  public:
     NumberOfNotesChordRule() = default;
     explicit NumberOfNotesChordRule(NumberOfNotesChoice val) : _numberOfNotes(val) {}
 
@@ -165,12 +165,12 @@ public:
     std::shared_ptr<ChordRule> Clone() const override;
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
-private:
+  private:
     NumberOfNotesChoice _numberOfNotes = NumberOfNotesChoice::Four;
 };
 
 class TAVRILO_API TopNoteDegreeChordRule : public ChordRule {
-public:
+  public:
     TopNoteDegreeChordRule() = default;
     explicit TopNoteDegreeChordRule(int degree) : _degree(degree) {}
 
@@ -183,15 +183,16 @@ public:
     std::shared_ptr<ChordRule> Clone() const override;
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
-private:
+  private:
     std::int32_t _degree = 1;
 };
 
 // Pitch comparison of the top or bass note; installs nothing itself.
 class TAVRILO_API NotePitchChordRule : public ChordRule {
-public:
+  public:
     NotePitchChordRule() = default;
-    NotePitchChordRule(PitchComparisonChoice mode, int pitch) : _pitchComparison(mode), _pitch(pitch) {}
+    NotePitchChordRule(PitchComparisonChoice mode, int pitch)
+        : _pitchComparison(mode), _pitch(pitch) {}
 
     PitchComparisonChoice PitchComparison() const { return _pitchComparison; }
     void PitchComparison(PitchComparisonChoice value);
@@ -202,20 +203,21 @@ public:
     // Library-internal: sets the filter's mode and reference pitch in place.
     void UpdateRuleInternal(Note_pitch_predicate& filter) const;
 
-protected:
+  protected:
     bool same_values(const NotePitchChordRule& other) const {
         return _pitchComparison == other._pitchComparison && _pitch == other._pitch;
     }
 
-private:
+  private:
     PitchComparisonChoice _pitchComparison = PitchComparisonChoice::NotLowerThan;
     std::int32_t _pitch = 12;
 };
 
 class TAVRILO_API TopNotePitchChordRule : public NotePitchChordRule {
-public:
+  public:
     TopNotePitchChordRule() = default;
-    TopNotePitchChordRule(PitchComparisonChoice mode, int pitch) : NotePitchChordRule(mode, pitch) {}
+    TopNotePitchChordRule(PitchComparisonChoice mode, int pitch)
+        : NotePitchChordRule(mode, pitch) {}
     bool Equals(const ChordRule& other) const override;
     std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::TopNotePitch; }
     std::shared_ptr<ChordRule> Clone() const override;
@@ -223,9 +225,10 @@ public:
 };
 
 class TAVRILO_API BassNotePitchChordRule : public NotePitchChordRule {
-public:
+  public:
     BassNotePitchChordRule() = default;
-    BassNotePitchChordRule(PitchComparisonChoice mode, int pitch) : NotePitchChordRule(mode, pitch) {}
+    BassNotePitchChordRule(PitchComparisonChoice mode, int pitch)
+        : NotePitchChordRule(mode, pitch) {}
     bool Equals(const ChordRule& other) const override;
     std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::BassNotePitch; }
     std::shared_ptr<ChordRule> Clone() const override;
@@ -234,7 +237,7 @@ public:
 
 // Pitch class of the top or bass note; installs nothing itself.
 class TAVRILO_API NoteClassChordRule : public ChordRule {
-public:
+  public:
     NoteClassChordRule() = default;
     explicit NoteClassChordRule(int val) : _note(static_cast<NoteClassChoice>(val)) {}
 
@@ -245,12 +248,12 @@ public:
     bool Equals(const ChordRule& other) const override;
     std::shared_ptr<ChordRule> Clone() const override;
 
-private:
+  private:
     NoteClassChoice _note = NoteClassChoice::Any;
 };
 
 class TAVRILO_API TopNoteClassChordRule : public NoteClassChordRule {
-public:
+  public:
     TopNoteClassChordRule() = default;
     explicit TopNoteClassChordRule(int val) : NoteClassChordRule(val) {}
     bool Equals(const ChordRule& other) const override;
@@ -260,7 +263,7 @@ public:
 };
 
 class TAVRILO_API BassNoteClassChordRule : public NoteClassChordRule {
-public:
+  public:
     BassNoteClassChordRule() = default;
     explicit BassNoteClassChordRule(int val) : NoteClassChordRule(val) {}
     bool Equals(const ChordRule& other) const override;
@@ -271,7 +274,7 @@ public:
 
 // Comparison of the start or end fret; installs nothing itself.
 class TAVRILO_API FretChordRule : public ChordRule {
-public:
+  public:
     FretChordRule() = default;
     FretChordRule(FretComparisonChoice mode, int fret) : _fretComparison(mode), _fret(fret) {}
 
@@ -284,18 +287,18 @@ public:
     // Library-internal: sets the filter's mode and reference fret in place.
     void UpdateRuleInternal(Fret_predicate& filter) const;
 
-protected:
+  protected:
     bool same_values(const FretChordRule& other) const {
         return _fretComparison == other._fretComparison && _fret == other._fret;
     }
 
-private:
+  private:
     FretComparisonChoice _fretComparison = FretComparisonChoice::NotLessThan;
     std::int32_t _fret = 0;
 };
 
 class TAVRILO_API StartFretChordRule : public FretChordRule {
-public:
+  public:
     StartFretChordRule() = default;
     StartFretChordRule(FretComparisonChoice mode, int fret) : FretChordRule(mode, fret) {}
     bool Equals(const ChordRule& other) const override;
@@ -305,7 +308,7 @@ public:
 };
 
 class TAVRILO_API EndFretChordRule : public FretChordRule {
-public:
+  public:
     EndFretChordRule() = default;
     EndFretChordRule(FretComparisonChoice mode, int fret) : FretChordRule(mode, fret) {}
     bool Equals(const ChordRule& other) const override;
@@ -315,7 +318,7 @@ public:
 };
 
 class TAVRILO_API NoBarreChordRule : public ChordRule {
-public:
+  public:
     bool Equals(const ChordRule& other) const override;
     std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::NoBarre; }
     std::shared_ptr<ChordRule> Clone() const override;

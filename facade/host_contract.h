@@ -23,14 +23,14 @@ namespace Velmora {
 
 // Identifies one subscription; pass it back to unsubscribe. A default token names none.
 class event_token {
-public:
+  public:
     event_token() = default;
     explicit event_token(std::uint64_t id_val) : id(id_val) {}
     std::uint64_t value() const { return id; }
     explicit operator bool() const { return id != 0; }
     friend bool operator==(event_token a, event_token b) { return a.id == b.id; }
 
-private:
+  private:
     std::uint64_t id = 0;
 };
 
@@ -39,7 +39,7 @@ private:
 // themselves) while it runs.
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     Event() = default;
@@ -77,7 +77,7 @@ public:
 
     std::size_t size() const { return entries.size(); }
 
-private:
+  private:
     struct Entry {
         std::uint64_t id = 0;
         Handler handler;
@@ -88,25 +88,25 @@ private:
 };
 
 class TAVRILO_API PropertyChangedEventArgs {
-public:
+  public:
     explicit PropertyChangedEventArgs(std::u16string name) : property_name(std::move(name)) {}
     const std::u16string& PropertyName() const { return property_name; }
 
-private:
+  private:
     std::u16string property_name;
 };
 
 enum class NotifyCollectionChangedAction { Add, Remove, Replace, Reset };
 
 class TAVRILO_API NotifyCollectionChangedEventArgs {
-public:
+  public:
     NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction action_val, int index_val)
         : action(action_val), index(index_val) {}
     NotifyCollectionChangedAction Action() const { return action; }
     // Position of the change; -1 for Reset.
     int Index() const { return index; }
 
-private:
+  private:
     NotifyCollectionChangedAction action;
     int index;
 };
@@ -116,7 +116,7 @@ private:
 // the host, yet observable.
 template <class T>
 class ObservableCollection {
-public:
+  public:
     using value_type = T;
     using const_iterator = typename std::vector<T>::const_iterator;
     using Handler = std::function<void(const NotifyCollectionChangedEventArgs&)>;
@@ -125,7 +125,8 @@ public:
     ObservableCollection(const ObservableCollection& other) : items(other.items) {}
     ObservableCollection& operator=(const ObservableCollection& other) {
         items = other.items;
-        OnCollectionChanged(NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Reset, -1));
+        OnCollectionChanged(
+            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Reset, -1));
         return *this;
     }
     virtual ~ObservableCollection() = default;
@@ -151,7 +152,8 @@ public:
     // 0 <= i <= Count(); otherwise std::out_of_range and nothing changes.
     void Insert(int i, T item) {
         items.insert(items.begin() + checked(i, Count() + 1), std::move(item));
-        OnCollectionChanged(NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Add, i));
+        OnCollectionChanged(
+            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Add, i));
     }
     void RemoveAt(int i) {
         items.erase(items.begin() + checked(i, Count()));
@@ -174,12 +176,12 @@ public:
     }
     void CollectionChanged(event_token token) const { collection_changed.unsubscribe(token); }
 
-protected:
+  protected:
     virtual void OnCollectionChanged(const NotifyCollectionChangedEventArgs& args) {
         collection_changed.raise(args);
     }
 
-private:
+  private:
     static std::size_t checked(int i, int limit) {
         if (i < 0 || i >= limit) throw std::out_of_range("index out of range");
         return static_cast<std::size_t>(i);
@@ -193,7 +195,7 @@ private:
 // raises one reset for the whole rebuild.
 template <class T>
 class ObservableCollectionEx : public ObservableCollection<T> {
-public:
+  public:
     void SuppressNotifictions() { _suppressNotifications = true; }
     void ResumeNotifications() {
         _suppressNotifications = false;
@@ -202,7 +204,7 @@ public:
     }
     bool NotificationsSuppressed() const { return _suppressNotifications; }
 
-protected:
+  protected:
     void OnCollectionChanged(const NotifyCollectionChangedEventArgs& args) override {
         if (_suppressNotifications) return;
         ObservableCollection<T>::OnCollectionChanged(args);
@@ -213,18 +215,18 @@ protected:
 
 // The facade's message-carrying exception: what() is UTF-8, Message() the wide text.
 class TAVRILO_API Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::u16string& message);
     const std::u16string& Message() const { return message_text; }
 
-private:
+  private:
     std::u16string message_text;
 };
 
 // The catalogue could not be read when the library was first needed; the message is the
 // reader's (for instance "expected <"). A later call tries again.
 class TAVRILO_API LibraryLoadException : public Exception {
-public:
+  public:
     explicit LibraryLoadException(const std::u16string& message) : Exception(message) {}
 };
 

@@ -60,6 +60,8 @@ void ensure_library_loaded() {
     catalogue_loaded = true;
 }
 
-bool is_library_loaded() { return catalogue_loaded; }
+bool is_library_loaded() {
+    return catalogue_loaded;
+}
 
 }  // namespace Velmora

@@ -19,7 +19,7 @@ class Counted_handle;
 
 // One sounding string of a fingering.
 class TAVRILO_API GuitarChordNote {
-public:
+  public:
     GuitarChordNote() = default;
 
     // Absolute fret, 0 = open string at the nut.
@@ -37,7 +37,7 @@ public:
 
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
-private:
+  private:
     std::int32_t _fret = 0;
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
@@ -46,7 +46,7 @@ private:
 
 // One fingering of a chord on the instrument.
 class TAVRILO_API GuitarChord {
-public:
+  public:
     // Library-internal: copies everything shown from a core fingering.
     explicit GuitarChord(Basic_guitar_chord& chord);
 
@@ -83,7 +83,7 @@ public:
 
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
-private:
+  private:
     std::vector<GuitarChordNote> _notes;
     std::u16string _textNotation;
     std::int32_t _numberOfFrets = 0;
@@ -97,7 +97,7 @@ private:
 
 // One chord type of the catalogue.
 class TAVRILO_API ChordTypeInfo {
-public:
+  public:
     ChordTypeInfo() = default;
     // Library-internal: copies name, printed symbol and formula.
     explicit ChordTypeInfo(const Counted_handle<Chord_shape>& chord_shape);
@@ -113,7 +113,7 @@ public:
 
     friend bool operator==(const ChordTypeInfo&, const ChordTypeInfo&) = default;
 
-private:
+  private:
     std::u16string _name;
     std::u16string _symbol;
     std::u16string _formula;
@@ -121,7 +121,7 @@ private:
 
 // A bad chord text: "Missing chord name", "Invalid root note" or "Invalid chord type".
 class TAVRILO_API InvalidChordSpecException : public Exception {
-public:
+  public:
     explicit InvalidChordSpecException(const std::u16string& message) : Exception(message) {}
 };
 

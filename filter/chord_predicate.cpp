@@ -6,12 +6,18 @@ namespace {
 template <class T>
 bool compare(std::int32_t mode, T value, T ref) {
     switch (mode) {
-        case 1: return value < ref;
-        case 2: return value == ref;
-        case 3: return value <= ref;
-        case 4: return value >= ref;
-        case 5: return value > ref;
-        default: return false;
+        case 1:
+            return value < ref;
+        case 2:
+            return value == ref;
+        case 3:
+            return value <= ref;
+        case 4:
+            return value >= ref;
+        case 5:
+            return value > ref;
+        default:
+            return false;
     }
 }
 
@@ -29,9 +35,12 @@ bool Complete_shape::eval(const Guitar_chord& chord) const {
 
 bool Chord_num_notes::eval(const Guitar_chord& chord) const {
     switch (mode) {
-        case equal: return chord.get_num_notes() == num_notes;
-        case at_least: return chord.get_num_notes() >= num_notes;
-        default: return false;
+        case equal:
+            return chord.get_num_notes() == num_notes;
+        case at_least:
+            return chord.get_num_notes() >= num_notes;
+        default:
+            return false;
     }
 }
 
@@ -39,10 +48,12 @@ bool Allow_silent_gstrings::eval(const Guitar_chord& chord) const {
     const int all = chord.get_num_silent_gstrings();
     const int outside = chord.get_num_silent_gstrings_outside_chord();
     switch (mode) {
-        case outside_chord: return all == outside;
+        case outside_chord:
+            return all == outside;
         case outside_or_btw_index_n_thumb:
             return all == outside + chord.get_num_silent_gstrings_btw_index_n_thumb();
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -70,7 +81,9 @@ bool Ignore_gstring_predicate::eval(const Guitar_chord& chord) const {
     return !chord.has_gstring(gstring);
 }
 
-bool No_barre_predicate::eval(const Guitar_chord& chord) const { return !chord.use_barre0(); }
+bool No_barre_predicate::eval(const Guitar_chord& chord) const {
+    return !chord.use_barre0();
+}
 
 bool Note_pitch_predicate::eval(const Guitar_chord& chord) const {
     if (chord.get_num_notes() == 0) return false;
@@ -94,8 +107,12 @@ Chord_predicate* Top_note_pitch_predicate::get_new_copy() {
 Chord_predicate* Bass_note_pitch_predicate::get_new_copy() {
     return new Bass_note_pitch_predicate(get_mode(), get_ref_pitch());
 }
-Chord_predicate* Top_note_predicate::get_new_copy() { return new Top_note_predicate(get_note()); }
-Chord_predicate* Bass_note_predicate::get_new_copy() { return new Bass_note_predicate(get_note()); }
+Chord_predicate* Top_note_predicate::get_new_copy() {
+    return new Top_note_predicate(get_note());
+}
+Chord_predicate* Bass_note_predicate::get_new_copy() {
+    return new Bass_note_predicate(get_note());
+}
 Chord_predicate* Start_fret_predicate::get_new_copy() {
     return new Start_fret_predicate(get_mode(), get_ref_fret());
 }
@@ -105,26 +122,41 @@ Chord_predicate* End_fret_predicate::get_new_copy() {
 
 Chord_top_note_degree* get_top_note_degree_predicate(int degree) {
     switch (degree) {
-        case 1: return &top_note_is_root_p;
-        case 3: return &top_note_is_3rd_p;
-        case 5: return &top_note_is_5th_p;
-        case 7: return &top_note_is_7th_p;
-        case 9: return &top_note_is_9th_p;
-        case 11: return &top_note_is_11th_p;
-        case 13: return &top_note_is_13th_p;
-        default: throw "usupported note degree";
+        case 1:
+            return &top_note_is_root_p;
+        case 3:
+            return &top_note_is_3rd_p;
+        case 5:
+            return &top_note_is_5th_p;
+        case 7:
+            return &top_note_is_7th_p;
+        case 9:
+            return &top_note_is_9th_p;
+        case 11:
+            return &top_note_is_11th_p;
+        case 13:
+            return &top_note_is_13th_p;
+        default:
+            throw "usupported note degree";
     }
 }
 
 Ignore_gstring_predicate* get_ignore_gstring_predicate(int gstring) {
     switch (gstring) {
-        case 0: return &ignore_gstring0_p;
-        case 1: return &ignore_gstring1_p;
-        case 2: return &ignore_gstring2_p;
-        case 3: return &ignore_gstring3_p;
-        case 4: return &ignore_gstring4_p;
-        case 5: return &ignore_gstring5_p;
-        default: throw "unsupported guitar string";
+        case 0:
+            return &ignore_gstring0_p;
+        case 1:
+            return &ignore_gstring1_p;
+        case 2:
+            return &ignore_gstring2_p;
+        case 3:
+            return &ignore_gstring3_p;
+        case 4:
+            return &ignore_gstring4_p;
+        case 5:
+            return &ignore_gstring5_p;
+        default:
+            throw "unsupported guitar string";
     }
 }
 

@@ -11,7 +11,7 @@
 namespace Velmora {
 
 class Chord_predicate {
-public:
+  public:
     virtual bool eval(const Guitar_chord& chord) const = 0;
     virtual ~Chord_predicate() = default;
     // Shared predicates are built-in instances: never deleted by their holders.
@@ -23,79 +23,79 @@ public:
 };
 
 class Complete_shape : public Chord_predicate {
-public:
+  public:
     bool eval(const Guitar_chord& chord) const override;
 };
 
 class Chord_num_notes : public Chord_predicate {
-public:
+  public:
     enum Mode : std::int32_t { equal = 0, at_least = 1 };
     Chord_num_notes(int num_notes_val, Mode mode_val) : num_notes(num_notes_val), mode(mode_val) {}
     bool eval(const Guitar_chord& chord) const override;
 
-private:
+  private:
     std::int32_t num_notes;
     Mode mode;
 };
 
 class Allow_silent_gstrings : public Chord_predicate {
-public:
+  public:
     enum Mode : std::int32_t { outside_chord = 0, outside_or_btw_index_n_thumb = 1 };
     explicit Allow_silent_gstrings(Mode mode_val) : mode(mode_val) {}
     bool eval(const Guitar_chord& chord) const override;
 
-private:
+  private:
     Mode mode;
 };
 
 class Chord_inversion : public Chord_predicate {
-public:
+  public:
     // 0 root position, 1 first, 2 second, 3 third inversion, -1 any.
     explicit Chord_inversion(int _inv) : inv(_inv), bass_degree(2 * _inv + 1) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>& chord_shape) override;
 
-private:
+  private:
     std::int32_t inv;
     std::int32_t bass_degree;
 };
 
 class Chord_top_note_degree : public Chord_predicate {
-public:
+  public:
     explicit Chord_top_note_degree(int degree_val) : degree(degree_val) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>& chord_shape) override;
     int get_degree() const { return degree; }
 
-private:
+  private:
     std::int32_t degree;
 };
 
 class Ignore_gstring_predicate : public Chord_predicate {
-public:
+  public:
     explicit Ignore_gstring_predicate(int val) : gstring(val) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>&) override { return true; }
 
-private:
+  private:
     std::int32_t gstring;
 };
 
 class No_barre_predicate : public Chord_predicate {
-public:
+  public:
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>&) override { return true; }
 };
 
 class Mutable_chord_predicate : public Chord_predicate {
-public:
+  public:
     bool is_shared_obj() const override { return false; }
     Chord_predicate* get_new_copy() override = 0;
 };
 
 // Compares the pitch of one note of the fingering with a reference pitch.
 class Note_pitch_predicate : public Mutable_chord_predicate {
-public:
+  public:
     enum Mode : std::int32_t {
         lower_than = 1,
         equal = 2,
@@ -113,13 +113,13 @@ public:
     int get_ref_pitch() const { return ref_pitch; }
     void set_ref_pitch(int ref_pitch_val) { ref_pitch = ref_pitch_val; }
 
-private:
+  private:
     Mode mode;
     std::int32_t ref_pitch;
 };
 
 class Top_note_pitch_predicate : public Note_pitch_predicate {
-public:
+  public:
     Top_note_pitch_predicate(int mode, int ref_pitch) : Note_pitch_predicate(mode, ref_pitch) {}
     Chord_predicate* get_new_copy() override;
     const Guitar_note_handle& get_note(const Guitar_chord& chord) const override {
@@ -128,7 +128,7 @@ public:
 };
 
 class Bass_note_pitch_predicate : public Note_pitch_predicate {
-public:
+  public:
     Bass_note_pitch_predicate(int mode, int ref_pitch) : Note_pitch_predicate(mode, ref_pitch) {}
     Chord_predicate* get_new_copy() override;
     const Guitar_note_handle& get_note(const Guitar_chord& chord) const override {
@@ -138,7 +138,7 @@ public:
 
 // Compares the pitch class of the top or bass note with a note class (-1 for any).
 class Note_predicate : public Mutable_chord_predicate {
-public:
+  public:
     enum Mode : std::int32_t { top_note = 0, bass_note = 1 };
     Note_predicate(Mode m, int val) : mode(m), note(val) {}
     bool eval(const Guitar_chord& chord) const override;
@@ -146,26 +146,26 @@ public:
     int get_note() const { return note; }
     void set_note(int val) { note = val; }
 
-private:
+  private:
     Mode mode;
     std::int32_t note;
 };
 
 class Top_note_predicate : public Note_predicate {
-public:
+  public:
     explicit Top_note_predicate(int val) : Note_predicate(top_note, val) {}
     Chord_predicate* get_new_copy() override;
 };
 
 class Bass_note_predicate : public Note_predicate {
-public:
+  public:
     explicit Bass_note_predicate(int val) : Note_predicate(bass_note, val) {}
     Chord_predicate* get_new_copy() override;
 };
 
 // Compares the start or end fret of the fingering with a reference fret.
 class Fret_predicate : public Mutable_chord_predicate {
-public:
+  public:
     enum Mode : std::int32_t {
         less_than = 1,
         equal = 2,
@@ -183,20 +183,20 @@ public:
     int get_ref_fret() const { return ref_fret; }
     void set_ref_fret(int ref_fret_val) { ref_fret = ref_fret_val; }
 
-private:
+  private:
     Mode mode;
     std::int32_t ref_fret;
 };
 
 class Start_fret_predicate : public Fret_predicate {
-public:
+  public:
     Start_fret_predicate(int mode, int ref_fret) : Fret_predicate(mode, ref_fret) {}
     Chord_predicate* get_new_copy() override;
     int get_fret(const Guitar_chord& chord) const override { return chord.get_start_fret(); }
 };
 
 class End_fret_predicate : public Fret_predicate {
-public:
+  public:
     End_fret_predicate(int mode, int ref_fret) : Fret_predicate(mode, ref_fret) {}
     Chord_predicate* get_new_copy() override;
     int get_fret(const Guitar_chord& chord) const override { return chord.get_end_fret(); }

@@ -11,7 +11,9 @@ Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
     set_default_predicates();
 }
 
-Guitar_chord_coln::~Guitar_chord_coln() { clear(); }
+Guitar_chord_coln::~Guitar_chord_coln() {
+    clear();
+}
 
 Guitar_chord_coln& Guitar_chord_coln::operator=(const Guitar_chord_coln& chord_coln) {
     if (this == &chord_coln) return *this;
@@ -128,10 +130,17 @@ void Guitar_chord_coln::apply_predicates() {
 
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
     switch (comparator_id) {
-        case by_mus_score_id: std::sort(chords.begin(), chords.end(), less_by_mus_score); break;
-        case by_pl_score_id: std::sort(chords.begin(), chords.end(), less_by_pl_score); break;
-        case by_fret_id: std::sort(chords.begin(), chords.end(), less_by_fret); break;
-        default: throw "unknown comparator id";
+        case by_mus_score_id:
+            std::sort(chords.begin(), chords.end(), less_by_mus_score);
+            break;
+        case by_pl_score_id:
+            std::sort(chords.begin(), chords.end(), less_by_pl_score);
+            break;
+        case by_fret_id:
+            std::sort(chords.begin(), chords.end(), less_by_fret);
+            break;
+        default:
+            throw "unknown comparator id";
     }
 }
 

@@ -21,7 +21,7 @@ enum Chord_comparator_id : std::int32_t {
 extern Chord_comparator_id chord_comparator_id;
 
 class Guitar_chord_coln {
-public:
+  public:
     // Takes the generator's fingerings for the key and installs the default predicates.
     Guitar_chord_coln(int root_note_val, const Counted_handle<Chord_shape>& chord_shape_val);
     Guitar_chord_coln(const Guitar_chord_coln&) = delete;
@@ -64,7 +64,7 @@ public:
     // needs it.
     const Chord_generator::List_ptr& get_all_chords() const { return all_chords; }
 
-private:
+  private:
     bool chords_valid = false;
     std::int32_t root_note;
     Counted_handle<Chord_shape> chord_shape;

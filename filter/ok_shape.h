@@ -8,7 +8,7 @@
 namespace Velmora {
 
 class Ok_shape {
-public:
+  public:
     // True accepts the candidate. `notes` are sorted by ascending pitch; only the pitch
     // class of `root_note` matters.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,

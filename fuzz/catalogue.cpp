@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int n = mgr->get_num_shapes();
     for (int i = 0; i < n; ++i) {
         const Chord_shape& shape = *mgr->get_chord_shape(i);
-        const std::string where = "chord type " + std::to_string(i) + " " + narrow(shape.get_name());
+        const std::string where =
+            "chord type " + std::to_string(i) + " " + narrow(shape.get_name());
         check_shape(shape, where);
         // A symbol looks up the first chord type that has exactly that symbol.
         for (const std::u16string& sym : shape.get_symbols()) {
@@ -61,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (other == sym) first = j;
                 }
             }
-            TAVRILO_CHECK(found.get() == mgr->get_chord_shape(first).get(), where + " symbol " + narrow(sym));
+            TAVRILO_CHECK(found.get() == mgr->get_chord_shape(first).get(),
+                          where + " symbol " + narrow(sym));
             // Custom forms of it may or may not exist; they must not break anything.
-            for (const char16_t* suffix : {u" ", u"\u266D5", u"+9 -13", u"/E", u"/F\u266F ", u"-5/"}) {
+            for (const char16_t* suffix :
+                 {u" ", u"\u266D5", u"+9 -13", u"/E", u"/F\u266F ", u"-5/"}) {
                 const Counted_handle<Chord_shape> custom = mgr->get_chord_shape(sym + suffix, true);
                 if (custom && custom.get() != found.get()) check_shape(*custom, where);
             }

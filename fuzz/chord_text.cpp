@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     struct Cache_clearer {
         ~Cache_clearer() { chord_generator.clear_cache(); }
     } clear_at_end;
-    const std::u16string text = wide_text(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::u16string text =
+        wide_text(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string where = "chord text \"" + narrow(text) + "\"";
 
     int root = -1;
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVRILO_CHECK(len > 0 && static_cast<std::size_t>(len) <= text.size(), where);
         TAVRILO_CHECK(root_text == text.substr(0, static_cast<std::size_t>(len)), where);
 
-        const std::u16string_view rest = std::u16string_view(text).substr(static_cast<std::size_t>(len));
+        const std::u16string_view rest =
+            std::u16string_view(text).substr(static_cast<std::size_t>(len));
         custom = chord_shape_mgr.get_chord_shape(rest, true);
         const Counted_handle<Chord_shape> plain = chord_shape_mgr.get_chord_shape(rest, false);
         if (plain) {

@@ -30,21 +30,48 @@ constexpr int max_searches = 8;
 constexpr std::size_t max_pool = 12;
 
 const char16_t* const listed_chords[] = {
-    u"C",          u"Am7",         u"D\u266Fm7\u266D5", u"G7\u266D9",   u"E/G\u266F",
-    u"Cmaj7",      u"F\u266F",     u"B\u266D13",        u"C7+5",        u"Dm/F",
-    u"Gsus4",      u"A9",          u"C7 \u266D9 \u266F11/B\u266D",      u"Em  ",
-    u"C\u266D",    u"B\u266F7",    u"Dm7-5",            u"Eaug",        u"Fdim7",
-    u"A5",         u"G6",          u"C/E",              u"",            u"  ",
-    u"am7",        u"C#",          u"C m",              u"H",           u"C/",
-    u"C7/e",       u"C+2",         u"Cm\u266D 5",       u"C9+9+9+9+9",  u"C7-5-5-5-5-5-5-5",
+    u"C",
+    u"Am7",
+    u"D\u266Fm7\u266D5",
+    u"G7\u266D9",
+    u"E/G\u266F",
+    u"Cmaj7",
+    u"F\u266F",
+    u"B\u266D13",
+    u"C7+5",
+    u"Dm/F",
+    u"Gsus4",
+    u"A9",
+    u"C7 \u266D9 \u266F11/B\u266D",
+    u"Em  ",
+    u"C\u266D",
+    u"B\u266F7",
+    u"Dm7-5",
+    u"Eaug",
+    u"Fdim7",
+    u"A5",
+    u"G6",
+    u"C/E",
+    u"",
+    u"  ",
+    u"am7",
+    u"C#",
+    u"C m",
+    u"H",
+    u"C/",
+    u"C7/e",
+    u"C+2",
+    u"Cm\u266D 5",
+    u"C9+9+9+9+9",
+    u"C7-5-5-5-5-5-5-5",
 };
 
-const char16_t* const suffixes[] = {u"",      u" ",    u"\u266D5", u"+9",   u"/E",
-                                    u"/B\u266D", u"-13 +11", u"x",  u"\u266F9/C\u266F"};
+const char16_t* const suffixes[] = {u"",        u" ", u"\u266D5",        u"+9", u"/E", u"/B\u266D",
+                                    u"-13 +11", u"x", u"\u266F9/C\u266F"};
 
-const char16_t* const root_names[] = {u"C",       u"C\u266F", u"D\u266D", u"D", u"E\u266D",
-                                      u"E",       u"F",       u"F\u266F", u"G", u"A\u266D",
-                                      u"A",       u"B\u266D", u"B",       u"C\u266D", u"B\u266F"};
+const char16_t* const root_names[] = {u"C", u"C\u266F", u"D\u266D", u"D",       u"E\u266D",
+                                      u"E", u"F",       u"F\u266F", u"G",       u"A\u266D",
+                                      u"A", u"B\u266D", u"B",       u"C\u266D", u"B\u266F"};
 
 bool installs_filter(const ChordRule& rule) {
     const std::type_info& t = typeid(rule);
@@ -102,8 +129,16 @@ bool change_property(ChordRule& rule, Byte_reader& in) {
 }
 
 // What an observer does when its notification comes: a call back into a finder.
-enum class Callback { terminate_self, order_self, search_other, remove_first, edit_first,
-                      read_results, set_guitar, count };
+enum class Callback {
+    terminate_self,
+    order_self,
+    search_other,
+    remove_first,
+    edit_first,
+    read_results,
+    set_guitar,
+    count
+};
 
 struct Slot {
     std::unique_ptr<ChordFinder> finder;
@@ -135,27 +170,28 @@ struct Harness {
         s.aligned = true;
         s.observers = 0;
         ChordFinder* f = s.finder.get();
-        f->SearchResults().CollectionChanged([this, k, f](const NotifyCollectionChangedEventArgs& a) {
-            Slot& slot = slots[k];
-            ++slot.result_events;
-            if (a.Action() == NotifyCollectionChangedAction::Reset) {
-                slot.publish_span = chord_generator.get_chord_max_num_frets();
-            } else if (a.Action() == NotifyCollectionChangedAction::Add) {
-                TAVRILO_CHECK(a.Index() == f->SearchResults().Count() - 1, "results grow at the end");
-                check_record(f->SearchResults()[a.Index()], slot.coln_instrument,
-                             Record_origin::search, slot.publish_span);
-            } else {
-                fail("SearchResults is only reset and appended to");
-            }
-        });
-        f->Rules().CollectionChanged([this, k](const NotifyCollectionChangedEventArgs&) {
-            ++slots[k].rule_events;
-        });
+        f->SearchResults().CollectionChanged(
+            [this, k, f](const NotifyCollectionChangedEventArgs& a) {
+                Slot& slot = slots[k];
+                ++slot.result_events;
+                if (a.Action() == NotifyCollectionChangedAction::Reset) {
+                    slot.publish_span = chord_generator.get_chord_max_num_frets();
+                } else if (a.Action() == NotifyCollectionChangedAction::Add) {
+                    TAVRILO_CHECK(a.Index() == f->SearchResults().Count() - 1,
+                                  "results grow at the end");
+                    check_record(f->SearchResults()[a.Index()], slot.coln_instrument,
+                                 Record_origin::search, slot.publish_span);
+                } else {
+                    fail("SearchResults is only reset and appended to");
+                }
+            });
+        f->Rules().CollectionChanged(
+            [this, k](const NotifyCollectionChangedEventArgs&) { ++slots[k].rule_events; });
     }
 
     // A search of `text` through the facade, with the bookkeeping of what it changes.
-    void search(int k, const std::optional<std::u16string>& text, const ChordFinder::RuleList* rules,
-                bool saved) {
+    void search(int k, const std::optional<std::u16string>& text,
+                const ChordFinder::RuleList* rules, bool saved) {
         Slot& s = slots[k];
         if (!s.finder || searches >= max_searches) return;
         const Instrument now = Instrument::current();
@@ -185,7 +221,8 @@ struct Harness {
             s.has_coln = had_coln;
             s.aligned = was_aligned;
             s.coln_instrument = before;
-            TAVRILO_CHECK(e.Message() == u"Missing chord name" || e.Message() == u"Invalid root note" ||
+            TAVRILO_CHECK(e.Message() == u"Missing chord name" ||
+                              e.Message() == u"Invalid root note" ||
                               e.Message() == u"Invalid chord type",
                           narrow(e.Message()));
             TAVRILO_CHECK(static_cast<std::size_t>(s.finder->SearchResults().Count()) == results &&
@@ -221,7 +258,8 @@ struct Harness {
                           std::to_string(expected.size()));
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const ChordRule& now = *list[static_cast<int>(i)];
-            TAVRILO_CHECK(&now != expected[i] && now.Equals(*expected[i]), "rule " + std::to_string(i));
+            TAVRILO_CHECK(&now != expected[i] && now.Equals(*expected[i]),
+                          "rule " + std::to_string(i));
         }
         s.aligned = expected.size() == given.size();
     }
@@ -254,7 +292,8 @@ struct Harness {
         s.finder->SetGuitar(tuning, frets, capo, span);
         const Instrument now = Instrument::current();
         // The documented answers.
-        const int strings = static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
+        const int strings =
+            static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
         const std::string where = now.describe();
         TAVRILO_CHECK(now.strings == strings, where);
         for (int i = 0; i < strings; ++i) {
@@ -268,7 +307,8 @@ struct Harness {
         const std::vector<int> standard = ChordFinder::GetStandardTuning();
         static constexpr int std_pitches[6] = {40, 45, 50, 55, 59, 64};
         TAVRILO_CHECK(static_cast<int>(standard.size()) == std::min(strings, 6), where);
-        for (std::size_t i = 0; i < standard.size(); ++i) TAVRILO_CHECK(standard[i] == std_pitches[i], where);
+        for (std::size_t i = 0; i < standard.size(); ++i)
+            TAVRILO_CHECK(standard[i] == std_pitches[i], where);
     }
 
     void set_order(int k, int value) {
@@ -306,7 +346,8 @@ struct Harness {
                 TAVRILO_CHECK(back != nullptr, "rule " + std::to_string(i) + " has no filter");
                 const ChordRule& rule = *f.Rules()[i];
                 if (installs_filter(rule)) {
-                    TAVRILO_CHECK(back->Equals(rule), "rule " + std::to_string(i) + " and its filter differ");
+                    TAVRILO_CHECK(back->Equals(rule),
+                                  "rule " + std::to_string(i) + " and its filter differ");
                 }
             }
         }
@@ -333,8 +374,9 @@ struct Harness {
         if (!changed) return;
         if (k < 0) {
             // A rule that left every list changes nothing.
-            TAVRILO_CHECK(slots[0].result_events == events[0] && slots[1].result_events == events[1],
-                          "a rule outside Rules republished");
+            TAVRILO_CHECK(
+                slots[0].result_events == events[0] && slots[1].result_events == events[1],
+                "a rule outside Rules republished");
         } else if (slots[k].has_coln && slots[k].aligned && !in_callback) {
             TAVRILO_CHECK(slots[k].result_events > events[k], "a rule change did not republish");
         }
@@ -353,11 +395,16 @@ struct Harness {
                 f.Terminate();
                 s.has_coln = false;
                 break;
-            case Callback::order_self: set_order(k, arg % 3); break;
-            case Callback::search_other:
-                search(1 - k, std::u16string(listed_chords[arg % std::size(listed_chords)]), nullptr, false);
+            case Callback::order_self:
+                set_order(k, arg % 3);
                 break;
-            case Callback::remove_first: guarded([&] { f.RemoveRule(0); }, true); break;
+            case Callback::search_other:
+                search(1 - k, std::u16string(listed_chords[arg % std::size(listed_chords)]),
+                       nullptr, false);
+                break;
+            case Callback::remove_first:
+                guarded([&] { f.RemoveRule(0); }, true);
+                break;
             case Callback::edit_first:
                 if (f.Rules().Count() > 0) {
                     const std::uint8_t bytes[] = {static_cast<std::uint8_t>(arg), 2, 3};
@@ -376,7 +423,8 @@ struct Harness {
                     set_guitar(k, {43, 48, 52, 57}, 15, 2, 3);
                 }
                 break;
-            case Callback::count: break;
+            case Callback::count:
+                break;
         }
         in_callback = false;
     }
@@ -428,40 +476,66 @@ ChordFinder::RuleList make_rules(Byte_reader& in, Harness& h) {
 std::u16string chord_text(Byte_reader& in, Harness& h) {
     switch (in.below(4)) {
         case 0:
-        case 1: return listed_chords[in.below(static_cast<int>(std::size(listed_chords)))];
+        case 1:
+            return listed_chords[in.below(static_cast<int>(std::size(listed_chords)))];
         case 2: {
-            const ChordFinder* f = h.slots[0].finder ? h.slots[0].finder.get() : h.slots[1].finder.get();
+            const ChordFinder* f =
+                h.slots[0].finder ? h.slots[0].finder.get() : h.slots[1].finder.get();
             std::u16string text = root_names[in.below(static_cast<int>(std::size(root_names)))];
             if (f != nullptr && !f->ChordTypes().empty()) {
-                text += f->ChordTypes()[static_cast<std::size_t>(in.u8()) % f->ChordTypes().size()].Symbol();
+                text += f->ChordTypes()[static_cast<std::size_t>(in.u8()) % f->ChordTypes().size()]
+                            .Symbol();
             }
             return text + suffixes[in.below(static_cast<int>(std::size(suffixes)))];
         }
-        default: return wide_text(in.bytes(24));
+        default:
+            return wide_text(in.bytes(24));
     }
 }
 
 int index_for(Byte_reader& in, const ChordFinder& f) {
     const int count = f.Rules().Count();
     switch (in.below(8)) {
-        case 0: return count;
-        case 1: return count + 1;
-        case 2: return -1;
-        case 3: return in.any_int(-3, 10);
-        default: return count == 0 ? 0 : in.below(count);
+        case 0:
+            return count;
+        case 1:
+            return count + 1;
+        case 2:
+            return -1;
+        case 3:
+            return in.any_int(-3, 10);
+        default:
+            return count == 0 ? 0 : in.below(count);
     }
 }
 
 enum Op {
-    op_search_listed, op_search_text, op_set_guitar, op_insert, op_change, op_remove, op_get,
-    op_replace, op_saved_search, op_order, op_terminate, op_recreate, op_edit_listed,
-    op_edit_pooled, op_take_rule, op_observe, op_construct, op_pitch_name, op_count
+    op_search_listed,
+    op_search_text,
+    op_set_guitar,
+    op_insert,
+    op_change,
+    op_remove,
+    op_get,
+    op_replace,
+    op_saved_search,
+    op_order,
+    op_terminate,
+    op_recreate,
+    op_edit_listed,
+    op_edit_pooled,
+    op_take_rule,
+    op_observe,
+    op_construct,
+    op_pitch_name,
+    op_count
 };
 
 const char* const op_names[] = {
-    "search listed", "search text", "SetGuitar", "InsertEmptyRule", "ChangeRule", "RemoveRule",
-    "GetRule", "ReplaceRules", "DoSavedSearch", "SetChordOrder", "Terminate", "recreate",
-    "edit listed rule", "edit pooled rule", "take rule", "observe", "ConstructChord", "GetPitchName"};
+    "search listed", "search text",    "SetGuitar",        "InsertEmptyRule",  "ChangeRule",
+    "RemoveRule",    "GetRule",        "ReplaceRules",     "DoSavedSearch",    "SetChordOrder",
+    "Terminate",     "recreate",       "edit listed rule", "edit pooled rule", "take rule",
+    "observe",       "ConstructChord", "GetPitchName"};
 
 // TAVRILO_FUZZ_TRACE=1 prints each step, to read what a crashing input does.
 const bool trace = std::getenv("TAVRILO_FUZZ_TRACE") != nullptr;
@@ -471,9 +545,10 @@ void step(Harness& h, Byte_reader& in) {
     const int k = in.below(2);
     if (trace) {
         const Slot& t = h.slots[k];
-        std::fprintf(stderr, "op %-17s finder %d: %s, %d rules, %d results, %s%s\n", op_names[op], k,
-                     t.finder ? (t.has_coln ? "searched" : "no collection") : "none",
-                     t.finder ? t.finder->Rules().Count() : 0, t.finder ? t.finder->SearchResults().Count() : 0,
+        std::fprintf(stderr, "op %-17s finder %d: %s, %d rules, %d results, %s%s\n", op_names[op],
+                     k, t.finder ? (t.has_coln ? "searched" : "no collection") : "none",
+                     t.finder ? t.finder->Rules().Count() : 0,
+                     t.finder ? t.finder->SearchResults().Count() : 0,
                      t.aligned ? "aligned" : "not aligned", h.order_valid ? "" : ", order invalid");
     }
     Slot& s = h.slots[k];
@@ -483,18 +558,22 @@ void step(Harness& h, Byte_reader& in) {
     auto untouched = [&] { return s.touched_by_callback == touched; };
     switch (op) {
         case op_search_listed: {
-            std::optional<std::u16string> text = listed_chords[in.below(static_cast<int>(std::size(listed_chords)))];
+            std::optional<std::u16string> text =
+                listed_chords[in.below(static_cast<int>(std::size(listed_chords)))];
             if (in.below(16) == 0) text.reset();
             h.search(k, text, nullptr, false);
             break;
         }
-        case op_search_text: h.search(k, chord_text(in, h), nullptr, false); break;
+        case op_search_text:
+            h.search(k, chord_text(in, h), nullptr, false);
+            break;
         case op_set_guitar: {
             std::vector<int> tuning;
             const int n = in.below(16) == 0 ? in.below(40) : in.below(9);
             static constexpr int std_pitches[7] = {35, 40, 45, 50, 55, 59, 64};
             const bool standard = in.flag();
-            for (int i = 0; i < n; ++i) tuning.push_back(standard ? std_pitches[i % 7] : in.any_int(20, 90));
+            for (int i = 0; i < n; ++i)
+                tuning.push_back(standard ? std_pitches[i % 7] : in.any_int(20, 90));
             const int frets = in.any_int(0, 24);
             const int capo = in.any_int(-1, 12);
             const int span = in.any_int(-1, 6);
@@ -507,10 +586,12 @@ void step(Harness& h, Byte_reader& in) {
             const std::uint64_t events = s.result_events;
             const bool done = h.guarded([&] { f->InsertEmptyRule(idx); }, true);
             if (!s.has_coln) {
-                TAVRILO_CHECK(done && f->Rules().Count() == before, "InsertEmptyRule without a search");
+                TAVRILO_CHECK(done && f->Rules().Count() == before,
+                              "InsertEmptyRule without a search");
             } else if (s.aligned) {
                 TAVRILO_CHECK(done == (idx >= 0 && idx <= before), "InsertEmptyRule range");
-                TAVRILO_CHECK(f->Rules().Count() == before + (done ? 1 : 0), "InsertEmptyRule count");
+                TAVRILO_CHECK(f->Rules().Count() == before + (done ? 1 : 0),
+                              "InsertEmptyRule count");
                 if (done) {
                     TAVRILO_CHECK(f->Rules()[idx]->Equals(InversionChordRule(InversionChoice::Any)),
                                   "InsertEmptyRule inserts an any-inversion rule");
@@ -524,15 +605,17 @@ void step(Harness& h, Byte_reader& in) {
             const int kind = in.below(4) == 0 ? in.any_int(0, 11) : in.below(12);
             const int before = f->Rules().Count();
             const std::uint64_t events = s.result_events;
-            const bool done = h.guarded([&] { f->ChangeRule(idx, static_cast<ChordRuleChoice>(kind)); }, true);
+            const bool done =
+                h.guarded([&] { f->ChangeRule(idx, static_cast<ChordRuleChoice>(kind)); }, true);
             if (s.has_coln && s.aligned && untouched()) {
                 TAVRILO_CHECK(done == (idx >= 0 && idx < before), "ChangeRule range");
                 TAVRILO_CHECK(f->Rules().Count() == before, "ChangeRule count");
                 if (done) {
                     TAVRILO_CHECK(s.result_events > events, "ChangeRule did not publish");
                     if (kind >= 0 && kind < 12 && h.order_valid) {
-                        TAVRILO_CHECK(f->Rules()[idx]->Equals(*MakeRule(static_cast<ChordRuleChoice>(kind))),
-                                      "ChangeRule installs a default rule");
+                        TAVRILO_CHECK(
+                            f->Rules()[idx]->Equals(*MakeRule(static_cast<ChordRuleChoice>(kind))),
+                            "ChangeRule installs a default rule");
                     }
                 }
             }
@@ -605,7 +688,10 @@ void step(Harness& h, Byte_reader& in) {
             break;
         }
         case op_edit_pooled:
-            if (!h.pool.empty()) h.edit_rule(h.pool[static_cast<std::size_t>(in.below(static_cast<int>(h.pool.size())))], in);
+            if (!h.pool.empty())
+                h.edit_rule(
+                    h.pool[static_cast<std::size_t>(in.below(static_cast<int>(h.pool.size())))],
+                    in);
             break;
         case op_take_rule:
             if (f->Rules().Count() > 0) {
@@ -613,12 +699,15 @@ void step(Harness& h, Byte_reader& in) {
                 h.pool.push_back(f->Rules()[in.below(f->Rules().Count())]);
             }
             break;
-        case op_observe: h.observe(k, in); break;
+        case op_observe:
+            h.observe(k, in);
+            break;
         case op_construct: {
             const std::u16string text = wide_text(in.bytes(40));
             std::optional<std::u16string> error;
             const std::optional<GuitarChord> chord = ChordFinder::ConstructChord(text, error);
-            TAVRILO_CHECK(chord.has_value() != error.has_value(), "ConstructChord answers one of the two");
+            TAVRILO_CHECK(chord.has_value() != error.has_value(),
+                          "ConstructChord answers one of the two");
             if (chord) {
                 check_record(*chord, Instrument::current(), Record_origin::typed,
                              chord_generator.get_chord_max_num_frets());
@@ -633,12 +722,14 @@ void step(Harness& h, Byte_reader& in) {
             TAVRILO_CHECK(name.has_value() == defined, "GetPitchName " + std::to_string(pitch));
             if (!name) break;
             if (long_name && pitch >= 12) {
-                TAVRILO_CHECK(ChordFinder::GetPitch(*name) == pitch, "GetPitch of " + narrow(*name));
+                TAVRILO_CHECK(ChordFinder::GetPitch(*name) == pitch,
+                              "GetPitch of " + narrow(*name));
             }
             if (!long_name) TAVRILO_CHECK(ChordFinder::GetRootNote(*name) == *name, narrow(*name));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

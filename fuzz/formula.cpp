@@ -47,7 +47,8 @@ void check_formula(std::string_view formula) {
     // The printed formula has one label per entry.
     std::size_t labels = 1;
     for (char16_t ch : shape->get_formula()) labels += ch == u',' ? 1 : 0;
-    TAVRILO_CHECK(labels == static_cast<std::size_t>(count), where + " printed " + narrow(shape->get_formula()));
+    TAVRILO_CHECK(labels == static_cast<std::size_t>(count),
+                  where + " printed " + narrow(shape->get_formula()));
 
     std::unique_ptr<Chord_shape> copy(shape->get_dyn_copy());
     auto& tetra = static_cast<Tetra_chord_shape&>(*copy);

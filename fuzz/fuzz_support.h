@@ -31,12 +31,14 @@ namespace tavrilo_fuzz {
     std::abort();
 }
 
-#define TAVRILO_CHECK(cond, detail)                                       \
-    do {                                                                   \
+#define TAVRILO_CHECK(cond, detail)                                         \
+    do {                                                                    \
         if (!(cond)) ::tavrilo_fuzz::fail(#cond " (" __FILE__ ")", detail); \
     } while (0)
 
-inline std::string narrow(const std::u16string& text) { return Velmora::to_utf8(text); }
+inline std::string narrow(const std::u16string& text) {
+    return Velmora::to_utf8(text);
+}
 
 // Reading the catalogue makes the program's folder the current directory; libFuzzer and the
 // replay program still resolve their relative paths against the folder they started in.
@@ -55,7 +57,7 @@ inline void load_library() {
 // Turns the fuzz input into a stream of decisions. Past the end every read gives zero, so
 // every input, however short, is a complete program.
 class Byte_reader {
-public:
+  public:
     Byte_reader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
 
     bool empty() const { return pos >= size; }
@@ -76,12 +78,13 @@ public:
     // range, and whatever the input spells out in full.
     int any_int(int typical_lo, int typical_hi) {
         switch (u8() % 8) {
-            case 0: return static_cast<int>(u32());
+            case 0:
+                return static_cast<int>(u32());
             case 1: {
-                static constexpr int edges[] = {INT_MIN, INT_MIN + 1, -1000001, -1000, -13, -1,
-                                                0,       1,           2,        7,     12,
-                                                13,      36,          37,       119,   120,
-                                                1000,    1000001,     INT_MAX - 1, INT_MAX};
+                static constexpr int edges[] = {
+                    INT_MIN, INT_MIN + 1, -1000001, -1000,   -13,         -1,     0,
+                    1,       2,           7,        12,      13,          36,     37,
+                    119,     120,         1000,     1000001, INT_MAX - 1, INT_MAX};
                 return edges[u8() % (sizeof(edges) / sizeof(edges[0]))];
             }
             default: {
@@ -106,7 +109,7 @@ public:
         return out;
     }
 
-private:
+  private:
     const std::uint8_t* data;
     std::size_t size;
     std::size_t pos = 0;
@@ -157,15 +160,16 @@ struct Instrument {
 };
 
 // A search enumerates every window of every string subset; on a long neck with the widest
-// span and seven strings that takes a second or more. Harnesses search only where the enumeration stays
-// small, so that they keep finding faults instead of timing out on a known slow path.
+// span and seven strings that takes a second or more. Harnesses search only where the enumeration
+// stays small, so that they keep finding faults instead of timing out on a known slow path.
 // TAVRILO_FUZZ_SLOW_SEARCHES=1 lifts the limit, to reproduce the slow path itself.
 inline bool search_is_affordable(const Instrument& in, double budget = 3e6) {
     static const bool unlimited = std::getenv("TAVRILO_FUZZ_SLOW_SEARCHES") != nullptr;
     if (unlimited || in.strings < 4) return true;  // fewer strings: nothing is enumerated
     const int frets_above_capo = in.frets - in.capo;
     if (frets_above_capo <= 0 || in.span < 0) return true;
-    const long long window = std::min<long long>(static_cast<long long>(in.span) + 1, frets_above_capo);
+    const long long window =
+        std::min<long long>(static_cast<long long>(in.span) + 1, frets_above_capo);
     // Candidates per string in one window: at most one per fret, at most every chord tone
     // (up to eight with an added bass) once per octave.
     const double per = std::min<double>(static_cast<double>(window), (window * 8 + 11) / 12 + 1);
@@ -235,8 +239,9 @@ inline void check_record(const Velmora::GuitarChord& r, const Instrument& in, Re
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Velmora::GuitarChordNote& n = notes[i];
         auto at = [&] {
-            return where() + "; note " + std::to_string(i) + " string " + std::to_string(n.GuitarString()) +
-                   " fret " + std::to_string(n.Fret()) + " pitch " + std::to_string(n.Pitch());
+            return where() + "; note " + std::to_string(i) + " string " +
+                   std::to_string(n.GuitarString()) + " fret " + std::to_string(n.Fret()) +
+                   " pitch " + std::to_string(n.Pitch());
         };
         TAVRILO_CHECK(n.GuitarString() >= 0 && n.GuitarString() < in.strings, at());
         TAVRILO_CHECK(!used[n.GuitarString()], at());

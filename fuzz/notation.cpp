@@ -66,8 +66,8 @@ void check_error(const std::string& err, std::string_view input, const Instrumen
                       where + ": " + err);
         return;
     }
-    const std::string span_msg = "Tavrilo doesn't support chords spanning more than " +
-                                 std::to_string(in.span) + " frets.";
+    const std::string span_msg =
+        "Tavrilo doesn't support chords spanning more than " + std::to_string(in.span) + " frets.";
     TAVRILO_CHECK(err == "One of the frets is out of range." ||
                       err == "The chord spans too many strings." ||
                       err == "The chord does not span enough strings." || err == span_msg,
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What it writes reads back as the same frets, root string and main barre.
         const std::string written = chord->to_string(true);
         std::string err2;
-        std::unique_ptr<Basic_guitar_chord> again(Basic_guitar_chord::construct_chord(written, err2));
+        std::unique_ptr<Basic_guitar_chord> again(
+            Basic_guitar_chord::construct_chord(written, err2));
         TAVRILO_CHECK(again != nullptr, where + " wrote " + written + ", read back: " + err2);
         TAVRILO_CHECK(again->to_string(true) == written, where + " wrote " + written);
         TAVRILO_CHECK(frets_of(*again) == frets_of(*chord), where + " wrote " + written);
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVRILO_CHECK(!from_wide && error == u"The chord string representation is invalid.", where);
     } else {
         std::string err3;
-        std::unique_ptr<Basic_guitar_chord> direct(Basic_guitar_chord::construct_chord(narrowed, err3));
+        std::unique_ptr<Basic_guitar_chord> direct(
+            Basic_guitar_chord::construct_chord(narrowed, err3));
         TAVRILO_CHECK(from_wide.has_value() == (direct != nullptr), where);
         if (from_wide) {
             check_record(*from_wide, in, Record_origin::typed, in.span);

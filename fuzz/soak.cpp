@@ -53,9 +53,30 @@ long rss_kib() {
 }
 
 const char16_t* const chords[] = {
-    u"C", u"Am7", u"D\u266Fm7\u266D5", u"G7\u266D9", u"E/G\u266F", u"Cmaj7", u"F\u266F", u"B\u266D13",
-    u"C7+5", u"Dm/F", u"Gsus4", u"A9", u"C13 \u266D9 -5 /B\u266D", u"Em", u"Fdim7", u"A5",
-    u"G6", u"C/E", u"Dm7-5", u"E7\u266F9", u"B\u266Dm", u"A\u266Dmaj7", u"Dm9/C", u"F\u266Fm7",
+    u"C",
+    u"Am7",
+    u"D\u266Fm7\u266D5",
+    u"G7\u266D9",
+    u"E/G\u266F",
+    u"Cmaj7",
+    u"F\u266F",
+    u"B\u266D13",
+    u"C7+5",
+    u"Dm/F",
+    u"Gsus4",
+    u"A9",
+    u"C13 \u266D9 -5 /B\u266D",
+    u"Em",
+    u"Fdim7",
+    u"A5",
+    u"G6",
+    u"C/E",
+    u"Dm7-5",
+    u"E7\u266F9",
+    u"B\u266Dm",
+    u"A\u266Dmaj7",
+    u"Dm9/C",
+    u"F\u266Fm7",
 };
 
 struct Setup {
@@ -66,10 +87,8 @@ struct Setup {
 };
 
 const Setup setups[] = {
-    {{40, 45, 50, 55, 59, 64}, 12, 0, 4},
-    {{40, 45, 50, 55, 59, 64}, 15, 2, 4},
-    {{38, 45, 50, 55, 59, 64}, 12, 0, 5},
-    {{28, 33, 38, 43}, 20, 0, 4},
+    {{40, 45, 50, 55, 59, 64}, 12, 0, 4},     {{40, 45, 50, 55, 59, 64}, 15, 2, 4},
+    {{38, 45, 50, 55, 59, 64}, 12, 0, 5},     {{28, 33, 38, 43}, 20, 0, 4},
     {{35, 40, 45, 50, 55, 59, 64}, 12, 0, 4},
 };
 
@@ -106,8 +125,10 @@ int main(int argc, char** argv) {
                 results += static_cast<std::size_t>(f.SearchResults().Count());
             } else if (op < 45) {
                 ChordFinder::RuleList rules;
-                for (int i = below(4); i > 0; --i) rules.push_back(MakeRule(static_cast<ChordRuleChoice>(below(12))));
-                f.DoSavedSearch(std::u16string(chords[below(static_cast<int>(std::size(chords)))]), &rules);
+                for (int i = below(4); i > 0; --i)
+                    rules.push_back(MakeRule(static_cast<ChordRuleChoice>(below(12))));
+                f.DoSavedSearch(std::u16string(chords[below(static_cast<int>(std::size(chords)))]),
+                                &rules);
                 ++searches;
             } else if (op < 60) {
                 const int n = f.Rules().Count();
@@ -130,7 +151,8 @@ int main(int argc, char** argv) {
                 } else if (!kept.empty()) {
                     rule = kept[static_cast<std::size_t>(below(static_cast<int>(kept.size())))];
                 }
-                if (auto* r = dynamic_cast<NotePitchChordRule*>(rule.get())) r->Pitch(40 + below(40));
+                if (auto* r = dynamic_cast<NotePitchChordRule*>(rule.get()))
+                    r->Pitch(40 + below(40));
                 if (auto* r = dynamic_cast<FretChordRule*>(rule.get())) r->Fret(below(12));
                 if (auto* r = dynamic_cast<NoteClassChordRule*>(rule.get())) {
                     r->Note(static_cast<NoteClassChoice>(below(13) - 1));
@@ -168,15 +190,18 @@ int main(int argc, char** argv) {
     // the peak by megabytes.
     const long margin = std::max(2048L, peak_half / 20);
 
-    std::printf("soak: %ld iterations in %.1f s (seed %u): %ld searches, %ld rule edits, "
-                "%ld instrument changes, %ld finders recreated, %zu results published\n",
-                iterations, seconds, seed, searches, edits, instruments, recreated, results);
-    std::printf("soak: peak RSS %ld KiB after the first half, %ld KiB at the end (growth %ld KiB, "
-                "margin %ld KiB); RSS now %ld KiB; cache %zu lists\n",
-                peak_half, peak_end, peak_end - peak_half, margin, rss_kib(),
-                chord_generator.get_num_cached());
+    std::printf(
+        "soak: %ld iterations in %.1f s (seed %u): %ld searches, %ld rule edits, "
+        "%ld instrument changes, %ld finders recreated, %zu results published\n",
+        iterations, seconds, seed, searches, edits, instruments, recreated, results);
+    std::printf(
+        "soak: peak RSS %ld KiB after the first half, %ld KiB at the end (growth %ld KiB, "
+        "margin %ld KiB); RSS now %ld KiB; cache %zu lists\n",
+        peak_half, peak_end, peak_end - peak_half, margin, rss_kib(),
+        chord_generator.get_num_cached());
 #ifdef TAVRILO_SOAK_ASAN
-    std::printf("soak: AddressSanitizer keeps freed memory in quarantine; the peak is not judged\n");
+    std::printf(
+        "soak: AddressSanitizer keeps freed memory in quarantine; the peak is not judged\n");
     return 0;
 #else
     if (peak_end - peak_half > margin) {

@@ -25,7 +25,7 @@ namespace {
 
 // A stream over a buffer it does not copy.
 class Span_buf : public std::streambuf {
-public:
+  public:
     Span_buf(const char* data, std::size_t size) {
         char* p = const_cast<char*>(data);
         setg(p, p, p + size);
@@ -49,10 +49,13 @@ std::size_t sweep_chord_texts(const std::vector<std::u16string>& texts, bool sea
             int root;
             int len;
             if (get_pitch(root, view, false, len, true)) {
-                TAVRILO_CHECK(root >= 0 && root < 12 && len > 0 && static_cast<std::size_t>(len) <= n,
-                              narrow(std::u16string(view)));
-                (void)chord_shape_mgr.get_chord_shape(view.substr(static_cast<std::size_t>(len)), true);
-                (void)chord_shape_mgr.get_chord_shape(view.substr(static_cast<std::size_t>(len)), false);
+                TAVRILO_CHECK(
+                    root >= 0 && root < 12 && len > 0 && static_cast<std::size_t>(len) <= n,
+                    narrow(std::u16string(view)));
+                (void)chord_shape_mgr.get_chord_shape(view.substr(static_cast<std::size_t>(len)),
+                                                      true);
+                (void)chord_shape_mgr.get_chord_shape(view.substr(static_cast<std::size_t>(len)),
+                                                      false);
             }
             for (std::size_t pos = 0; pos <= n; ++pos) {
                 int degree;
@@ -119,14 +122,16 @@ std::size_t sweep_catalogue(const std::string& file, std::size_t shard, std::siz
         try {
             Chord_shape_mgr mgr(in);
             if (n == file.size()) {
-                TAVRILO_CHECK(mgr.get_num_shapes() == chord_shape_mgr.get_num_shapes(), "full catalogue");
+                TAVRILO_CHECK(mgr.get_num_shapes() == chord_shape_mgr.get_num_shapes(),
+                              "full catalogue");
             }
         } catch (const char* msg) {
             accepted = false;
             TAVRILO_CHECK(*msg != '\0', "an empty message");
         }
-        TAVRILO_CHECK(accepted == (n >= complete + closing.size()),
-                      "prefix of " + std::to_string(n) + " bytes " + (accepted ? "accepted" : "refused"));
+        TAVRILO_CHECK(
+            accepted == (n >= complete + closing.size()),
+            "prefix of " + std::to_string(n) + " bytes " + (accepted ? "accepted" : "refused"));
     }
     return prefixes;
 }
@@ -158,23 +163,31 @@ std::size_t sweep_texts(const std::string& file) {
         catalogue_texts.push_back(roots[i % 3] + finder.ChordTypes()[i].Symbol());
     }
     const std::vector<std::u16string> rich_texts = {
-        u"C\u266Fm7\u266D5/E",         u"  B\u266D13 +11",   u"F\u266F7\u266F9\u266D13/A\u266D",
-        u"Dm7-5 -9 / G",               u"Gsus4  ",           u"E/G\u266F",
-        u"A\u266D7+5-9+11/C\u266D  ",  u"Cmaj7",
+        u"C\u266Fm7\u266D5/E",
+        u"  B\u266D13 +11",
+        u"F\u266F7\u266F9\u266D13/A\u266D",
+        u"Dm7-5 -9 / G",
+        u"Gsus4  ",
+        u"E/G\u266F",
+        u"A\u266D7+5-9+11/C\u266D  ",
+        u"Cmaj7",
     };
     std::size_t total = sweep_chord_texts(catalogue_texts, false);
     total += sweep_chord_texts(rich_texts, true);
 
     // Notations: the examples of the notation, and everything a few searches write.
     std::vector<std::string> notations = {
-        "[X 3R 2 0 1 0]", "x32010", "[x32010]", "  [  X  3R 2 0  1 0 ]  ", "[1RB 3 3 2 1 1]",
-        "[X X 10 12 11 12]", "[0B 2 2 1 0 0]", "[x32010]abc", "[3r 2b 0 0 3 3]", "[X X X X X X]",
-        "[1 3 3 2 1 1]", "[0 5 x x x x]", "[12 12 12 12 12 12]",
+        "[X 3R 2 0 1 0]",          "x32010",          "[x32010]",
+        "  [  X  3R 2 0  1 0 ]  ", "[1RB 3 3 2 1 1]", "[X X 10 12 11 12]",
+        "[0B 2 2 1 0 0]",          "[x32010]abc",     "[3r 2b 0 0 3 3]",
+        "[X X X X X X]",           "[1 3 3 2 1 1]",   "[0 5 x x x x]",
+        "[12 12 12 12 12 12]",
     };
     for (const char16_t* chord : {u"C", u"Am7", u"F\u266F7\u266D9", u"G/B"}) {
         finder.ChordSpec(std::u16string(chord));
         finder.Search();
-        for (const GuitarChord& r : finder.SearchResults()) notations.push_back(narrow(r.TextNotation()));
+        for (const GuitarChord& r : finder.SearchResults())
+            notations.push_back(narrow(r.TextNotation()));
     }
     total += sweep_notations(notations);
 
@@ -199,6 +212,7 @@ int main(int argc, char** argv) {
         total += sweep_catalogue(file, shard, shards);
     }
     TAVRILO_CHECK(total > 0, "usage: fuzz_truncation_sweep [texts | catalogue SHARD SHARDS]");
-    std::printf("truncation sweep (%s): %zu prefixes, every one answered or refused\n", what.c_str(), total);
+    std::printf("truncation sweep (%s): %zu prefixes, every one answered or refused\n",
+                what.c_str(), total);
     return 0;
 }

@@ -13,7 +13,7 @@ namespace Velmora {
 inline constexpr bool playable_if_barre1 = false;
 
 class Chord_evaluator {
-public:
+  public:
     // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open.
     Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val);
     Chord_evaluator(const Chord_evaluator&) = delete;
@@ -32,7 +32,7 @@ public:
     int get_num_top_pl_fret_notes() const { return num_top_pl_fret_notes; }
     const Guitar_note_handle& get_top_pl_fret_note(int idx) const { return top_pl_fret_notes[idx]; }
 
-private:
+  private:
     void calc_gstrings_info();
     bool calc_notes_info();
     bool calc_barre_info();

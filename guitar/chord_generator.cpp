@@ -6,7 +6,9 @@ namespace Velmora {
 
 Chord_generator::Chord_generator() : guitar(&classical_guitar) {}
 
-Chord_generator::~Chord_generator() { clear_cache(); }
+Chord_generator::~Chord_generator() {
+    clear_cache();
+}
 
 void Chord_generator::set_guitar(Guitar* val) {
     guitar = val;
@@ -15,11 +17,20 @@ void Chord_generator::set_guitar(Guitar* val) {
 
 void Chord_generator::set_guitar(guitar_kind_t guitar_kind) {
     switch (guitar_kind) {
-        case classical_guitar_kind: set_guitar(&classical_guitar); break;
-        case acoustic_guitar_kind: set_guitar(&acoustic_guitar); break;
-        case jazz_guitar_kind: set_guitar(&jazz_guitar); break;
-        case electric_guitar_kind: set_guitar(&electric_guitar); break;
-        default: break;
+        case classical_guitar_kind:
+            set_guitar(&classical_guitar);
+            break;
+        case acoustic_guitar_kind:
+            set_guitar(&acoustic_guitar);
+            break;
+        case jazz_guitar_kind:
+            set_guitar(&jazz_guitar);
+            break;
+        case electric_guitar_kind:
+            set_guitar(&electric_guitar);
+            break;
+        default:
+            break;
     }
 }
 

@@ -14,7 +14,7 @@
 namespace Velmora {
 
 class Chord_generator {
-public:
+  public:
     // Root pitch as passed in, then the chord type by identity.
     using Key = std::pair<int, Counted_handle<Chord_shape>>;
     // Lists are shared: a holder that keeps a list (a chord collection) keeps it alive after
@@ -51,7 +51,7 @@ public:
     // Number of cached lists; for tests and benchmarks.
     std::size_t get_num_cached() const { return cache.size(); }
 
-private:
+  private:
     using Cache = std::map<Key, List_ptr>;
     void delete_chords(Cache::iterator itor);
 

@@ -14,7 +14,9 @@ namespace Velmora {
 
 // ---- Guitar_chord_list ----
 
-Guitar_chord_list::~Guitar_chord_list() { destroy_all(); }
+Guitar_chord_list::~Guitar_chord_list() {
+    destroy_all();
+}
 
 void Guitar_chord_list::destroy_all() {
     for (Guitar_chord* chord : *this) delete chord;
@@ -172,8 +174,8 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         if (!ok_shape_p.eval(root_note, shape, chord_notes, num_gstrings_val)) continue;
         Chord_evaluator evaluator(chord_notes, num_gstrings_val, capo_idx);
         if (!evaluator.is_chord_playable()) continue;
-        res.push_back(new Guitar_chord(shape, chord_notes, num_gstrings_val, capo_idx,
-                                       num_gstrings, evaluator));
+        res.push_back(new Guitar_chord(shape, chord_notes, num_gstrings_val, capo_idx, num_gstrings,
+                                       evaluator));
     } while (get_next_vector(from, to, pos, gstrings, num_gstrings_val));
 }
 
@@ -227,7 +229,8 @@ constexpr auto six_gstrings_7 = make_gstring_table<7, 6>();
 constexpr auto five_gstrings_7 = make_gstring_table<7, 5>();
 constexpr auto four_gstrings_7 = make_gstring_table<7, 4>();
 
-static_assert(four_gstrings_5[3][0] == 0 && four_gstrings_5[3][1] == 2 && four_gstrings_5[4][0] == 1);
+static_assert(four_gstrings_5[3][0] == 0 && four_gstrings_5[3][1] == 2 &&
+              four_gstrings_5[4][0] == 1);
 static_assert(four_gstrings_7.size() == 35 && four_gstrings_7.back()[0] == 3);
 
 namespace {
@@ -265,7 +268,8 @@ void get_all_chords(const Guitar& guitar, int root_note,
             get_table_chords(guitar, root_note, chord_shape, five_gstrings_7, res);
             get_table_chords(guitar, root_note, chord_shape, four_gstrings_7, res);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

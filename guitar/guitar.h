@@ -22,7 +22,7 @@ using Guitar_note_list = std::vector<Counted_handle<Guitar_chord_note>>;
 
 // The fingerings of one chord, which own their records.
 class Guitar_chord_list : public std::vector<Guitar_chord*> {
-public:
+  public:
     Guitar_chord_list() = default;
     Guitar_chord_list(const Guitar_chord_list&) = delete;
     Guitar_chord_list& operator=(const Guitar_chord_list&) = delete;
@@ -42,7 +42,7 @@ enum guitar_kind_t : std::int32_t {
 };
 
 class Guitar {
-public:
+  public:
     // The largest number of frets a guitar takes; a larger request is clamped to it, so
     // that the candidate lists and every fret sum stay small.
     static constexpr int max_num_frets = 36;
@@ -68,7 +68,9 @@ public:
     int get_chord_max_num_frets() const { return chord_max_num_frets; }
     // Stored as given up to max_chord_max_num_frets; 0 allows only open strings and a
     // negative span no fingering at all.
-    void set_chord_max_num_frets(int val) { chord_max_num_frets = std::min(val, max_chord_max_num_frets); }
+    void set_chord_max_num_frets(int val) {
+        chord_max_num_frets = std::min(val, max_chord_max_num_frets);
+    }
 
     // Accepted when 0 <= idx < get_num_frets(); otherwise false and the capo stays.
     bool set_capo(int idx);
@@ -91,12 +93,12 @@ public:
                     const int* gstrings, int num_gstrings_val, Guitar_note_list* notes,
                     int* num_notes, Guitar_chord_list& res) const;
     // Every combination of one window [start_fret, end_fret).
-    void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
-                    int start_fret, int end_fret, const int* gstrings, int num_gstrings_val,
-                    const Guitar_note_list* notes, const int* num_notes,
-                    const int* cur_note_idxs, Guitar_chord_list& res) const;
+    void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape, int start_fret,
+                    int end_fret, const int* gstrings, int num_gstrings_val,
+                    const Guitar_note_list* notes, const int* num_notes, const int* cur_note_idxs,
+                    Guitar_chord_list& res) const;
 
-protected:
+  protected:
     Guitar() = default;
 
     std::int32_t num_frets = 12;
@@ -107,27 +109,27 @@ protected:
 };
 
 class Classical_guitar : public Guitar {
-public:
+  public:
     Classical_guitar();
     // Points `tuning_val` at the six standard pitches, which never change.
     void get_std_tuning(const int*& tuning_val) const { tuning_val = std_tuning; }
 
-protected:
+  protected:
     std::int32_t std_tuning[6];
 };
 
 class Acoustic_guitar : public Classical_guitar {
-public:
+  public:
     Acoustic_guitar() { num_frets = 12; }
 };
 
 class Jazz_guitar : public Acoustic_guitar {
-public:
+  public:
     Jazz_guitar() { num_frets = 12; }
 };
 
 class Electric_guitar : public Classical_guitar {
-public:
+  public:
     Electric_guitar() { num_frets = 12; }
 };
 

@@ -64,7 +64,9 @@ bool Basic_guitar_chord::has_gstring(int gstring) const {
 
 // ---- Notation ----
 
-char digit_to_char(int d) { return static_cast<char>('0' + d); }
+char digit_to_char(int d) {
+    return static_cast<char>('0' + d);
+}
 
 void append_fret(std::string& str, int fret) {
     if (fret == -1) {
@@ -189,8 +191,8 @@ Basic_guitar_chord* Basic_guitar_chord::construct_chord(std::string_view string_
         return fail("Tavrilo doesn't support chords spanning more than " + std::to_string(m) +
                     " frets.");
     }
-    auto* chord = new Basic_guitar_chord(nullptr, notes_val, num_notes_val, capo, num_strings,
-                                         true, lowest, highest);
+    auto* chord = new Basic_guitar_chord(nullptr, notes_val, num_notes_val, capo, num_strings, true,
+                                         lowest, highest);
     chord->set_barre(barre_fret, barre_gstr);
     return chord;
 }
@@ -200,8 +202,8 @@ Basic_guitar_chord* Basic_guitar_chord::construct_chord(std::string_view string_
 Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
                            int num_notes_val, int capo_idx_val, int num_gstrings_val,
                            const Chord_evaluator& chord_evaluator)
-    : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val,
-                         false, -1, -1) {
+    : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
+                         -1, -1) {
     chord_evaluator.get_chord_info(*this);
 }
 

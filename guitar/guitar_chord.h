@@ -15,10 +15,9 @@ namespace Velmora {
 class Chord_evaluator;
 
 class Guitar_chord_note : public Chord_note {
-public:
+  public:
     // A note is a root exactly when it plays degree 1 of the chord type.
-    Guitar_chord_note(const Chord_shape_note* shape_note, int pitch_val, int fret_val,
-                      int gstr_val)
+    Guitar_chord_note(const Chord_shape_note* shape_note, int pitch_val, int fret_val, int gstr_val)
         : Chord_note(shape_note, pitch_val),
           fret(fret_val),
           gstring(gstr_val),
@@ -29,7 +28,7 @@ public:
     int get_gstring() const { return gstring; }
     bool is_root_note() const { return is_root; }
 
-private:
+  private:
     std::int32_t fret;
     std::int32_t gstring;
     bool is_root;
@@ -44,7 +43,7 @@ inline bool operator<(const Guitar_note_handle& note1, const Guitar_note_handle&
 
 template <class Note>
 class Chord {
-public:
+  public:
     static constexpr int max_notes = max_num_gstrings;
 
     Chord() = default;
@@ -59,7 +58,7 @@ public:
     void init(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val,
               int num_notes_val) {
         shape = shape_val;
-        chord_num_notes = num_notes_val < 0 ? 0
+        chord_num_notes = num_notes_val < 0           ? 0
                           : num_notes_val > max_notes ? max_notes
                                                       : num_notes_val;
         for (int i = 0; i < chord_num_notes; ++i) notes[i] = notes_val[i];
@@ -88,7 +87,7 @@ public:
     const Chord_shape* get_shape() const { return shape; }
     float get_mus_score() const { return mus_score; }
 
-protected:
+  protected:
     const Chord_shape* shape = nullptr;
     Counted_handle<Note> notes[max_notes];
     std::int32_t chord_num_notes = 0;
@@ -96,7 +95,7 @@ protected:
 };
 
 class Basic_guitar_chord : public Chord<Guitar_chord_note> {
-public:
+  public:
     Basic_guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
                        int num_notes_val, int capo_idx_val, int num_gstrings_val,
                        bool should_calc_chord_info, int start_fret_val, int end_fret_val);
@@ -133,7 +132,7 @@ public:
     // the caller, or null with `err` set to the reason; `err` is untouched on success.
     static Basic_guitar_chord* construct_chord(std::string_view string_val, std::string& err);
 
-protected:
+  protected:
     friend class Chord_evaluator;
 
     std::int32_t start_fret;
@@ -149,7 +148,7 @@ protected:
 };
 
 class Guitar_chord : public Basic_guitar_chord {
-public:
+  public:
     // Takes the hand position, silent strings and playability from a playable evaluator.
     Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
                  int num_notes_val, int capo_idx_val, int num_gstrings_val,
@@ -172,7 +171,7 @@ public:
     static bool less_by_mus_score(const Guitar_chord& chord1, const Guitar_chord& chord2);
     static bool less_by_fret(const Guitar_chord& chord1, const Guitar_chord& chord2);
 
-private:
+  private:
     friend class Chord_evaluator;
 
     std::int32_t num_silent_gstrings = 0;

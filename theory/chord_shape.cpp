@@ -55,11 +55,20 @@ Note_spec note_spec(int degree, int alteration) {
                              const std::u16string* double_flat) -> Note_spec {
         const std::u16string* label = nullptr;
         switch (alteration) {
-            case 0: label = &plain; break;
-            case 1: label = sharp; break;
-            case -1: label = flat; break;
-            case -2: label = double_flat; break;
-            default: break;
+            case 0:
+                label = &plain;
+                break;
+            case 1:
+                label = sharp;
+                break;
+            case -1:
+                label = flat;
+                break;
+            case -2:
+                label = double_flat;
+                break;
+            default:
+                break;
         }
         if (label == nullptr) throw "unhandled alteration";
         return {static_cast<unsigned>(static_cast<int>(base) + alteration), stored, label};
@@ -69,20 +78,29 @@ Note_spec note_spec(int degree, int alteration) {
         return {dist, stored, &label};
     };
     switch (degree) {
-        case 1: return {0, 1, &label_1};
-        case 2: return plain_only(14, 9, label_2);
-        case 3: return by_alteration(4, 3, label_3, &label_4, &third_flat, &label_2);
-        case 4: return plain_only(17, 11, label_4);
-        case 5: return by_alteration(7, 5, label_5, &fifth_sharp, &fifth_flat, nullptr);
-        case 6: return plain_only(21, 13, label_6);
+        case 1:
+            return {0, 1, &label_1};
+        case 2:
+            return plain_only(14, 9, label_2);
+        case 3:
+            return by_alteration(4, 3, label_3, &label_4, &third_flat, &label_2);
+        case 4:
+            return plain_only(17, 11, label_4);
+        case 5:
+            return by_alteration(7, 5, label_5, &fifth_sharp, &fifth_flat, nullptr);
+        case 6:
+            return plain_only(21, 13, label_6);
         case 7:
             return by_alteration(11, 7, label_7, &seventh_sharp, &seventh_flat,
                                  &seventh_double_flat);
-        case 9: return by_alteration(14, 9, label_9, &nineth_sharp, &nineth_flat, nullptr);
-        case 11: return by_alteration(17, 11, label_11, &eleventh_sharp, &eleventh_flat, nullptr);
+        case 9:
+            return by_alteration(14, 9, label_9, &nineth_sharp, &nineth_flat, nullptr);
+        case 11:
+            return by_alteration(17, 11, label_11, &eleventh_sharp, &eleventh_flat, nullptr);
         case 13:
             return by_alteration(21, 13, label_13, &thirteenth_sharp, &thirteenth_flat, nullptr);
-        default: throw "invalid degree";
+        default:
+            throw "invalid degree";
     }
 }
 
@@ -94,9 +112,13 @@ const std::u16string& Chord_shape_note::get_mus_notation() const {
 
 // ---- Chord_shape ----
 
-float Chord_shape::calc_mus_score_doubles(const Chord_note* const*, int) const { return 0.0f; }
+float Chord_shape::calc_mus_score_doubles(const Chord_note* const*, int) const {
+    return 0.0f;
+}
 
-bool Chord_shape::is_degree_optional(int) const { return false; }
+bool Chord_shape::is_degree_optional(int) const {
+    return false;
+}
 
 const std::u16string& Chord_shape::get_mus_notation() const {
     return symbols.empty() ? empty_text : symbols.front();
@@ -200,10 +222,15 @@ float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int 
     float score = 0.0f;
     for (int i = 1; i < num_notes; ++i) {
         switch (notes[i]->get_pitch() - notes[i - 1]->get_pitch()) {
-            case 6: score -= 300.0f; break;
+            case 6:
+                score -= 300.0f;
+                break;
             case 10:
-            case 2: score -= 100.0f; break;
-            default: break;
+            case 2:
+                score -= 100.0f;
+                break;
+            default:
+                break;
         }
     }
     score += 100.0f * static_cast<float>(notes[num_notes - 1]->get_pitch() - notes[0]->get_pitch());
@@ -226,7 +253,9 @@ float Chord_shape::calc_mus_score_num_diff_notes(const Chord_note* const* notes,
 
 // ---- Tetra_chord_shape ----
 
-Tetra_chord_shape::Tetra_chord_shape() { init(); }
+Tetra_chord_shape::Tetra_chord_shape() {
+    init();
+}
 
 Tetra_chord_shape::Tetra_chord_shape(std::u16string name_val,
                                      std::vector<std::u16string> symbols_val,
@@ -284,7 +313,9 @@ void Tetra_chord_shape::init() {
     num_notes = 0;
 }
 
-Chord_shape* Tetra_chord_shape::get_dyn_copy() const { return new Tetra_chord_shape(*this); }
+Chord_shape* Tetra_chord_shape::get_dyn_copy() const {
+    return new Tetra_chord_shape(*this);
+}
 
 void Tetra_chord_shape::get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const {
     pnotes = shape;

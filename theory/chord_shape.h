@@ -30,11 +30,13 @@ extern const std::u16string thirteenth_sharp;
 
 // Slot of a written degree: odd d -> d / 2, even d -> (d + 7) / 2, so 2, 4, 6 share the
 // slots of 9, 11, 13.
-inline int get_degree_index(int degree) { return degree % 2 != 0 ? degree / 2 : (degree + 7) / 2; }
+inline int get_degree_index(int degree) {
+    return degree % 2 != 0 ? degree / 2 : (degree + 7) / 2;
+}
 
 // One degree of a chord type.
 class Chord_shape_note {
-public:
+  public:
     unsigned get_root_dist() const { return root_dist; }
     int get_degree() const { return degree; }
     // The printed label; empty for a default note.
@@ -46,9 +48,11 @@ public:
         mus_notation = &notation;
     }
     // Moves the degree by `alteration` semitones; degree and label stay.
-    void change(int alteration) { root_dist = static_cast<unsigned>(static_cast<int>(root_dist) + alteration); }
+    void change(int alteration) {
+        root_dist = static_cast<unsigned>(static_cast<int>(root_dist) + alteration);
+    }
 
-private:
+  private:
     unsigned root_dist = 0;
     int degree = 0;
     const std::u16string* mus_notation = nullptr;
@@ -56,9 +60,11 @@ private:
 
 // One sounding note: a pitch and the chord type degree it plays (none for an added bass).
 class Chord_note {
-public:
+  public:
     Chord_note() = default;
-    Chord_note(const Chord_shape_note* chord_info_val, int pitch_val) { init(chord_info_val, pitch_val); }
+    Chord_note(const Chord_shape_note* chord_info_val, int pitch_val) {
+        init(chord_info_val, pitch_val);
+    }
 
     void init(const Chord_shape_note* chord_info_val, int pitch_val) {
         chord_info = chord_info_val;
@@ -67,7 +73,7 @@ public:
     int get_pitch() const { return pitch; }
     const Chord_shape_note* get_chord_info() const { return chord_info; }
 
-private:
+  private:
     const Chord_shape_note* chord_info = nullptr;
     int pitch = 0;
 };
@@ -79,7 +85,7 @@ inline bool operator<(const Chord_note& note1, const Chord_note& note2) {
 
 // Abstract chord type.
 class Chord_shape {
-public:
+  public:
     Chord_shape() = default;
     Chord_shape(const Chord_shape&) = default;
     Chord_shape& operator=(const Chord_shape&) = delete;
@@ -127,7 +133,7 @@ public:
     float calc_mus_score_intervals(const Chord_note* const* notes, int num_notes) const;
     float calc_mus_score_num_diff_notes(const Chord_note* const* notes, int num_notes) const;
 
-protected:
+  protected:
     // Appends the printed formula from the entries.
     void init_formula();
 
@@ -140,7 +146,7 @@ protected:
 
 // The concrete chord type: eight degree slots, the formula naming up to seven of them.
 class Tetra_chord_shape : public Chord_shape {
-public:
+  public:
     static constexpr int num_slots = 8;
 
     Tetra_chord_shape();
@@ -167,7 +173,7 @@ public:
     // Alters an existing odd degree other than 1; false (nothing changed) otherwise.
     bool change_note(int degree, int alteration, bool optional_val);
 
-private:
+  private:
     // Reads one entry at `idx`, leaving `idx` after it.
     static void parse_note_degree(std::string_view formula_str, std::size_t& idx, int& degree,
                                   int& alteration, bool& optional_val);

@@ -27,7 +27,9 @@ std::string get_resource_path() {
     return "./";
 }
 
-Chord_shape_mgr::Chord_shape_mgr(std::istream& in) { read(in); }
+Chord_shape_mgr::Chord_shape_mgr(std::istream& in) {
+    read(in);
+}
 
 Chord_shape_mgr::Chord_shape_mgr(const std::string& path) {
     std::ifstream in(path);

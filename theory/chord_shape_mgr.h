@@ -16,7 +16,7 @@ namespace Velmora {
 std::string get_resource_path();
 
 class Chord_shape_mgr {
-public:
+  public:
     // An empty catalogue.
     Chord_shape_mgr() = default;
     // Reads a catalogue from a stream. Errors are bare message texts.
@@ -37,7 +37,7 @@ public:
     Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr,
                                                 bool allow_custom_shapes) const;
 
-private:
+  private:
     void read(std::istream& in);
 
     std::vector<Counted_handle<Chord_shape>> shapes;

@@ -8,7 +8,7 @@ namespace Velmora {
 
 template <class T>
 class Counted_handle {
-public:
+  public:
     // An unset handle: no object, no count.
     Counted_handle() = default;
 
@@ -65,19 +65,33 @@ public:
 #pragma GCC diagnostic pop
 #endif
 
-    T* operator->() { return object; }
-    const T* operator->() const { return object; }
-    const T& operator*() const { return *object; }
-    T* get() { return object; }
-    const T* get() const { return object; }
+    T* operator->() {
+        return object;
+    }
+    const T* operator->() const {
+        return object;
+    }
+    const T& operator*() const {
+        return *object;
+    }
+    T* get() {
+        return object;
+    }
+    const T* get() const {
+        return object;
+    }
 
     // True while an object is held (an empty or unset handle answers false).
-    explicit operator bool() const { return object != nullptr; }
+    explicit operator bool() const {
+        return object != nullptr;
+    }
 
     // Number of handles sharing the object; 0 for an unset handle.
-    std::int32_t use_count() const { return ref_count != nullptr ? *ref_count : 0; }
+    std::int32_t use_count() const {
+        return ref_count != nullptr ? *ref_count : 0;
+    }
 
-private:
+  private:
     void assign(const Counted_handle& other) {
         object = other.object;
         ref_count = other.ref_count;

@@ -7,11 +7,11 @@
 namespace Velmora {
 
 class Internal_error {
-public:
+  public:
     explicit Internal_error(std::string msg) : err_msg(std::move(msg)) {}
     const std::string& get_msg() const { return err_msg; }
 
-private:
+  private:
     std::string err_msg;
 };
 

@@ -13,25 +13,35 @@ struct Pitch_name {
     char16_t sign;
 };
 
-constexpr Pitch_name sharp_names[12] = {
-    {u'C', 0}, {u'C', sharp_sign}, {u'D', 0}, {u'D', sharp_sign}, {u'E', 0}, {u'F', 0},
-    {u'F', sharp_sign}, {u'G', 0}, {u'G', sharp_sign}, {u'A', 0}, {u'A', sharp_sign}, {u'B', 0}};
+constexpr Pitch_name sharp_names[12] = {{u'C', 0},          {u'C', sharp_sign}, {u'D', 0},
+                                        {u'D', sharp_sign}, {u'E', 0},          {u'F', 0},
+                                        {u'F', sharp_sign}, {u'G', 0},          {u'G', sharp_sign},
+                                        {u'A', 0},          {u'A', sharp_sign}, {u'B', 0}};
 
-constexpr Pitch_name flat_names[12] = {
-    {u'C', 0}, {u'D', flat_sign}, {u'D', 0}, {u'E', flat_sign}, {u'E', 0}, {u'F', 0},
-    {u'G', flat_sign}, {u'G', 0}, {u'A', flat_sign}, {u'A', 0}, {u'B', flat_sign}, {u'B', 0}};
+constexpr Pitch_name flat_names[12] = {{u'C', 0},         {u'D', flat_sign}, {u'D', 0},
+                                       {u'E', flat_sign}, {u'E', 0},         {u'F', 0},
+                                       {u'G', flat_sign}, {u'G', 0},         {u'A', flat_sign},
+                                       {u'A', 0},         {u'B', flat_sign}, {u'B', 0}};
 
 // Base values start at octave 1 so that a flat on C stays non-negative.
 int letter_base(char16_t ch) {
     switch (ch) {
-        case u'C': return 12;
-        case u'D': return 14;
-        case u'E': return 16;
-        case u'F': return 17;
-        case u'G': return 19;
-        case u'A': return 21;
-        case u'B': return 23;
-        default: return -1;
+        case u'C':
+            return 12;
+        case u'D':
+            return 14;
+        case u'E':
+            return 16;
+        case u'F':
+            return 17;
+        case u'G':
+            return 19;
+        case u'A':
+            return 21;
+        case u'B':
+            return 23;
+        default:
+            return -1;
     }
 }
 
@@ -97,7 +107,9 @@ bool is_flat_key_symbol(char16_t ch, bool gen_str) {
     return ch == u'!' || ch == flat_sign || (ch == u'b' && !gen_str);
 }
 
-bool is_sharp_key_symbol(char16_t ch) { return ch == u'#' || ch == sharp_sign; }
+bool is_sharp_key_symbol(char16_t ch) {
+    return ch == u'#' || ch == sharp_sign;
+}
 
 namespace {
 char16_t to_sign(char16_t ch, bool gen_str) {

@@ -68,13 +68,19 @@ void skip_whitespace(std::istream& in);
 // that bound the value see it as out of range instead of overflowing.
 bool parse_pos_int(std::string_view text, std::size_t& pos, int& res);
 
-inline bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
-inline int get_digit(int ch) { return ch - '0'; }
+inline bool is_digit(int ch) {
+    return ch >= '0' && ch <= '9';
+}
+inline int get_digit(int ch) {
+    return ch - '0';
+}
 
 // The pitches differ by a whole number of octaves.
 bool same_pitch_class(int p1, int p2);
 
 // Pitch class 0..11 of any pitch, negative ones included.
-inline int pitch_class(int pitch) { return ((pitch % 12) + 12) % 12; }
+inline int pitch_class(int pitch) {
+    return ((pitch % 12) + 12) % 12;
+}
 
 }  // namespace Velmora

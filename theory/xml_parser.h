@@ -8,7 +8,7 @@
 namespace Velmora {
 
 class XML_parser {
-public:
+  public:
     // Drops everything up to and including the first line feed.
     static void skip_header(std::istream& in);
     // Reads "<name>" or "</name>" after optional white space; `start` tells which.

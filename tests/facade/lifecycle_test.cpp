@@ -97,7 +97,8 @@ TEST_F(LifecycleTest, AListEvictedByAnotherFinderStillServesItsCollection) {
     search(first, u"C");
     const std::vector<GuitarChord> before = results(first);
     ChordFinder second;
-    for (const char16_t* chord_text : {u"D", u"E", u"G"}) search(second, chord_text);  // three other chords
+    for (const char16_t* chord_text : {u"D", u"E", u"G"})
+        search(second, chord_text);  // three other chords
 
     first.SetChordOrder(ChordOrder::ByEaseOfPlay);
     EXPECT_TRUE(std::is_permutation(before.begin(), before.end(), first.SearchResults().begin(),

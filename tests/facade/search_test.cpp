@@ -66,7 +66,8 @@ TEST_F(SearchTest, BadChordTextsRaiseBeforeAnyStateChanges) {
             EXPECT_EQ(e.Message(), c.message) << text;
             EXPECT_EQ(e.what(), to_utf8(c.message)) << text;
         }
-        EXPECT_THROW(finder.DoSavedSearch(c.chord_text, nullptr), InvalidChordSpecException) << text;
+        EXPECT_THROW(finder.DoSavedSearch(c.chord_text, nullptr), InvalidChordSpecException)
+            << text;
         EXPECT_THROW(finder.DoSavedSearch(c.chord_text, &saved), InvalidChordSpecException) << text;
         finder.ChordSpec(before.chord_text);
         EXPECT_TRUE(Snapshot(finder) == before) << text;

@@ -60,7 +60,8 @@ bool in_order(Chord_comparator_id id, const Guitar_chord& a, const Guitar_chord&
                 return {-c.get_mus_score(), c.get_pl_score(), float(c.get_start_fret())};
             case by_pl_score_id:
                 return {c.get_pl_score(), -c.get_mus_score(), float(c.get_start_fret())};
-            default: return {float(c.get_start_fret()), -c.get_mus_score(), c.get_pl_score()};
+            default:
+                return {float(c.get_start_fret()), -c.get_mus_score(), c.get_pl_score()};
         }
     };
     const Keys ka = keys(a), kb = keys(b);
@@ -79,7 +80,7 @@ void expect_ordered(Chord_comparator_id id, const std::vector<Guitar_chord*>& ch
 
 // Counts its calls; passes everything.
 class Counting_predicate : public Mutable_chord_predicate {
-public:
+  public:
     explicit Counting_predicate(int* calls_val) : calls(calls_val) {}
     bool eval(const Guitar_chord&) const override {
         ++*calls;
@@ -87,12 +88,12 @@ public:
     }
     Chord_predicate* get_new_copy() override { return new Counting_predicate(calls); }
 
-private:
+  private:
     int* calls;
 };
 
 class Guitar_chord_coln_test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         chord_comparator_id = by_fret_id;
         const int std_tuning[6] = {40, 45, 50, 55, 59, 64};
@@ -140,29 +141,62 @@ TEST_F(Guitar_chord_coln_test, reset_keeps_the_predicates_that_still_apply) {
         Slots after;
     };
     const Row rows[] = {
-        {"seventh to triad", seventh, major,
+        {"seventh to triad",
+         seventh,
+         major,
          {&first_inv_chord_p, &third_inv_chord_p, &no_barre_p, &top_note_is_7th_p,
           &top_note_is_3rd_p, &ignore_gstring0_p},
-         false, {&first_inv_chord_p, &no_barre_p, &top_note_is_3rd_p, &ignore_gstring0_p}},
-        {"triad to seventh", major, seventh, {&third_inv_chord_p, &top_note_is_5th_p}, false,
+         false,
+         {&first_inv_chord_p, &no_barre_p, &top_note_is_3rd_p, &ignore_gstring0_p}},
+        {"triad to seventh",
+         major,
+         seventh,
+         {&third_inv_chord_p, &top_note_is_5th_p},
+         false,
          {&third_inv_chord_p, &top_note_is_5th_p}},
         {"any inversion alone", major, minor, {&any_inv_chord_p}, false, {&any_inv_chord_p}},
-        {"any inversion and no barre", major, minor, {&any_inv_chord_p, &no_barre_p}, false,
+        {"any inversion and no barre",
+         major,
+         minor,
+         {&any_inv_chord_p, &no_barre_p},
+         false,
          {&no_barre_p}},
-        {"nothing left", seventh, major, {&third_inv_chord_p, &top_note_is_7th_p}, false,
+        {"nothing left",
+         seventh,
+         major,
+         {&third_inv_chord_p, &top_note_is_7th_p},
+         false,
          {&any_inv_chord_p}},
         {"empty slots go", major, minor, {nullptr, &no_barre_p, nullptr}, false, {&no_barre_p}},
-        {"to a chord over a bass", major, major_over_g,
-         {&root_pos_chord_p, &no_barre_p, &top_note_is_5th_p}, false,
+        {"to a chord over a bass",
+         major,
+         major_over_g,
+         {&root_pos_chord_p, &no_barre_p, &top_note_is_5th_p},
+         false,
          {&no_barre_p, &top_note_is_5th_p}},
-        {"root position made, triad", major, minor, {&first_inv_chord_p, &no_barre_p}, true,
+        {"root position made, triad",
+         major,
+         minor,
+         {&first_inv_chord_p, &no_barre_p},
+         true,
          {&root_pos_chord_p, &no_barre_p}},
-        {"root position made, over a bass", major, major_over_g,
-         {&first_inv_chord_p, &no_barre_p}, true, {&no_barre_p}},
-        {"root position kept in place", major, minor,
-         {&no_barre_p, &root_pos_chord_p, &second_inv_chord_p}, true,
+        {"root position made, over a bass",
+         major,
+         major_over_g,
+         {&first_inv_chord_p, &no_barre_p},
+         true,
+         {&no_barre_p}},
+        {"root position kept in place",
+         major,
+         minor,
+         {&no_barre_p, &root_pos_chord_p, &second_inv_chord_p},
+         true,
          {&no_barre_p, &root_pos_chord_p}},
-        {"root position not asked", major, minor, {&first_inv_chord_p, &no_barre_p}, false,
+        {"root position not asked",
+         major,
+         minor,
+         {&first_inv_chord_p, &no_barre_p},
+         false,
          {&first_inv_chord_p, &no_barre_p}},
     };
     for (const Row& row : rows) {
@@ -284,8 +318,8 @@ TEST_F(Guitar_chord_coln_test, evaluation_stops_at_the_first_failing_predicate) 
     int calls = 0;
     set_slots(coln, {&ignore_gstring0_p, nullptr, new Counting_predicate(&calls)});
     const auto& all = *coln.get_all_chords();
-    const auto passing = std::count_if(all.begin(), all.end(),
-                                       [](Guitar_chord* c) { return !c->has_gstring(0); });
+    const auto passing =
+        std::count_if(all.begin(), all.end(), [](Guitar_chord* c) { return !c->has_gstring(0); });
     ASSERT_GT(passing, 0);
     ASSERT_LT(passing, static_cast<long>(all.size()));
     EXPECT_EQ(static_cast<long>(coln.get_chords()->size()), passing);
@@ -360,8 +394,9 @@ TEST_F(Guitar_chord_coln_test, unknown_comparator_id) {
 
 TEST_F(Guitar_chord_coln_test, assignment_copies_mutable_predicates) {
     auto source = std::make_unique<Guitar_chord_coln>(c3, seventh);
-    set_slots(*source, {new Top_note_pitch_predicate(Note_pitch_predicate::not_higher_than, 64),
-                        nullptr, &no_barre_p, new Start_fret_predicate(Fret_predicate::less_than, 5)});
+    set_slots(*source,
+              {new Top_note_pitch_predicate(Note_pitch_predicate::not_higher_than, 64), nullptr,
+               &no_barre_p, new Start_fret_predicate(Fret_predicate::less_than, 5)});
     const std::vector<Guitar_chord*> expected = *source->get_chords();
     ASSERT_FALSE(expected.empty());
 

@@ -47,7 +47,8 @@ Guitar_note_handle make_note(const Shape& shape, int root, int pitch, int fret, 
 }
 
 // An evaluated fingering from explicit notes, held in ascending pitch as generated ones are.
-std::unique_ptr<Guitar_chord> make_chord(const Shape& shape, std::vector<Guitar_note_handle> notes) {
+std::unique_ptr<Guitar_chord> make_chord(const Shape& shape,
+                                         std::vector<Guitar_note_handle> notes) {
     std::stable_sort(notes.begin(), notes.end());
     Chord_evaluator evaluator(notes.data(), static_cast<int>(notes.size()), 0);
     EXPECT_TRUE(evaluator.is_chord_playable());
@@ -60,13 +61,14 @@ std::unique_ptr<Guitar_chord> make_chord(const Shape& shape, std::vector<Guitar_
 std::unique_ptr<Guitar_chord> make_chord(const Shape& shape, const std::vector<int>& frets) {
     std::vector<Guitar_note_handle> notes;
     for (int s = 0; s < static_cast<int>(frets.size()); ++s) {
-        if (frets[s] >= 0) notes.push_back(make_note(shape, c3, std_tuning[s] + frets[s], frets[s], s));
+        if (frets[s] >= 0)
+            notes.push_back(make_note(shape, c3, std_tuning[s] + frets[s], frets[s], s));
     }
     return make_chord(shape, std::move(notes));
 }
 
 class Chord_predicate_test : public ::testing::Test {
-protected:
+  protected:
     Shape major = make_shape("1,3,5");
     Shape seventh = make_shape("1,3,5,b7");
 };
@@ -96,7 +98,8 @@ TEST_F(Chord_predicate_test, inversion_follows_the_bass_note) {
             const int inv = row.inv_of_bass_pc.at(bass_pc);
             ++seen[inv];
             for (int k = 0; k < 4; ++k) {
-                EXPECT_EQ(by_inv[k]->eval(*chord), inv == k) << chord->to_string(true) << " k=" << k;
+                EXPECT_EQ(by_inv[k]->eval(*chord), inv == k)
+                    << chord->to_string(true) << " k=" << k;
             }
             EXPECT_TRUE(any_inv_chord_p.eval(*chord));
         }
@@ -179,11 +182,11 @@ TEST_F(Chord_predicate_test, silent_strings) {
         std::vector<int> frets;
         bool outside_only, also_btw_index_n_thumb;
     } const rows[] = {
-        {{-1, 3, 2, 0, 1, 0}, true, true},     // strings 1 to 5
-        {{0, -1, 2, 0, 1, 0}, false, true},    // strings 0, 2 to 5
-        {{0, 3, -1, 0, 1, 0}, false, false},   // strings 0, 1, 3 to 5
-        {{0, -1, -1, 0, 1, 0}, false, true},   // two strings after the thumb
-        {{-1, 3, 2, 0, 1, -1}, true, true},    // silent on both sides
+        {{-1, 3, 2, 0, 1, 0}, true, true},    // strings 1 to 5
+        {{0, -1, 2, 0, 1, 0}, false, true},   // strings 0, 2 to 5
+        {{0, 3, -1, 0, 1, 0}, false, false},  // strings 0, 1, 3 to 5
+        {{0, -1, -1, 0, 1, 0}, false, true},  // two strings after the thumb
+        {{-1, 3, 2, 0, 1, -1}, true, true},   // silent on both sides
     };
     const Allow_silent_gstrings unknown_mode(static_cast<Allow_silent_gstrings::Mode>(2));
     for (const Row& row : rows) {
@@ -221,14 +224,15 @@ TEST_F(Chord_predicate_test, note_class_of_top_and_bass) {
         int pitch, note;
         bool passes;
     } const rows[] = {
-        {40, 4, true},  {52, 4, true},  {64, 4, true},  {41, 4, false}, {4, 4, true},
-        {2, 4, false},  {-8, 4, true},  {-7, 4, false}, {-1, 11, true}, {-13, 11, true},
-        {0, 0, true},   {-12, 0, true}, {11, 0, false}, {3, 11, false},
+        {40, 4, true}, {52, 4, true},  {64, 4, true},  {41, 4, false}, {4, 4, true},
+        {2, 4, false}, {-8, 4, true},  {-7, 4, false}, {-1, 11, true}, {-13, 11, true},
+        {0, 0, true},  {-12, 0, true}, {11, 0, false}, {3, 11, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.pitch) + " ~ " + std::to_string(row.note));
         // A one-note fingering: its top and bass note are the same note.
-        auto chord = make_chord(major, {Guitar_note_handle(new Guitar_chord_note(nullptr, row.pitch, 0, 0))});
+        auto chord = make_chord(
+            major, {Guitar_note_handle(new Guitar_chord_note(nullptr, row.pitch, 0, 0))});
         EXPECT_EQ(Top_note_predicate(row.note).eval(*chord), row.passes);
         EXPECT_EQ(Bass_note_predicate(row.note).eval(*chord), row.passes);
         EXPECT_TRUE(Top_note_predicate(-1).eval(*chord));
@@ -254,8 +258,8 @@ TEST_F(Chord_predicate_test, comparisons_in_every_mode) {
         int mode;
         bool below, equal, above;  // ref = value - 1, value, value + 1
     } const rows[] = {
-        {1, false, false, true}, {2, false, true, false}, {3, false, true, true},
-        {4, true, true, false},  {5, true, false, false}, {0, false, false, false},
+        {1, false, false, true},  {2, false, true, false},  {3, false, true, true},
+        {4, true, true, false},   {5, true, false, false},  {0, false, false, false},
         {6, false, false, false}, {9, false, false, false}, {-1, false, false, false},
     };
     auto barre_f = make_chord(major, {1, 3, 3, 2, 1, 1});  // pitches 41..65, frets 1..3
@@ -269,18 +273,22 @@ TEST_F(Chord_predicate_test, comparisons_in_every_mode) {
     const Subject subjects[] = {
         {"top pitch", [](int m, int r) { return std::make_unique<Top_note_pitch_predicate>(m, r); },
          open_c.get(), 64},
-        {"bass pitch", [](int m, int r) { return std::make_unique<Bass_note_pitch_predicate>(m, r); },
+        {"bass pitch",
+         [](int m, int r) { return std::make_unique<Bass_note_pitch_predicate>(m, r); },
          open_c.get(), 48},
-        {"top pitch F", [](int m, int r) { return std::make_unique<Top_note_pitch_predicate>(m, r); },
+        {"top pitch F",
+         [](int m, int r) { return std::make_unique<Top_note_pitch_predicate>(m, r); },
          barre_f.get(), 65},
-        {"bass pitch F", [](int m, int r) { return std::make_unique<Bass_note_pitch_predicate>(m, r); },
+        {"bass pitch F",
+         [](int m, int r) { return std::make_unique<Bass_note_pitch_predicate>(m, r); },
          barre_f.get(), 41},
         {"start fret", [](int m, int r) { return std::make_unique<Start_fret_predicate>(m, r); },
          barre_f.get(), 1},
         {"end fret", [](int m, int r) { return std::make_unique<End_fret_predicate>(m, r); },
          barre_f.get(), 3},
-        {"start fret open", [](int m, int r) { return std::make_unique<Start_fret_predicate>(m, r); },
-         open_c.get(), 0},
+        {"start fret open",
+         [](int m, int r) { return std::make_unique<Start_fret_predicate>(m, r); }, open_c.get(),
+         0},
     };
     for (const Subject& subject : subjects) {
         for (const Row& row : rows) {
@@ -359,8 +367,8 @@ TEST_F(Chord_predicate_test, ok_for_chord_shape) {
 
 TEST_F(Chord_predicate_test, lookups) {
     const std::pair<int, Chord_top_note_degree*> degrees[] = {
-        {1, &top_note_is_root_p}, {3, &top_note_is_3rd_p},   {5, &top_note_is_5th_p},
-        {7, &top_note_is_7th_p},  {9, &top_note_is_9th_p},   {11, &top_note_is_11th_p},
+        {1, &top_note_is_root_p},  {3, &top_note_is_3rd_p}, {5, &top_note_is_5th_p},
+        {7, &top_note_is_7th_p},   {9, &top_note_is_9th_p}, {11, &top_note_is_11th_p},
         {13, &top_note_is_13th_p},
     };
     for (const auto& [degree, instance] : degrees) {
@@ -385,20 +393,38 @@ TEST_F(Chord_predicate_test, lookups) {
             << degree;
     }
     for (int gstring : {-1, 6, 7, 100}) {
-        EXPECT_EQ(thrown([=] { get_ignore_gstring_predicate(gstring); }), "unsupported guitar string")
+        EXPECT_EQ(thrown([=] { get_ignore_gstring_predicate(gstring); }),
+                  "unsupported guitar string")
             << gstring;
     }
 }
 
 TEST_F(Chord_predicate_test, new_copy_of_shared_predicates_is_the_instance) {
     Chord_predicate* const built_in[] = {
-        &no_less_than_5_notes_p, &four_notes_p, &silent_gstrings_outside_chord_p,
-        &silent_gstrings_btw_index_n_thumb_p, &complete_shape_p, &root_pos_chord_p,
-        &first_inv_chord_p, &second_inv_chord_p, &third_inv_chord_p, &any_inv_chord_p,
-        &top_note_is_root_p, &top_note_is_3rd_p, &top_note_is_5th_p, &top_note_is_7th_p,
-        &top_note_is_9th_p, &top_note_is_11th_p, &top_note_is_13th_p, &no_barre_p,
-        &ignore_gstring0_p, &ignore_gstring1_p, &ignore_gstring2_p, &ignore_gstring3_p,
-        &ignore_gstring4_p, &ignore_gstring5_p,
+        &no_less_than_5_notes_p,
+        &four_notes_p,
+        &silent_gstrings_outside_chord_p,
+        &silent_gstrings_btw_index_n_thumb_p,
+        &complete_shape_p,
+        &root_pos_chord_p,
+        &first_inv_chord_p,
+        &second_inv_chord_p,
+        &third_inv_chord_p,
+        &any_inv_chord_p,
+        &top_note_is_root_p,
+        &top_note_is_3rd_p,
+        &top_note_is_5th_p,
+        &top_note_is_7th_p,
+        &top_note_is_9th_p,
+        &top_note_is_11th_p,
+        &top_note_is_13th_p,
+        &no_barre_p,
+        &ignore_gstring0_p,
+        &ignore_gstring1_p,
+        &ignore_gstring2_p,
+        &ignore_gstring3_p,
+        &ignore_gstring4_p,
+        &ignore_gstring5_p,
     };
     for (Chord_predicate* p : built_in) {
         EXPECT_TRUE(p->is_shared_obj());

@@ -28,7 +28,7 @@ std::string span_error(int m) {
 }
 
 class Fingering_notation_test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         chord_generator.set_tuning(std_tuning, 6);
         chord_generator.set_num_frets(12);
@@ -168,7 +168,8 @@ TEST_F(Fingering_notation_test, reading_against_the_instrument) {
 
 TEST_F(Fingering_notation_test, parsed_fingering_record) {
     std::string err;
-    std::unique_ptr<Basic_guitar_chord> f(Basic_guitar_chord::construct_chord("[1RB 3 3 2 1 1]", err));
+    std::unique_ptr<Basic_guitar_chord> f(
+        Basic_guitar_chord::construct_chord("[1RB 3 3 2 1 1]", err));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->get_barre0_fret(), 1);
     EXPECT_EQ(f->get_barre0_gstr(), 0);
@@ -188,13 +189,15 @@ TEST_F(Fingering_notation_test, parsed_fingering_record) {
         EXPECT_EQ(note.is_root_note(), i == 0);
     }
 
-    std::unique_ptr<Basic_guitar_chord> open(Basic_guitar_chord::construct_chord("[0B 2 2 1 0 0]", err));
+    std::unique_ptr<Basic_guitar_chord> open(
+        Basic_guitar_chord::construct_chord("[0B 2 2 1 0 0]", err));
     ASSERT_TRUE(open);
     EXPECT_FALSE(open->use_barre0());
     EXPECT_EQ(open->get_start_fret(), 1);  // the lowest fret above the capo
     EXPECT_EQ(open->get_end_fret(), 2);
 
-    std::unique_ptr<Basic_guitar_chord> silent(Basic_guitar_chord::construct_chord("[x x x x x x]", err));
+    std::unique_ptr<Basic_guitar_chord> silent(
+        Basic_guitar_chord::construct_chord("[x x x x x x]", err));
     ASSERT_TRUE(silent);
     EXPECT_EQ(silent->get_num_notes(), 0);
     EXPECT_EQ(silent->get_start_fret(), 0);
@@ -202,7 +205,8 @@ TEST_F(Fingering_notation_test, parsed_fingering_record) {
     for (int s = 0; s < 6; ++s) EXPECT_FALSE(silent->has_gstring(s));
 
     ASSERT_TRUE(chord_generator.set_capo(3));
-    std::unique_ptr<Basic_guitar_chord> all_open(Basic_guitar_chord::construct_chord("3 3 3 x x x", err));
+    std::unique_ptr<Basic_guitar_chord> all_open(
+        Basic_guitar_chord::construct_chord("3 3 3 x x x", err));
     ASSERT_TRUE(all_open);
     EXPECT_EQ(all_open->get_capo_idx(), 3);
     EXPECT_EQ(all_open->get_start_fret(), 3);
@@ -216,17 +220,22 @@ TEST_F(Fingering_notation_test, hostile_input) {
     const std::string megabyte(1 << 20, ' ');
     EXPECT_EQ(read(megabyte), not_enough);
     EXPECT_EQ(read(megabyte + "x32010" + megabyte), "[X 3 2 0 1 0]");
-    EXPECT_EQ(read("[" + megabyte + "x" + megabyte + "3 2 0 1 0" + megabyte + "]"), "[X 3 2 0 1 0]");
-    EXPECT_EQ(read(std::string(1 << 20, '9')), too_many);            // compact: one digit each
+    EXPECT_EQ(read("[" + megabyte + "x" + megabyte + "3 2 0 1 0" + megabyte + "]"),
+              "[X 3 2 0 1 0]");
+    EXPECT_EQ(read(std::string(1 << 20, '9')), too_many);             // compact: one digit each
     EXPECT_EQ(read(std::string(1 << 20, '9') + " x"), out_of_range);  // spaced: one fret
     EXPECT_EQ(read("[" + std::string(30, '9') + " x x x x x]"), out_of_range);
     EXPECT_EQ(read(std::string(1 << 20, 'x')), too_many);
-    EXPECT_EQ(read(std::string(1 << 20, '[')), "Invalid fret starting at: " + std::string((1 << 20) - 1, '['));
+    EXPECT_EQ(read(std::string(1 << 20, '[')),
+              "Invalid fret starting at: " + std::string((1 << 20) - 1, '['));
 
     // NUL bytes are characters like any other.
     using namespace std::string_literals;
     EXPECT_EQ(read("x32010\0"s), too_many);
-    EXPECT_EQ(read("x3\0" "2010"s), "Invalid fret starting at: \0" "2010"s);
+    EXPECT_EQ(read("x3\0"
+                   "2010"s),
+              "Invalid fret starting at: \0"
+              "2010"s);
     EXPECT_EQ(read("[x 3 2 0 1 0]\0garbage"s), "[X 3 2 0 1 0]");
     EXPECT_EQ(read("\0"s), "Invalid fret starting at: \0"s);
 
@@ -292,7 +301,7 @@ TEST_F(Fingering_notation_test, every_byte_value) {
 }
 
 TEST_F(Fingering_notation_test, append_fret_and_digit_to_char) {
-    const std::pair<int, const char*> frets[] = {{-1, "X"}, {0, "0"},   {9, "9"},
+    const std::pair<int, const char*> frets[] = {{-1, "X"},  {0, "0"},   {9, "9"},
                                                  {10, "10"}, {36, "36"}, {99, "99"}};
     for (const auto& [fret, text] : frets) {
         std::string s = "[1 ";
@@ -304,7 +313,8 @@ TEST_F(Fingering_notation_test, append_fret_and_digit_to_char) {
 
 TEST_F(Fingering_notation_test, writing_generated_fingerings) {
     Shape major(new Tetra_chord_shape(u"major", {u""}, "1,3,5"));
-    auto find = [](const Chord_generator::List_ptr& list, const std::string& plain) -> Guitar_chord* {
+    auto find = [](const Chord_generator::List_ptr& list,
+                   const std::string& plain) -> Guitar_chord* {
         for (Guitar_chord* chord : *list) {
             if (chord->to_string(false) == plain) return chord;
         }
@@ -382,7 +392,8 @@ TEST_F(Fingering_notation_test, round_trip) {
         for (Guitar_chord* chord : *list) {
             const std::string text = chord->to_string(true);
             std::string err;
-            std::unique_ptr<Basic_guitar_chord> back(Basic_guitar_chord::construct_chord(text, err));
+            std::unique_ptr<Basic_guitar_chord> back(
+                Basic_guitar_chord::construct_chord(text, err));
             ASSERT_TRUE(back) << text << ": " << err;
             std::vector<int> frets(row.tuning.size(), -1), back_frets(row.tuning.size(), -1);
             for (int i = 0; i < chord->get_num_notes(); ++i) {
@@ -390,8 +401,9 @@ TEST_F(Fingering_notation_test, round_trip) {
             }
             for (int i = 0; i < back->get_num_notes(); ++i) {
                 back_frets[back->get_note(i)->get_gstring()] = back->get_note(i)->get_fret();
-                EXPECT_EQ(back->get_note(i)->get_pitch(),
-                          row.tuning[back->get_note(i)->get_gstring()] + back->get_note(i)->get_fret());
+                EXPECT_EQ(
+                    back->get_note(i)->get_pitch(),
+                    row.tuning[back->get_note(i)->get_gstring()] + back->get_note(i)->get_fret());
             }
             EXPECT_EQ(back_frets, frets) << text;
             EXPECT_EQ(root_gstring(*back), root_gstring(*chord)) << text;

@@ -19,7 +19,9 @@ namespace {
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n";
 
-std::string entry(const std::string& body) { return "<chord_type>" + body + "</chord_type>\n"; }
+std::string entry(const std::string& body) {
+    return "<chord_type>" + body + "</chord_type>\n";
+}
 
 std::string catalogue(const std::string& entries) {
     return header + "<chord_types>\n" + entries + "</chord_types>\n";
@@ -62,7 +64,7 @@ std::string show(std::u16string_view s) {
 
 // A catalogue file that goes away with the test.
 class Temp_file {
-public:
+  public:
     Temp_file(const std::string& name, const std::string& content)
         : path(std::filesystem::temp_directory_path() /
                ("tavrilo_catalogue_" + std::to_string(getpid()) + "_" + name + ".xml")) {
@@ -71,7 +73,7 @@ public:
     ~Temp_file() { std::filesystem::remove(path); }
     std::string get() const { return path.string(); }
 
-private:
+  private:
     std::filesystem::path path;
 };
 
@@ -110,16 +112,14 @@ TEST(CatalogueReader, Failures) {
         {catalogue(entry("<symbol>M</symbol><formula>1,b2</formula>")), "unhandled alteration"},
         {catalogue(entry("<symbol>M</symbol><formula>1,8</formula>")), "invalid degree"},
         {catalogue(entry("<symbol>M</symbol><formula></formula>")), "invalid degree"},
-        {catalogue(entry("<symbol>M</symbol><formula>1,3,5,3</formula>")),
-         "degree named twice"},
+        {catalogue(entry("<symbol>M</symbol><formula>1,3,5,3</formula>")), "degree named twice"},
         {catalogue(entry("<symbol>M</symbol><formula>1,2,9</formula>")), "degree named twice"},
         {catalogue(entry("<name>major</name><formula>1,3,5</formula>")),
          "chord type without a symbol"},
         {catalogue(entry("")), "chord type without a symbol"},
         {catalogue(entry("<symbol>M</symbol><formula>1,3,5</formula><formula>1,3,5</formula>")),
          "chord type with two formulas"},
-        {catalogue(entry("<name>major</name><symbol>M</symbol>")),
-         "chord type without a formula"},
+        {catalogue(entry("<name>major</name><symbol>M</symbol>")), "chord type without a formula"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -128,16 +128,14 @@ TEST(CatalogueReader, Failures) {
 }
 
 TEST(CatalogueReader, ReadsNamesSymbolsAndFormulas) {
-    const std::string xml = header + "\t<chord_types>\r\n\v\f <chord_type>\n" +
-                            "\t<name>first name</name>\r\n" +
-                            "\t<name> major \n</name>\n" +
-                            "\t<symbol>#11</symbol><symbol>b5</symbol><symbol>!9</symbol>\n" +
-                            "\t<symbol></symbol>\n" +
-                            "\t<comment>anything</comment>\n" +
-                            "\t<formula>1, 3, (5), !7, 9</formula>\n" +
-                            "</chord_type>\n" + entry("<name>a &amp; b</name><symbol>x</symbol>" +
-                                                      std::string("<formula>1,5</formula>")) +
-                            "</chord_types>nothing after this is read <<< >";
+    const std::string xml =
+        header + "\t<chord_types>\r\n\v\f <chord_type>\n" + "\t<name>first name</name>\r\n" +
+        "\t<name> major \n</name>\n" +
+        "\t<symbol>#11</symbol><symbol>b5</symbol><symbol>!9</symbol>\n" + "\t<symbol></symbol>\n" +
+        "\t<comment>anything</comment>\n" + "\t<formula>1, 3, (5), !7, 9</formula>\n" +
+        "</chord_type>\n" +
+        entry("<name>a &amp; b</name><symbol>x</symbol>" + std::string("<formula>1,5</formula>")) +
+        "</chord_types>nothing after this is read <<< >";
     std::istringstream in(xml);
     const Chord_shape_mgr mgr(in);
     ASSERT_EQ(mgr.get_num_shapes(), 2);
@@ -209,7 +207,7 @@ const std::string lookup_fixture = catalogue(
     entry("<name>added ninth</name><symbol>add9</symbol><formula>1,3,5,9</formula>"));
 
 class CatalogueLookup : public testing::Test {
-protected:
+  protected:
     CatalogueLookup() : in(lookup_fixture), mgr(in) {}
 
     // The index of the catalogue entry `shape` is, or -1.
@@ -230,9 +228,8 @@ TEST_F(CatalogueLookup, BareSymbolGivesTheCatalogueEntry) {
         int idx;
     };
     const Case cases[] = {
-        {u"", 0},    {u"M", 0},   {u"   ", 0},  {u"m", 1},   {u"m7", 2},   {u"m7  ", 2},
-        {u"7", 3},   {u"ab", 4},  {u"abc", 5},  {u"xyz", 6}, {u"xy", 7},   {u"dup", 8},
-        {u"q", 9},   {u"add9", 10},
+        {u"", 0},   {u"M", 0},   {u"   ", 0}, {u"m", 1},  {u"m7", 2},  {u"m7  ", 2}, {u"7", 3},
+        {u"ab", 4}, {u"abc", 5}, {u"xyz", 6}, {u"xy", 7}, {u"dup", 8}, {u"q", 9},    {u"add9", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(show(c.descr));
@@ -305,13 +302,35 @@ TEST_F(CatalogueLookup, AlterationsAndBassMakeANewChordType) {
 TEST_F(CatalogueLookup, MalformedDescriptionsGiveAnEmptyHandle) {
     const std::u16string cases[] = {
         // A bass must be a note name and come last.
-        u"/e", u"/", u"M/", u"M/ ", u"/E7", u"/E \u266D5", u"M/H", u"m7/E/G",
+        u"/e",
+        u"/",
+        u"M/",
+        u"M/ ",
+        u"/E7",
+        u"/E \u266D5",
+        u"M/H",
+        u"m7/E/G",
         // Leftover text.
-        u"m7x", u"Zz", u" m", u"m7 \u266D5/E x",
+        u"m7x",
+        u"Zz",
+        u" m",
+        u"m7 \u266D5/E x",
         // A sign needs its degree right after it.
-        u"m7\u266D 5", u"m7\u266D", u"\u266D", u"m7 +3 +",
+        u"m7\u266D 5",
+        u"m7\u266D",
+        u"\u266D",
+        u"m7 +3 +",
         // Only degrees the chord type names, and never 1 or an even one.
-        u"7+9", u"7 +9", u"M+13", u"M+1", u"M-1", u"M+2", u"+2", u"M+4", u"add9-2", u"M+99",
+        u"7+9",
+        u"7 +9",
+        u"M+13",
+        u"M+1",
+        u"M-1",
+        u"M+2",
+        u"+2",
+        u"M+4",
+        u"add9-2",
+        u"M+99",
     };
     for (const std::u16string& descr : cases) {
         SCOPED_TRACE(show(descr));
@@ -355,7 +374,9 @@ TEST_F(CatalogueLookup, EveryCustomLookupBuildsANewObject) {
 
 // ---- the shipped catalogue ----
 
-std::string shipped_path() { return std::string(TAVRILO_SOURCE_DIR) + "/data/chord_types.xml"; }
+std::string shipped_path() {
+    return std::string(TAVRILO_SOURCE_DIR) + "/data/chord_types.xml";
+}
 
 const Chord_shape_mgr& shipped() {
     static const Chord_shape_mgr mgr(shipped_path());

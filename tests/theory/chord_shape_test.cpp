@@ -58,7 +58,9 @@ TEST(Formula, Examples) {
         {"1,3,5,2", {0, 4, 7, 14}, {1, 3, 5, 9}, u"1, 3, 5, 2"},
         {"1,4,6", {0, 17, 21}, {1, 11, 13}, u"1, 4, 6"},
         {"1,b3,b5,bb7", {0, 3, 6, 9}, {1, 3, 5, 7}, u"1, \u266D3, \u266D5, \u266D\u266D7"},
-        {"1,3,5,b7,9,#11,13", {0, 4, 7, 10, 14, 18, 21}, {1, 3, 5, 7, 9, 11, 13},
+        {"1,3,5,b7,9,#11,13",
+         {0, 4, 7, 10, 14, 18, 21},
+         {1, 3, 5, 7, 9, 11, 13},
          u"1, 3, 5, \u266D7, 9, \u266F11, 13"},
         // Any alteration of the root is ignored.
         {"#1,3", {0, 4}, {1, 3}, u"1, 3"},
@@ -198,10 +200,10 @@ TEST(Formula, GetDegreeIdx) {
         int idx;
     };
     const Case cases[] = {
-        {"1,3,5,2", 9, 3},       {"1,3,5,2", 2, -1},    {"1,3,5,2", 1, 0},
-        {"1,3,5,2", 7, -1},      {"1,3,5,2", 0, -1},    {"1,b3,(5),b7", 7, 3},
-        {"1,b3,(5),b7", 5, 2},   {"1,b3,(5),b7", 3, 1}, {"1,b3,(5),b7", 13, -1},
-        {"1,4", 11, 1},          {"1,4", 4, -1},        {"5,1", 1, 1},
+        {"1,3,5,2", 9, 3},     {"1,3,5,2", 2, -1},    {"1,3,5,2", 1, 0},
+        {"1,3,5,2", 7, -1},    {"1,3,5,2", 0, -1},    {"1,b3,(5),b7", 7, 3},
+        {"1,b3,(5),b7", 5, 2}, {"1,b3,(5),b7", 3, 1}, {"1,b3,(5),b7", 13, -1},
+        {"1,4", 11, 1},        {"1,4", 4, -1},        {"5,1", 1, 1},
         {"5,1", 5, 0},
     };
     for (const Case& c : cases) {
@@ -307,9 +309,9 @@ TEST(ChangeNote, OnlyNamedOddDegreesAboveTheRoot) {
         bool changed;
     };
     // "2" is stored as 9: it can be altered by that number only.
-    const Case cases[] = {{1, false},  {2, false}, {4, false}, {6, false}, {7, false},
+    const Case cases[] = {{1, false},  {2, false},  {4, false}, {6, false},  {7, false},
                           {13, false}, {15, false}, {0, false}, {-1, false}, {-3, false},
-                          {99, false}, {8, false}, {3, true},  {5, true},  {9, true}};
+                          {99, false}, {8, false},  {3, true},  {5, true},   {9, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degree);
         Tetra_chord_shape shape = make("1,3,(5),2");
@@ -396,7 +398,7 @@ TEST(Symbols, FitsDescrTakesTheLongest) {
 
 // A voicing of a chord type: notes from the lowest pitch up, each playing a stored degree.
 class Voicing {
-public:
+  public:
     Voicing(const Chord_shape& shape, const std::vector<std::pair<int, int>>& pitch_degrees) {
         for (const auto& [pitch, degree] : pitch_degrees) {
             const int idx = shape.get_degree_idx(degree);
@@ -407,7 +409,7 @@ public:
     const Chord_note* const* get() const { return ptrs.data(); }
     int size() const { return static_cast<int>(ptrs.size()); }
 
-private:
+  private:
     std::vector<Chord_note> notes;
     std::vector<const Chord_note*> ptrs;
 };
@@ -424,7 +426,12 @@ TEST(MusScore, WorkedExamples) {
     };
     const Case cases[] = {
         {"1,3,5", {{48, 1}, {52, 3}, {55, 5}, {60, 1}, {64, 3}}, 64, 1600, 300, -2500, -536},
-        {"1,3,5", {{40, 1}, {47, 5}, {52, 1}, {56, 3}, {59, 5}, {64, 1}}, 112, 2400, 300, -2000,
+        {"1,3,5",
+         {{40, 1}, {47, 5}, {52, 1}, {56, 3}, {59, 5}, {64, 1}},
+         112,
+         2400,
+         300,
+         -2000,
          812},
         {"1,3,5", {{36, 1}, {48, 1}, {60, 1}}, 0, 2400, 100, -1000, 1500},
         {"1,3,b5", {{48, 1}, {54, 5}}, 0, 300, 200, 0, 500},
@@ -449,13 +456,13 @@ TEST(MusScore, WorkedExamples) {
 TEST(MusScore, GapShapeWeights) {
     // Gaps that step down once, after gap k - 1, isolate the weight of comparison k.
     const std::vector<std::vector<float>> weights = {
-        {},                            // 2 notes
-        {64},                          // 3
-        {64, 32},                      // 4
-        {64, 32, 64},                  // 5
-        {64, 32, 16, 32},              // 6
-        {64, 32, 16, 32, 64},          // 7
-        {64, 32, 16, 8, 16, 32},       // 8
+        {},                       // 2 notes
+        {64},                     // 3
+        {64, 32},                 // 4
+        {64, 32, 64},             // 5
+        {64, 32, 16, 32},         // 6
+        {64, 32, 16, 32, 64},     // 7
+        {64, 32, 16, 8, 16, 32},  // 8
     };
     const Tetra_chord_shape shape = make("1,3,5");
     for (std::size_t row = 0; row < weights.size(); ++row) {
@@ -480,8 +487,8 @@ TEST(MusScore, NeighbourIntervals) {
         int gap;
         float intervals;
     };
-    const Case cases[] = {{6, 300},   {10, 900},  {2, 100},   {18, 1800}, {22, 2200},
-                          {14, 1400}, {12, 1200}, {1, 100},   {0, 0}};
+    const Case cases[] = {{6, 300},   {10, 900},  {2, 100}, {18, 1800}, {22, 2200},
+                          {14, 1400}, {12, 1200}, {1, 100}, {0, 0}};
     const Tetra_chord_shape shape = make("1,3,5");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
@@ -536,7 +543,7 @@ TEST(MusScore, VarietyCountsPitchClasses) {
 
 // A chord type of the abstract kind only, which has no doubling term.
 class Plain_shape : public Chord_shape {
-public:
+  public:
     void get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const override {
         pnotes = nullptr;
         pcount = 0;

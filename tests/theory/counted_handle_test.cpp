@@ -29,7 +29,7 @@ int Tracked::destroyed = 0;
 using Handle = Counted_handle<Tracked>;
 
 class CountedHandleTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Tracked::alive = 0;
         Tracked::destroyed = 0;
@@ -173,7 +173,7 @@ TEST_F(CountedHandleTest, UnsetHandles) {
 // A chord type that counts its destruction, to show that the handle destroys it through the
 // base class.
 class Counting_shape : public Tetra_chord_shape {
-public:
+  public:
     static int destroyed;
     Counting_shape() : Tetra_chord_shape(u"major", {u""}, "1,3,5") {}
     ~Counting_shape() override { ++destroyed; }

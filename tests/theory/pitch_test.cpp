@@ -71,10 +71,10 @@ TEST(PitchName, Table) {
 }
 
 TEST(PitchName, EveryClassWithSharpsAndFlats) {
-    const char16_t* sharps[12] = {u"C",        u"C\u266F", u"D", u"D\u266F", u"E",        u"F",
-                                  u"F\u266F", u"G",        u"G\u266F", u"A", u"A\u266F", u"B"};
-    const char16_t* flats[12] = {u"C",        u"D\u266D", u"D", u"E\u266D", u"E",        u"F",
-                                 u"G\u266D", u"G",        u"A\u266D", u"A", u"B\u266D", u"B"};
+    const char16_t* sharps[12] = {u"C",       u"C\u266F", u"D",       u"D\u266F", u"E",       u"F",
+                                  u"F\u266F", u"G",       u"G\u266F", u"A",       u"A\u266F", u"B"};
+    const char16_t* flats[12] = {u"C",       u"D\u266D", u"D",       u"E\u266D", u"E",       u"F",
+                                 u"G\u266D", u"G",       u"A\u266D", u"A",       u"B\u266D", u"B"};
     for (int cls = 0; cls < 12; ++cls) {
         SCOPED_TRACE(cls);
         EXPECT_EQ(get_pitch_name(48 + cls, true, false), sharps[cls]);
@@ -155,8 +155,8 @@ TEST(GetPitch, Table) {
         {u" ", false, true, false, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "\"" << show(c.text) << "\" octave "
-                                        << c.use_octave_id << " alone " << c.one_pitch_str);
+        SCOPED_TRACE(testing::Message() << "\"" << show(c.text) << "\" octave " << c.use_octave_id
+                                        << " alone " << c.one_pitch_str);
         int res = -1;
         int len = -1;
         ASSERT_EQ(get_pitch(res, c.text, c.use_octave_id, len, c.one_pitch_str), c.ok);
@@ -186,10 +186,10 @@ TEST(AccidentalSymbols, FlatAndSharp) {
         bool sharp;
     };
     const Case cases[] = {
-        {u'b', false, true, false},          {u'!', true, true, false},
-        {flat_sign, true, true, false},      {u'#', false, false, true},
-        {sharp_sign, false, false, true},    {u'B', false, false, false},
-        {u'-', false, false, false},         {u'+', false, false, false},
+        {u'b', false, true, false},       {u'!', true, true, false},
+        {flat_sign, true, true, false},   {u'#', false, false, true},
+        {sharp_sign, false, false, true}, {u'B', false, false, false},
+        {u'-', false, false, false},      {u'+', false, false, false},
         {u'\0', false, false, false},
     };
     for (const Case& c : cases) {
@@ -342,8 +342,8 @@ TEST(SkipWhitespace, TextSkipsSpacesOnly) {
         std::size_t stop;
     };
     const Case cases[] = {
-        {"  x", 0, 2}, {"\tx", 0, 0}, {" \n", 0, 1}, {"x  y", 1, 3}, {"   ", 0, 3}, {"", 0, 0},
-        {"ab", 2, 2},
+        {"  x", 0, 2}, {"\tx", 0, 0}, {" \n", 0, 1}, {"x  y", 1, 3},
+        {"   ", 0, 3}, {"", 0, 0},    {"ab", 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "\"" << c.text << "\" at " << c.pos);
@@ -387,11 +387,17 @@ TEST(SamePitchClass, Table) {
         bool same;
     };
     const Case cases[] = {
-        {40, 64, true},      {40, 41, false},          {4, -8, true},
-        {-1, 11, true},      {0, 0, true},             {-13, 11, true},
-        {-13, 10, false},    {INT_MAX, INT_MAX - 12, true},
+        {40, 64, true},
+        {40, 41, false},
+        {4, -8, true},
+        {-1, 11, true},
+        {0, 0, true},
+        {-13, 11, true},
+        {-13, 10, false},
+        {INT_MAX, INT_MAX - 12, true},
         // Differences beyond the int range are no reason to misbehave.
-        {INT_MIN, INT_MAX, false}, {INT_MAX, INT_MIN, false},
+        {INT_MIN, INT_MAX, false},
+        {INT_MAX, INT_MIN, false},
         {INT_MIN, INT_MIN + 12, true},
     };
     for (const Case& c : cases) {
