@@ -54,6 +54,8 @@ class Chord_inversion : public Chord_predicate {
     explicit Chord_inversion(int _inv) : inv(_inv), bass_degree(2 * _inv + 1) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>& chord_shape) override;
+    // 0 root position, 1 to 3 the inversions, -1 any.
+    int get_inv() const { return inv; }
 
   private:
     std::int32_t inv;
