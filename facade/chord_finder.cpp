@@ -15,26 +15,25 @@ namespace Velmora {
 
 namespace {
 
-// The library is needed: read the catalogue, reporting a failure as the facade's error.
-void require_library() {
-    try {
-        ensure_library_loaded();
-    } catch (const char* message) {
-        std::u16string text;
-        assign(text, message, true);
-        throw LibraryLoadException(text);
-    }
-}
-
-void check_index(int index, int limit) {
-    if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
-}
-
+// Narrow messages and notations are Latin-1: one wide character per byte.
 std::u16string widen(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
     for (unsigned char c : text) out.push_back(c);
     return out;
+}
+
+// The library is needed: read the catalogue, reporting a failure as the facade's error.
+void require_library() {
+    try {
+        ensure_library_loaded();
+    } catch (const char* message) {
+        throw LibraryLoadException(widen(message));
+    }
+}
+
+void check_index(int index, int limit) {
+    if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
 }
 
 }  // namespace
@@ -385,11 +384,10 @@ void ChordFinder::RemoveRule(int index) {
 
 void ChordFinder::ReplaceRules(const RuleList* newRules) {
     if (!chord_coln || newRules == nullptr) return;
-    const RuleList given = *newRules;
     chord_coln->clear();
-    for (int i = 0; i < static_cast<int>(given.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(newRules->size()); ++i) {
         chord_coln->add_predicate(i);
-        if (given[i]) given[i]->SetRuleInternal(i, *chord_coln);
+        if ((*newRules)[i]) (*newRules)[i]->SetRuleInternal(i, *chord_coln);
     }
     ResetRules();
     ResetSearchResults();
