@@ -227,7 +227,7 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string text =
         shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
     if (!result.fingerings.empty()) {
-        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width);
+        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width, options.fingers);
     }
     return text;
 }
@@ -289,7 +289,7 @@ int run_parse(const Options& options) {
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
+    write_out(render_diagrams(fingerings, options.ascii, terminal_width(), options.fingers));
     return all_read ? 0 : 1;
 }
 

@@ -20,27 +20,35 @@ bool fret_gstr_less(const Hand_note& a, const Hand_note& b) {
 }
 
 // Without a main barre the evaluator gives every note of the lowest fret a finger of its
-// own. When those notes are the chord's top strings, side by side, and a finger above them
-// lies on a lower string, teachers lay the index across them instead (Dm7 xx0211, the small
-// F xx3211): otherwise a finger would have to reach under another. Returns the notes the
+// own. Teachers lay the index across them instead where it lies flat (nothing above its
+// lowest string sounds lower, no string under it is silent) and either frees fingers from a full
+// hand (C7 x3535x played x1314x) or lies across top strings side by side, above every other finger
+// (Dm7 xx0211, the small F xx3211), so that no finger reaches under another. Returns the notes the
 // index then takes, or 1 to keep the evaluator's hand.
-int index_across_top_strings(const Hand_note* sorted, int n, const Group* groups, int num_groups) {
+int index_across_lowest_fret(const Hand_note* sorted, int n, const Group* groups, int num_groups) {
     const Hand_note& lowest = sorted[groups[0].first];
     int run = 0;
     while (run < num_groups && groups[run].count == 1 &&
            sorted[groups[run].first].fret == lowest.fret) {
-        if (sorted[groups[run].first].gstring != lowest.gstring + run) return 1;
         ++run;
     }
-    if (run < 2 || run == num_groups) return 1;
-    if (sorted[groups[run].first].fret == lowest.fret) return 1;
-    const int top = lowest.gstring + run - 1;
-    bool reaches_under = false;
+    if (run < 2 || (run < num_groups && sorted[groups[run].first].fret == lowest.fret)) return 1;
+    const int top = sorted[groups[run - 1].first].gstring;
+    bool sounds[max_num_gstrings] = {};
     for (int i = 0; i < n; ++i) {
-        if (sorted[i].gstring > top) return 1;
-        if (i >= groups[run].first && sorted[i].gstring < lowest.gstring) reaches_under = true;
+        if (sorted[i].gstring > lowest.gstring && sorted[i].fret < lowest.fret) return 1;
+        sounds[sorted[i].gstring] = true;
     }
-    return reaches_under ? run : 1;
+    // A flat finger cannot leave a string silent.
+    for (int gstr = lowest.gstring; gstr <= top; ++gstr) {
+        if (!sounds[gstr]) return 1;
+    }
+    if (num_groups == 4) return run;
+    if (run == num_groups) return 1;
+    for (int i = groups[run].first; i < n; ++i) {
+        if (sorted[i].gstring > lowest.gstring) return 1;
+    }
+    return run;
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
     if (num_groups > 4) return result;
     if (num_groups == 0) return result;
     if (groups[0].count == 1) {
-        const int run = index_across_top_strings(sorted, n, groups, num_groups);
+        const int run = index_across_lowest_fret(sorted, n, groups, num_groups);
         if (run > 1) {
             groups[0].count = run;
             std::copy(groups + run, groups + num_groups, groups + 1);

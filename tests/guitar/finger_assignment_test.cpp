@@ -108,6 +108,9 @@ const Chart_case chart_cases[] = {
     {"Cadd9", &standard, 0, "x 3 2 0 3 3", "x21034", {}},
     {"Fmaj7", &standard, 0, "x x 3 2 1 0", "xx3210", {}},
     {"small F", &standard, 0, "x x 3 2 1 1", "xx3211", {{1, 4, 5, 1}}},
+    {"C7, A-form without the top string", &standard, 0, "x 3 5 3 5 x", "x1314x", {{3, 1, 3, 1}}},
+    {"A6, the index across four strings", &standard, 0, "x 0 2 2 2 2", "x01111", {{2, 2, 5, 1}}},
+    {"F with an open A, no barre over it", &standard, 0, "1 0 3 2 1 x", "10432x", {}},
     {"C shape under a capo", &standard, 2, "x 5 4 2 3 2", "x32010", {}},
     // E-form and A-form barres up the neck.
     {"F, E-form", &standard, 0, "1 3 3 2 1 1", "134211", {{1, 0, 5, 1}}},
