@@ -58,11 +58,13 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
     Finger_assignment result;
     const int n = std::clamp(num_notes, 0, static_cast<int>(max_num_gstrings));
     Hand_note sorted[max_num_gstrings];
+    // Insertion into fret order: seven notes at most.
     for (int i = 0; i < n; ++i) {
         if (notes[i].gstring < 0 || notes[i].gstring >= max_num_gstrings) return result;
-        sorted[i] = notes[i];
+        int j = i;
+        for (; j > 0 && fret_gstr_less(notes[i], sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+        sorted[j] = notes[i];
     }
-    std::sort(sorted, sorted + n, fret_gstr_less);
 
     // The evaluator's hand: open notes first and fingerless; the index takes the first
     // stopped note, or every note at its fret under the main barre; the second barre takes
@@ -86,8 +88,7 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
         groups[num_groups++] = {i, count};
         i += count;
     }
-    if (num_groups > 4) return result;
-    if (num_groups == 0) return result;
+    if (num_groups == 0 || num_groups > 4) return result;
     if (groups[0].count == 1) {
         const int run = index_across_lowest_fret(sorted, n, groups, num_groups);
         if (run > 1) {

@@ -1,6 +1,7 @@
 // Which finger presses each note of a playable fingering, on the hand the evaluator judged
-// playable: the same barres, and the same notes under each finger, numbered the way a chord
-// chart prints them (1 index, 2 middle, 3 ring, 4 little).
+// playable: its barres and the notes it puts under each finger (save where a teacher lays
+// the index across notes it gives fingers of their own), numbered the way a chord chart
+// prints them (1 index, 2 middle, 3 ring, 4 little).
 #pragma once
 
 #include <array>
