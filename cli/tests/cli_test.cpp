@@ -886,6 +886,15 @@ TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
             root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
         }
         EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
+        // It is played with the same fingers.
+        const auto fingers = [](const Json& fingering) {
+            std::map<int, int> by_string;
+            for (const Json& note : fingering["notes"].items)
+                by_string[note["string"].integer()] = note["finger"].integer();
+            return by_string;
+        };
+        EXPECT_EQ(fingers(lines[i]), fingers(found)) << found["notation"].text;
+        EXPECT_EQ(lines[i]["barres"], found["barres"]) << found["notation"].text;
     }
 }
 
