@@ -386,7 +386,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo: error reading standard input: %s\n",
                      std::strerror(error.error != 0 ? error.error : EIO));
     } catch (const Velmora::LibraryLoadException& error) {
-        report(std::string("cannot load the chord catalogue: ") + error.what());
+        report("cannot load the chord catalogue " + error.CataloguePath() + ": " + error.what());
     } catch (const Velmora::Exception& error) {
         report(error.what());
     } catch (const char* message) {

@@ -13,18 +13,24 @@ namespace Velmora {
 
 std::string get_resource_path() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&get_resource_path), &info) != 0 &&
-        info.dli_fname != nullptr) {
-        std::string module = info.dli_fname;
-        const std::size_t slash = module.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string folder = slash == 0 ? std::string("/") : module.substr(0, slash);
-            // Failing to change folder leaves the current one; opening the catalogue then
-            // reports the missing file.
-            (void)chdir(folder.c_str());
-        }
+    if (dladdr(reinterpret_cast<void*>(&get_resource_path), &info) == 0 ||
+        info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+        return "./";
     }
-    return "./";
+    std::string module = info.dli_fname;
+    if (module.find('/') == std::string::npos) {
+        // A program started through PATH is named without its folder; the kernel knows it.
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) return "./";
+        module.assign(self, static_cast<std::size_t>(n));
+    } else if (module.front() != '/') {
+        // Relative to the directory the process started in, which the library never changes.
+        char here[4096];
+        if (getcwd(here, sizeof here) == nullptr) return "./";
+        module = std::string(here) + "/" + module;
+    }
+    return module.substr(0, module.rfind('/') + 1);
 }
 
 Chord_shape_mgr::Chord_shape_mgr(std::istream& in) {
