@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -24,13 +25,17 @@ std::string get_resource_path() {
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         if (n <= 0) return "./";
         module.assign(self, static_cast<std::size_t>(n));
-    } else if (module.front() != '/') {
-        // Relative to the directory the process started in, which the library never changes.
-        char here[4096];
-        if (getcwd(here, sizeof here) == nullptr) return "./";
-        module = std::string(here) + "/" + module;
     }
-    return module.substr(0, module.rfind('/') + 1);
+    std::string folder = module.substr(0, module.rfind('/') + 1);
+    // Absolute and without "..": a relative name ("bin/../lib/tavrilo/...") is resolved
+    // against the current directory, which the library never changes.
+    if (std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr),
+                                                         &std::free);
+        real) {
+        folder = real.get();
+        if (folder.back() != '/') folder += '/';
+    }
+    return folder;
 }
 
 Chord_shape_mgr::Chord_shape_mgr(std::istream& in) {
