@@ -15,6 +15,7 @@
 #include "formula.h"
 #include "json.h"
 #include "options.h"
+#include "refusals.h"
 #include "text.h"
 
 #ifndef TAVRILO_VERSION
@@ -155,15 +156,6 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
     return text;
 }
 
-// The notation reader's message quotes the rest of the text it refused; that quote is cut
-// like any other echo of the input.
-std::u16string refusal_text(const std::u16string& message, bool escape) {
-    static constexpr std::u16string_view quoting = u"Invalid fret starting at: ";
-    if (!message.starts_with(quoting)) return message;
-    const std::u16string_view rest = std::u16string_view(message).substr(quoting.size());
-    return std::u16string(quoting) + (escape ? echoed(rest) : clipped(rest));
-}
-
 // One chord of the command line, searched.
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
@@ -283,20 +275,6 @@ int run_chords(const Options& options) {
         flush_out();
     });
     return all_found ? 0 : 1;
-}
-
-// Frets count from the nut under a capo too, as search results print them: a typed fret
-// below the capo cannot sound, and one at the capo is the open string under it. The error,
-// or none.
-std::optional<std::u16string> below_capo(const GuitarChord& chord) {
-    for (const GuitarChordNote& note : chord.Notes()) {
-        if (note.Fret() < chord.CapoFret()) {
-            return u"fret " + widen(std::to_string(note.Fret())) +
-                   u" lies below the capo at fret " + widen(std::to_string(chord.CapoFret())) +
-                   u" (frets count from the nut)";
-        }
-    }
-    return std::nullopt;
 }
 
 int run_parse(const Options& options) {
