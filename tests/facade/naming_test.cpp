@@ -249,29 +249,39 @@ TEST_F(NamingTest, EveryTextReadsBackAsItsRootAndChordType) {
 }
 
 // Every fingering of every catalogue chord type on every root, on the standard guitar with
-// no rules, is named as the chord that was searched, over its lowest note.
-TEST_F(NamingTest, EveryFingeringFoundIsNamedAsTheChordSearched) {
+// no rules, is named as the chord that was searched, over its lowest note. One test per
+// root, so that they run side by side.
+class NamingRoundTrip : public NamingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NamingRoundTrip, EveryFingeringFoundIsNamedAsTheChordSearched) {
+    const int root = GetParam();
+    const std::u16string root_name = from_utf8(chart_names[root]);
     ChordFinder finder;
     const ChordFinder::RuleList no_rules;
     int fingerings = 0;
     for (const ChordTypeInfo& type : finder.ChordTypes()) {
-        for (int root = 0; root < 12; ++root) {
-            const std::u16string root_name = from_utf8(chart_names[root]);
-            finder.DoSavedSearch(root_name + type.Symbol(), &no_rules);
-            for (const GuitarChord& chord : finder.SearchResults()) {
-                ++fingerings;
-                const std::vector<ChordName> names = ChordFinder::NameChord(chord);
-                const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
-                    return n.Root() == root_name && n.ChordType() == type;
-                });
-                ASSERT_NE(found, names.end())
-                    << to_utf8(root_name + type.Symbol()) << " " << to_utf8(chord.TextNotation());
-                const int bass = ((bass_pitch(chord) % 12) + 12) % 12;
-                EXPECT_EQ(found->Bass().has_value(), bass != root) << to_utf8(chord.TextNotation());
-            }
+        finder.DoSavedSearch(root_name + type.Symbol(), &no_rules);
+        for (const GuitarChord& chord : finder.SearchResults()) {
+            ++fingerings;
+            const std::vector<ChordName> names = ChordFinder::NameChord(chord);
+            const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
+                return n.Root() == root_name && n.ChordType() == type;
+            });
+            ASSERT_NE(found, names.end())
+                << to_utf8(root_name + type.Symbol()) << " " << to_utf8(chord.TextNotation());
+            const int bass = ((bass_pitch(chord) % 12) + 12) % 12;
+            EXPECT_EQ(found->Bass().has_value(), bass != root) << to_utf8(chord.TextNotation());
         }
     }
-    EXPECT_GT(fingerings, 10000);
+    EXPECT_GT(fingerings, 1000);
 }
+
+std::string root_test_name(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[12] = {"C",      "Csharp", "D",     "Eflat", "E",     "F",
+                                          "Fsharp", "G",      "Aflat", "A",     "Bflat", "B"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoot, NamingRoundTrip, ::testing::Range(0, 12), root_test_name);
 
 }  // namespace
