@@ -80,7 +80,8 @@ class TAVRILO_API ChordFinder {
     // first: the root in the bass before a slash name, a bass in the chord before one outside
     // it, fewer missing optional degrees, fewer degrees, catalogue order. Every note plays a
     // degree (but a bass outside the chord, heard only at the bottom) and every degree not
-    // marked optional sounds. None for no pitches or when nothing explains them.
+    // marked optional sounds. None for no pitches or when nothing explains them. Like
+    // ConstructChord, it reads the catalogue on first use.
     static std::vector<ChordName> NameNotes(const std::vector<int>& pitches);
 
     // ---- Lifecycle ----
