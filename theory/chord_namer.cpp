@@ -46,6 +46,9 @@ Chord_namer::Chord_namer(const Chord_shape_mgr& catalogue_val) : catalogue(&cata
             type.degrees |= bit;
             if (!type.shape->is_degree_optional(entries[e]->get_degree())) type.required |= bit;
         }
+        type.inverted_triad_reading = (type.degrees & class_bit(3)) != 0 &&
+                                      (type.degrees & class_bit(8)) != 0 &&
+                                      (type.degrees & class_bit(4)) == 0;
         if ((type.required & 1) == 0) rootless.push_back(types.size());
         types.push_back(std::move(type));
     }
@@ -113,9 +116,10 @@ std::vector<Chord_name> Chord_namer::get_names(const std::vector<int>& pitches) 
     }
 
     const auto rank = [&](const Chord_name& name) {
-        return std::make_tuple(name.bass >= 0, !name.bass_in_chord, name.missing.size(),
-                               types[static_cast<std::size_t>(name.shape_idx)].num_entries,
-                               name.shape_idx, pitch_class(name.root - bass));
+        const Type& type = types[static_cast<std::size_t>(name.shape_idx)];
+        return std::make_tuple(type.inverted_triad_reading, name.bass >= 0, !name.bass_in_chord,
+                               name.missing.size(), type.num_entries, name.shape_idx,
+                               pitch_class(name.root - bass));
     };
     std::sort(names.begin(), names.end(),
               [&](const Chord_name& a, const Chord_name& b) { return rank(a) < rank(b); });

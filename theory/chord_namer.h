@@ -35,6 +35,9 @@ struct Chord_name {
 //   not count);
 // - the bass is written after "/" unless it is the root.
 // Names rank, best first, by:
+// 0. a type that is not the usual reading of an inverted triad: a minor third and a minor
+//    sixth (♯5 or ♭13) without a major third over the root are how a major chord looks from
+//    its third (E G C), so Em♯5 and Em♭6 rank after C/E, as chord charts write it;
 // 1. the root in the bass before a slash name;
 // 2. a bass that belongs to the chord before one that does not;
 // 3. fewer missing optional degrees;
@@ -57,8 +60,9 @@ class Chord_namer {
     struct Type {
         Counted_handle<Chord_shape> shape;
         int num_entries = 0;
-        std::uint16_t degrees = 0;   // pitch classes above the root, bit per class
-        std::uint16_t required = 0;  // those of degrees not marked optional
+        bool inverted_triad_reading = false;  // see rule 0 of the ranking
+        std::uint16_t degrees = 0;            // pitch classes above the root, bit per class
+        std::uint16_t required = 0;           // those of degrees not marked optional
     };
 
     // The chord text of a name, or "" when no symbol of the type reads back as it.

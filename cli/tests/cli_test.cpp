@@ -913,10 +913,10 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
               "no chord type of the catalogue fits these notes\n");
     const std::vector<std::string> ascii = run({"--name", "--ascii", "2x0232"}).out_lines();
     ASSERT_EQ(ascii.size(), 16u);
-    EXPECT_EQ(ascii[0], "F#m#5");
-    EXPECT_EQ(ascii[13], "F#m#5  minor augmented   1, b3, #5");
-    EXPECT_EQ(ascii[14], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
-    EXPECT_EQ(ascii[15], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[0], "D/F#");
+    EXPECT_EQ(ascii[13], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[14], "F#m#5  minor augmented   1, b3, #5");
+    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
 }
 
 TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {

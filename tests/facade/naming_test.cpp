@@ -73,11 +73,12 @@ TEST_F(NamingTest, NamesFingeringsBestFirst) {
         {"133111", {"Fm", "A♭6/F"}, true},
         {"x35543", {"Cm", "E♭6/C"}, true},
         {"x35343", {"Cm7", "E♭6/C"}},
-        // Slash chords: the catalogue's minor augmented and minor flat sixth put the bass
-        // of a first-inversion triad at their root, and the root in the bass ranks first.
-        {"032010", {"Em♯5", "Em♭6", "C/E"}, true},
-        {"2x0232", {"F♯m♯5", "F♯m♭6", "D/F♯"}, true},
-        {"x20033", {"Bm♯5", "Bm♭6", "G/B", "G5/B"}, true},
+        // Slash chords: a first-inversion triad reads as the minor augmented and minor flat
+        // sixth on its bass too, which charts do not write.
+        {"032010", {"C/E", "Em♯5", "Em♭6"}, true},
+        {"2x0232", {"D/F♯", "F♯m♯5", "F♯m♭6"}, true},
+        {"x20033", {"G/B", "G5/B", "Bm♯5", "Bm♭6"}, true},
+        {"x0x211", {"F/A", "Am♯5", "Am♭6"}},
         {"3x2210", {"C6/G", "Am7/G", "Am/G"}, true},
         // A bass outside the chord comes after the names that hold it.
         {"x5x553", {"D9sus4", "D11", "CMadd9/D"}},
