@@ -28,9 +28,11 @@ namespace Velmora::cli {
 
 // The diagrams of `chords`, as many side by side as fit in `width` columns (at least one),
 // rows of diagrams separated by a blank line; every line ends with "\n". All diagrams of
-// one call have the same height, so that their note names line up. Without `fingers`, no
-// finger numbers and only the main barre.
+// one call have the same height, so that their note names line up. With `headings`, one
+// for each chord, each diagram is headed by its line of text. Without `fingers`, no finger
+// numbers and only the main barre.
 std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width,
+                               const std::vector<std::u16string>& headings = {},
                                bool fingers = true);
 
 }  // namespace Velmora::cli

@@ -10,11 +10,13 @@
 namespace Velmora {
 
 GuitarChord::GuitarChord(Guitar_chord& chord) {
+    const auto lock = library_lock();
     copy_fingering(chord);
     show_hand(assign_fingers(chord));
 }
 
 GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
+    const auto lock = library_lock();
     copy_fingering(chord);
     if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
 }
