@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "option_modes.h"
+#include "pitch_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -49,15 +50,6 @@ bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A pitch with octave ("E3", "F#4", "Bb2") or a pitch number ("40"); -1 when it is neither.
-int parse_pitch(const std::string& text) {
-    if (all_digits(text)) {
-        const std::optional<int> number = to_int(text);
-        return number && *number <= 999 ? *number : -1;
-    }
-    return ChordFinder::GetPitch(name_from_typed(from_utf8(text)));
-}
-
 // A pitch class name without octave ("E", "F#", "Bb"), or -1.
 int parse_note_class(const std::string& text) {
     const std::u16string name = name_from_typed(from_utf8(text));
@@ -72,10 +64,10 @@ std::vector<int> parse_tuning(const std::string& value) {
         const std::size_t comma = value.find(',', start);
         const std::string item = trim(
             value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        const int pitch = parse_pitch(item);
+        const int pitch = read_pitch(item);
         if (pitch < 0) {
             throw Usage_error("invalid pitch " + quoted(item) +
-                              " in --tuning (use names such as E3, F#4 or Bb2)");
+                              " in --tuning (use names such as E2, F#3 or Bb1, or pitch numbers)");
         }
         pitches.push_back(pitch);
         if (comma == std::string::npos) break;
@@ -125,11 +117,6 @@ std::u16string comparison_text(int mode) {
         default:
             return u"?" + widen(std::to_string(mode)) + u"?";
     }
-}
-
-std::u16string pitch_text(int pitch) {
-    if (std::optional<std::u16string> name = ChordFinder::GetPitchName(pitch, true)) return *name;
-    return widen(std::to_string(pitch));
 }
 
 }  // namespace
@@ -221,10 +208,10 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
         throw bad_value("1, 3, 5, 7, 9, 11 or 13");
     }
     if (kind == "top-pitch" || kind == "bass-pitch") {
-        need_value("top-pitch<=E5");
+        need_value("top-pitch<=E4");
         const Comparison comparison = parse_comparison(*value);
-        const int pitch = parse_pitch(comparison.operand);
-        if (pitch < 0) throw bad_value("a comparison and a pitch, such as <=E5, >=C4 or =G3");
+        const int pitch = read_pitch(comparison.operand);
+        if (pitch < 0) throw bad_value("a comparison and a pitch, such as <=E4, >=C3 or =G2");
         const auto mode = static_cast<PitchComparisonChoice>(comparison.mode);
         if (kind == "top-pitch") return std::make_shared<TopNotePitchChordRule>(mode, pitch);
         return std::make_shared<BassNotePitchChordRule>(mode, pitch);
@@ -285,7 +272,7 @@ std::u16string rule_to_text(const ChordRule& rule) {
     if (const auto* r = dynamic_cast<const NotePitchChordRule*>(&rule)) {
         const bool top = dynamic_cast<const TopNotePitchChordRule*>(r) != nullptr;
         return (top ? u"top-pitch" : u"bass-pitch") +
-               comparison_text(static_cast<int>(r->PitchComparison())) + pitch_text(r->Pitch());
+               comparison_text(static_cast<int>(r->PitchComparison())) + pitch_name(r->Pitch());
     }
     if (const auto* r = dynamic_cast<const FretChordRule*>(&rule)) {
         const bool start = dynamic_cast<const StartFretChordRule*>(r) != nullptr;

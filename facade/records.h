@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_contract.h"
@@ -34,6 +35,10 @@ class TAVRILO_API GuitarChordNote {
     // True for a note that plays the chord's root (or that a typed notation marks "R").
     bool IsRoot() const { return _isRoot; }
     void IsRoot(bool value) { _isRoot = value; }
+    // The note's name as the chord spells it ("B♭" in C7, "A♯" in F♯), without octave: see
+    // SpellDegree. A typed fingering is spelled from the root it marks, as charts spell it.
+    const std::u16string& SpelledName() const { return _spelledName; }
+    void SpelledName(std::u16string value) { _spelledName = std::move(value); }
 
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
@@ -42,13 +47,16 @@ class TAVRILO_API GuitarChordNote {
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
     bool _isRoot = false;
+    std::u16string _spelledName;
 };
 
 // One fingering of a chord on the instrument.
 class TAVRILO_API GuitarChord {
   public:
-    // Library-internal: copies everything shown from a core fingering.
-    explicit GuitarChord(Basic_guitar_chord& chord);
+    // Library-internal: copies everything shown from a core fingering, spelling its notes
+    // from the chord's root and bass as written (none: the chart spelling).
+    explicit GuitarChord(Basic_guitar_chord& chord, std::u16string_view root = {},
+                         std::u16string_view bass = {});
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).

@@ -553,7 +553,7 @@ TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
     EXPECT_EQ(ascii[0].rfind("C#m7 - minor seventh - 1, b3, (5), b7 - ", 0), 0u) << ascii[0];
 
     // Altered degrees are shown as they sound; a bass note is named.
-    EXPECT_EQ(json_chord({"C7 -7"})["formula"].text, "1, 3, (5), ♭♭7");
+    EXPECT_EQ(json_chord({"C6(b5)"})["formula"].text, "1, 3, ♭5, 6");
     EXPECT_EQ(json_chord({"C/E"})["name"].text, "major over E");
     EXPECT_EQ(json_chord({"C-7"})["name"].text, "minor seventh");
 }
@@ -574,12 +574,12 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
     const std::string expected =
         R"({"notation": "[1RB 3 3 2 1 1]", "startFret": 1, "capo": 0, )"
         R"("barre": {"fret": 1, "fromString": 0, "toString": 5}, "notes": [)"
-        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F3", "root": true}, )"
-        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C4", "root": false}, )"
-        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F4", "root": true}, )"
-        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A4", "root": false}, )"
-        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C5", "root": false}, )"
-        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F5", "root": true}]})";
+        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F2", "root": true}, )"
+        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C3", "root": false}, )"
+        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F3", "root": true}, )"
+        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A3", "root": false}, )"
+        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C4", "root": false}, )"
+        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F4", "root": true}]})";
     const Result result = run({"F", "--json"});
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 
@@ -599,9 +599,15 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
 TEST_F(Cli, JsonShapeOfAnError) {
     const Result result = run({"Cxyz", "--json"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "{\"chord\": \"Cxyz\", \"error\": \"Invalid chord type\"}\n");
-    EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
-    EXPECT_EQ(run({"H7", "--json"}).out, "{\"chord\": \"H7\", \"error\": \"Invalid root note\"}\n");
+    EXPECT_EQ(parse_json(result.out).keys, (std::vector<std::string>{"chord", "error"}));
+    EXPECT_EQ(parse_json(result.out)["chord"].text, "Cxyz");
+    EXPECT_EQ(parse_json(result.out)["error"].text,
+              "Invalid chord type \"xyz\": use a symbol of the chord types (such as m, 7, maj7, "
+              "m7♭5, dim7, sus4, add9), then alterations such as ♭5 or (♯9) and a bass such as /E");
+    EXPECT_EQ(result.err, "tavrilo: Cxyz: " + parse_json(result.out)["error"].text + "\n");
+    EXPECT_EQ(
+        parse_json(run({"H7", "--json"}).out)["error"].text.rfind("Invalid root note \"H\": ", 0),
+        0u);
 }
 
 TEST_F(Cli, AsciiJsonEscapesTheSameText) {
@@ -620,12 +626,12 @@ TEST_F(Cli, BatchGoesOnAfterABadChord) {
     const Result from_stdin = run({"--json", "-"}, with_input("Am\r\n\n   \nCxyz\n  G  \n"));
     for (const Result& result : {from_args, from_stdin}) {
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
+        EXPECT_EQ(result.err.rfind("tavrilo: Cxyz: Invalid chord type \"xyz\": ", 0), 0u);
         const std::vector<Json> lines = json_lines(result);
         ASSERT_EQ(lines.size(), 3u) << result.out;
         EXPECT_EQ(lines[0]["chord"].text, "Am");
         EXPECT_GT(lines[0]["count"].integer(), 0);
-        EXPECT_EQ(lines[1]["error"].text, "Invalid chord type");
+        EXPECT_EQ(lines[1]["error"].text.rfind("Invalid chord type \"xyz\": ", 0), 0u);
         EXPECT_EQ(lines[2]["chord"].text, "G");
         EXPECT_GT(lines[2]["count"].integer(), 0);
     }
@@ -759,12 +765,12 @@ TEST_F(Cli, EachRuleKindFilters) {
          [](const Json& f) { return f["barre"].type == Json::Type::null; }},
         {"C", "top-degree=5", "top-degree=5",
          [](const Json& f) { return pitch_class(highest_pitch(f)) == 7; }},
-        {"C", "top-pitch<=E5", "top-pitch<=E5",
+        {"C", "top-pitch<=E4", "top-pitch<=E4",
          [](const Json& f) { return highest_pitch(f) <= 64; }},
-        {"C", "top-pitch=G4", "top-pitch=G4", [](const Json& f) { return highest_pitch(f) == 55; }},
-        {"C", "bass-pitch=>=C4", "bass-pitch>=C4",
+        {"C", "top-pitch=G3", "top-pitch=G3", [](const Json& f) { return highest_pitch(f) == 55; }},
+        {"C", "bass-pitch=>=C3", "bass-pitch>=C3",
          [](const Json& f) { return lowest_pitch(f) >= 48; }},
-        {"C", "bass-pitch<48", "bass-pitch<C4", [](const Json& f) { return lowest_pitch(f) < 48; }},
+        {"C", "bass-pitch<48", "bass-pitch<C3", [](const Json& f) { return lowest_pitch(f) < 48; }},
         {"C", "start-fret>=5", "start-fret>=5",
          [](const Json& f) { return f["startFret"].integer() >= 5; }},
         {"C", "end-fret<=3", "end-fret<=3", [](const Json& f) { return highest_fret(f) <= 3; }},
@@ -795,7 +801,7 @@ TEST_F(Cli, EachRuleKindFilters) {
 
 TEST_F(Cli, FourStringTuning) {
     const int tuning[] = {40, 45, 50, 55};
-    const Json chord = json_chord({"C", "--tuning", "E3,A3,D4,G4", "--no-rules"});
+    const Json chord = json_chord({"C", "--tuning", "E2,A2,D3,G3", "--no-rules"});
     ASSERT_GT(chord["count"].integer(), 0);
     for (const Json& fingering : chord["fingerings"].items) {
         EXPECT_EQ(entries(fingering["notation"].text).size(), 4u) << fingering["notation"].text;
@@ -808,10 +814,10 @@ TEST_F(Cli, FourStringTuning) {
     }
     // Names with ASCII signs and pitch numbers are read too; diagrams have four strings.
     const Json drop =
-        json_chord({"D", "--tuning", "D3,A3,D4,F#4,Bb4,50", "--no-rules", "--limit", "1"});
+        json_chord({"D", "--tuning", "D2,A2,D3,F#3,Bb3,50", "--no-rules", "--limit", "1"});
     ASSERT_EQ(drop["fingerings"].items.size(), 1u);
     const std::vector<std::string> lines =
-        run({"C", "--tuning", "E3,A3,D4,G4", "--limit", "1"}).out_lines();
+        run({"C", "--tuning", "E2,A2,D3,G3", "--limit", "1"}).out_lines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4].size(), std::string("┌──┬──┬──┐").size()) << lines[4];
 }
@@ -1031,7 +1037,7 @@ TEST_F(Cli, HelpDescribesEveryOption) {
 TEST_F(Cli, ExitCodes) {
     EXPECT_EQ(run({"C"}).status, 0);
     EXPECT_EQ(run({"C", "Cxyz"}).status, 1);
-    EXPECT_EQ(run({""}).err, "tavrilo: Missing chord name\n");
+    EXPECT_EQ(run({""}).err.rfind("tavrilo: Missing chord name: ", 0), 0u);
 
     // A usage error: one line and the hint on stderr, nothing on stdout, exit 2.
     const std::pair<std::vector<std::string>, std::string> usage[] = {
@@ -1045,9 +1051,9 @@ TEST_F(Cli, ExitCodes) {
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
         {{"--order", "random", "C"}, "invalid order 'random' (use fret, ease or music)"},
-        {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
-        {{"--tuning", "E3,H3,D4,G4", "C"},
-         "invalid pitch 'H3' in --tuning (use names such as E3, F#4 or Bb2)"},
+        {{"--tuning", "E2,A2", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
+        {{"--tuning", "E2,H2,D3,G3", "C"},
+         "invalid pitch 'H2' in --tuning (use names such as E2, F#3 or Bb1, or pitch numbers)"},
         {{"--capo", "12", "C"},
          "--capo 12 is refused: the capo must lie on a fret below the last one"},
         {{"--rule", "sideways", "C"}, "unknown rule 'sideways' (see the rules in --help)"},
@@ -1075,7 +1081,9 @@ TEST_F(Cli, ExitCodes) {
 TEST_F(Cli, TextInAndOutIsUtf8) {
     const Result bad = run({"C\xff", "--json"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "{\"chord\": \"C\xef\xbf\xbd\", \"error\": \"Invalid chord type\"}\n");
+    EXPECT_EQ(parse_json(bad.out)["chord"].text, "C\xef\xbf\xbd");
+    EXPECT_EQ(parse_json(bad.out)["error"].text.rfind("Invalid chord type \"\xef\xbf\xbd\": ", 0),
+              0u);
     // A line break in an operand stays out of the one-line message.
     const Result broken = run({"--parse", "x3\n010"});
     EXPECT_EQ(broken.status, 1);
