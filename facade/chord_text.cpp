@@ -35,10 +35,10 @@ constexpr char16_t sharp = u'\u266F';
 
 // Songbook spellings, each followed by a catalogue symbol with the same notes.
 constexpr const char16_t* aliases[][2] = {
-    {u"add11", u"add4"},     {u"Madd11", u"Madd4"}, {u"madd11", u"madd4"}, {u"-add11", u"-add4"},
-    {u"addb9", u"Maddb9"},   {u"7add9", u"9"},      {u"m7add9", u"m9"},    {u"maj7add9", u"maj9"},
-    {u"M7add9", u"maj9"},    {u"mb5", u"dim"},      {u"maj6", u"6"},       {u"m6add9", u"m69"},
-    {u"7sus4b9", u"7b9sus4"}};
+    {u"add11", u"add4"},      {u"Madd11", u"Madd4"}, {u"madd11", u"madd4"}, {u"-add11", u"-add4"},
+    {u"addb9", u"Madd♭9"},    {u"7add9", u"9"},      {u"m7add9", u"m9"},    {u"maj7add9", u"maj9"},
+    {u"M7add9", u"maj9"},     {u"mb5", u"dim"},      {u"maj6", u"6"},       {u"m6add9", u"m69"},
+    {u"7sus4b9", u"7♭9sus4"}, {u"m6/9", u"m69"}};
 
 bool is_letter(char16_t ch) {
     return ch >= u'A' && ch <= u'G';
@@ -445,7 +445,8 @@ ChordTextReading read_chord_text(const std::u16string& typed) {
     const std::optional<std::u16string> type = normalize_type(rest, failure);
     if (!type) return refused(failure);
 
-    const std::vector<Spelling> known = spellings();
+    // The catalogue never changes once read.
+    static const std::vector<Spelling> known = spellings();
     const std::u16string folded = fold(*type);
     for (const Spelling& spelling : known) {
         if (starts_with(folded, spelling.key) &&
