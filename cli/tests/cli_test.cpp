@@ -797,6 +797,60 @@ TEST_F(Cli, EachRuleKindFilters) {
     }
 }
 
+TEST_F(Cli, PitchNamesCountOctavesAsMusiciansDo) {
+    // The open high E string is E4: the rule keeps the fingerings that reach it, and no higher.
+    const Json capped = json_chord({"C", "--rule", "top-pitch<=E4"});
+    EXPECT_EQ(capped["rules"][0].text, "top-pitch<=E4");
+    bool reaches_open_e = false;
+    for (const Json& fingering : capped["fingerings"].items) {
+        EXPECT_LE(highest_pitch(fingering), 64) << fingering["notation"].text;
+        reaches_open_e = reaches_open_e || highest_pitch(fingering) == 64;
+    }
+    EXPECT_TRUE(reaches_open_e);
+    EXPECT_EQ(capped, json_chord({"C", "--rule", "top-pitch<=64"}));
+
+    // The standard tuning by name, and pitch numbers, give the library's own instrument.
+    EXPECT_EQ(json_chord({"C", "--tuning", "E2,A2,D3,G3,B3,E4"}), json_chord({"C"}));
+    EXPECT_EQ(json_chord({"C", "--tuning", "40,45,50,55,59,64"}), json_chord({"C"}));
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"bass-pitch>=40", "bass-pitch>=E2"}, {"top-pitch<C#4", "top-pitch<C♯4"},
+        {"top-pitch=Bb3", "top-pitch=A♯3"},   {"bass-pitch>C-1", "bass-pitch>C-1"},
+        {"top-pitch<=B9", "top-pitch<=B9"},
+    };
+    for (const auto& [rule, text] : shown) {
+        EXPECT_EQ(json_chord({"C", "--rule", rule, "--limit", "0"})["rules"][0].text, text);
+    }
+    EXPECT_EQ(run({"C", "--rule", "top-pitch<=C-2"}).status, 2);
+    EXPECT_EQ(run({"C", "--tuning", "E2,A2,D3,G3,B3,E10"}).status, 2);
+}
+
+TEST_F(Cli, NotesAreSpelledFromTheChord) {
+    // Names under the diagram and in JSON follow the chord's spelling of its root.
+    const std::vector<std::string> flat = run({"Bb", "--limit", "1"}).out_lines();
+    ASSERT_GE(flat.size(), 3u);
+    const std::string names = flat[flat.size() - 2];
+    EXPECT_NE(names.find("B♭"), std::string::npos) << names;
+    EXPECT_EQ(names.find("A♯"), std::string::npos) << names;
+    const std::vector<std::string> sharp = run({"A#", "--limit", "1"}).out_lines();
+    EXPECT_NE(sharp[sharp.size() - 2].find("A♯"), std::string::npos) << sharp[sharp.size() - 2];
+
+    // The octave goes with the letter: C♭4 sounds as B3, B♯3 as C4.
+    const auto names_of = [](const Json& chord, int pitch) {
+        std::set<std::string> found;
+        for (const Json& fingering : chord["fingerings"].items) {
+            for (const Json& note : fingering["notes"].items) {
+                if (note["pitch"].integer() == pitch) found.insert(note["name"].text);
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(names_of(json_chord({"Abm", "--no-rules"}), 59), std::set<std::string>{"C♭4"});
+    EXPECT_EQ(names_of(json_chord({"G#", "--no-rules"}), 60), std::set<std::string>{"B♯3"});
+    EXPECT_EQ(names_of(json_chord({"C7", "--no-rules"}), 58), std::set<std::string>{"B♭3"});
+    EXPECT_EQ(names_of(json_chord({"D/F#", "--no-rules"}), 42), std::set<std::string>{"F♯2"});
+}
+
 // ---- Instrument ----
 
 TEST_F(Cli, FourStringTuning) {
