@@ -176,18 +176,18 @@ std::optional<std::u16string> normalize_type(std::u16string_view type, Failure& 
 
 // A spelling that names a catalogue entry: one of its symbols, or an alias of it.
 struct Spelling {
-    std::u16string key;  // folded
-    const Counted_handle<Chord_shape>* shape;
+    std::u16string key;     // folded
+    int shape;              // index in the catalogue
     std::u16string symbol;  // the catalogue symbol to write first
 };
 
-std::vector<Spelling> spellings() {
+std::vector<Spelling> make_spellings() {
     std::vector<Spelling> out;
     const int count = chord_shape_mgr.get_num_shapes();
     for (int i = 0; i < count; ++i) {
         const Counted_handle<Chord_shape>& shape = chord_shape_mgr.get_chord_shape(i);
         for (const std::u16string& symbol : shape->get_symbols()) {
-            out.push_back({fold(symbol), &shape, symbol});
+            out.push_back({fold(symbol), i, symbol});
         }
     }
     // Aliases come last, so that a catalogue symbol of the same length wins.
@@ -196,12 +196,28 @@ std::vector<Spelling> spellings() {
             const Counted_handle<Chord_shape>& shape = chord_shape_mgr.get_chord_shape(i);
             const std::vector<std::u16string>& symbols = shape->get_symbols();
             if (std::find(symbols.begin(), symbols.end(), target) != symbols.end()) {
-                out.push_back({fold(alias), &shape, target});
+                out.push_back({fold(alias), i, target});
                 break;
             }
         }
     }
     return out;
+}
+
+// The spellings of the catalogue in force, made again only when that is another one (the
+// library reads its catalogue once; tests of the engine swap in their own).
+const std::vector<Spelling>& spellings() {
+    static std::vector<const Chord_shape*> made_for;
+    static std::vector<Spelling> made;
+    std::vector<const Chord_shape*> current;
+    for (int i = 0; i < chord_shape_mgr.get_num_shapes(); ++i) {
+        current.push_back(chord_shape_mgr.get_chord_shape(i).get());
+    }
+    if (current != made_for || made.empty()) {
+        made = make_spellings();
+        made_for = std::move(current);
+    }
+    return made;
 }
 
 struct Alteration {
@@ -222,6 +238,10 @@ struct Reading {
     std::u16string bass_name;
 };
 
+const Counted_handle<Chord_shape>& entry_of(const Reading& reading) {
+    return chord_shape_mgr.get_chord_shape(reading.spelling->shape);
+}
+
 // The label of the degree `degree` (stored form) in `shape`, or none.
 const std::u16string* label_of(const Chord_shape& shape, int degree) {
     const int idx = shape.get_degree_idx(degree);
@@ -241,7 +261,7 @@ std::u16string alterable_degrees(const Chord_shape& shape) {
 // Reads the alterations in `rest`, which follows the type spelled `type`, onto `reading`.
 std::optional<Failure> read_alterations(std::u16string_view rest, std::u16string_view chord,
                                         Reading& reading) {
-    const Chord_shape& shape = **reading.spelling->shape;
+    const Chord_shape& shape = *entry_of(reading);
     std::size_t pos = 0;
     while (pos < rest.size()) {
         const char16_t sign = rest[pos];
@@ -341,7 +361,7 @@ bool same_chord(const Chord_shape& a, const Chord_shape& b, bool same_name) {
 
 // The chord type the reading names, built the way the search builds it.
 Counted_handle<Chord_shape> intended_shape(const Reading& reading) {
-    const Counted_handle<Chord_shape>& entry = *reading.spelling->shape;
+    const Counted_handle<Chord_shape>& entry = entry_of(reading);
     if (reading.alterations.empty() && !reading.bass) return entry;
     std::unique_ptr<Chord_shape> copy(entry->get_dyn_copy());
     auto* tetra = dynamic_cast<Tetra_chord_shape*>(copy.get());
@@ -358,7 +378,7 @@ Counted_handle<Chord_shape> intended_shape(const Reading& reading) {
 std::optional<std::u16string> strict_text(const Reading& reading) {
     const Counted_handle<Chord_shape> intended = intended_shape(reading);
     if (!intended) return std::nullopt;
-    const Counted_handle<Chord_shape>& entry = *reading.spelling->shape;
+    const Counted_handle<Chord_shape>& entry = entry_of(reading);
     std::vector<std::u16string> symbols;
     if (reading.symbol_typed) {
         for (const std::u16string& symbol : entry->get_symbols()) {
@@ -445,8 +465,7 @@ ChordTextReading read_chord_text(const std::u16string& typed) {
     const std::optional<std::u16string> type = normalize_type(rest, failure);
     if (!type) return refused(failure);
 
-    // The catalogue never changes once read.
-    static const std::vector<Spelling> known = spellings();
+    const std::vector<Spelling>& known = spellings();
     const std::u16string folded = fold(*type);
     for (const Spelling& spelling : known) {
         if (starts_with(folded, spelling.key) &&
