@@ -380,23 +380,25 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
     if (!intended) return std::nullopt;
     const Counted_handle<Chord_shape>& entry = entry_of(reading);
     std::vector<std::u16string> symbols;
+    const std::u16string& printed = entry->get_mus_notation();
     if (reading.symbol_typed) {
         for (const std::u16string& symbol : entry->get_symbols()) {
             if (fold(symbol) == reading.spelling->key) symbols.push_back(symbol);
         }
-    } else {
-        symbols.push_back(reading.spelling->symbol == entry->get_mus_notation()
-                              ? reading.spelling->symbol
-                              : entry->get_mus_notation());
-        if (reading.spelling->key != fold(reading.spelling->symbol)) {
-            symbols.front() = reading.spelling->symbol;  // an alias names its symbol
+        // Prefer the musical signs of an equal spelling ("m7♭5" over "m7b5"); a spelling
+        // that has them in no form gives way to the printed symbol ("7b9♯5" to "7♯5♭9").
+        std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
+            return a.find(flat) != std::u16string::npos && b.find(flat) == std::u16string::npos;
+        });
+        if (symbols.front().find(u'b') != std::u16string::npos &&
+            printed.find(u'b') == std::u16string::npos) {
+            symbols.insert(symbols.begin(), printed);
         }
+    } else {
+        // An alias names its symbol.
+        const bool alias = reading.spelling->key != fold(reading.spelling->symbol);
+        symbols.push_back(alias ? reading.spelling->symbol : printed);
     }
-    // Prefer the musical signs of an equal spelling ("m7♭5" over "m7b5").
-    std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
-        return fold(a) == fold(b) && a.find(flat) != std::u16string::npos &&
-               b.find(flat) == std::u16string::npos;
-    });
     for (const std::u16string& symbol : entry->get_symbols()) symbols.push_back(symbol);
 
     std::u16string tail;
@@ -426,7 +428,7 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
 
 }  // namespace
 
-ChordTextReading read_chord_text(const std::u16string& typed) {
+static ChordTextReading read_once(const std::u16string& typed) {
     std::u16string text;
     for (char16_t ch : typed) {
         if (ch != u' ' && ch != u'\t' && ch != u'\u00A0') text += ch;
@@ -492,6 +494,16 @@ ChordTextReading read_chord_text(const std::u16string& typed) {
     if (std::optional<std::u16string> strict = strict_text(reading))
         return ChordTextReading(*strict);
     return refused(type_failure(rest));
+}
+
+// Read twice: what the first reading matched may differ from what its own text matches
+// ("C7(b9,#05)" matches 7♭9 and then ♯5, its text C7♭9♯5 the longer symbol 7b9♯5), and a
+// text must read as itself.
+ChordTextReading read_chord_text(const std::u16string& typed) {
+    const ChordTextReading first = read_once(typed);
+    if (!first.IsRead()) return first;
+    ChordTextReading second = read_once(first.Text());
+    return second.IsRead() ? second : first;
 }
 
 }  // namespace Velmora

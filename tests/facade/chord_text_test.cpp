@@ -64,6 +64,8 @@ TEST_F(ChordTextTest, SongbookSpellingsReadAsTheStrictText) {
         {"C7(#5)", "C7♯5"},
         {"Cm7(b5)", "Cm7♭5"},
         {"C7sus4(b9)", "C7♭9sus4"},
+        {"C7(b9,#5)", "C7♯5♭9"},
+        {"C7 (b9, #05)", "C7♯5♭9"},
         {"C7(9)", "C9"},
         {"Cm7(9)", "Cm9"},
         {"Cmaj7(9)", "Cmaj9"},
@@ -135,6 +137,7 @@ TEST_F(ChordTextTest, SongbookSpellingsReadAsTheStrictText) {
     };
     for (const auto& [typed, strict] : cases) {
         EXPECT_EQ(read_as(typed), strict) << typed;
+        EXPECT_EQ(read_as(strict), strict) << typed;
         EXPECT_NO_THROW(search(from_utf8(strict))) << strict;
     }
 }
