@@ -399,7 +399,12 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
         const bool alias = reading.spelling->key != fold(reading.spelling->symbol);
         symbols.push_back(alias ? reading.spelling->symbol : printed);
     }
+    // Then the others, words first: "Cmaj♭5" reads better than "C^♭5".
+    const std::size_t others = symbols.size();
     for (const std::u16string& symbol : entry->get_symbols()) symbols.push_back(symbol);
+    std::stable_partition(
+        symbols.begin() + static_cast<std::ptrdiff_t>(others), symbols.end(),
+        [](const std::u16string& symbol) { return symbol.find(u'^') == std::u16string::npos; });
 
     std::u16string tail;
     for (const Alteration& a : reading.alterations) tail += a.text;

@@ -70,6 +70,9 @@ TEST_F(ChordTextTest, SongbookSpellingsReadAsTheStrictText) {
         {"Cm7(9)", "Cm9"},
         {"Cmaj7(9)", "Cmaj9"},
         {"C6(b5)", "C6♭5"},
+        // An alteration right after the root would read as the root's sign ("C♭5").
+        {"C(b5)", "Cmaj♭5"},
+        {"C(#5)", "CM♯5"},
         // The signs, with or without a 7.
         {"C°7", "Cdim7"},
         {"C°", "Cdim"},
