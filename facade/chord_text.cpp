@@ -258,7 +258,8 @@ std::u16string alterable_degrees(const Chord_shape& shape) {
     return out.empty() ? u"none" : out;
 }
 
-// Reads the alterations in `rest`, which follows the type spelled `type`, onto `reading`.
+// Reads the alterations in `rest`, the text after the symbol matched in `chord`, onto
+// `reading`. A failure of part None means `rest` holds something else: the type goes on.
 std::optional<Failure> read_alterations(std::u16string_view rest, std::u16string_view chord,
                                         Reading& reading) {
     const Chord_shape& shape = *entry_of(reading);
@@ -268,7 +269,7 @@ std::optional<Failure> read_alterations(std::u16string_view rest, std::u16string
         const int alteration = is_sharp(sign) || sign == u'+'  ? 1
                                : is_flat(sign) || sign == u'-' ? -1
                                                                : 0;
-        if (alteration == 0) return Failure{};  // not an alteration: the type goes on
+        if (alteration == 0) return Failure{};
         std::size_t end = pos + 1;
         while (end < rest.size() && end < pos + 3 && is_digit(rest[end])) ++end;
         const std::u16string written(rest.substr(pos, end - pos));
@@ -441,8 +442,9 @@ static ChordTextReading read_once(const std::u16string& typed) {
     const auto refused = [](const Failure& f) { return ChordTextReading(f.part, f.message); };
     const char16_t* const root_hint =
         u": a chord begins with a capital letter A to G, optionally followed by ♯ (#) or ♭ (b)";
-    if (text.empty())
+    if (text.empty()) {
         return refused({ChordTextPart::Root, u"Missing chord name" + std::u16string(root_hint)});
+    }
     if (!is_letter(text[0])) {
         return refused(
             {ChordTextPart::Root, u"Invalid root note " + quoted(text.substr(0, 1)) + root_hint});
@@ -496,8 +498,9 @@ static ChordTextReading read_once(const std::u16string& typed) {
         return refused(*f);
     }
 
-    if (std::optional<std::u16string> strict = strict_text(reading))
+    if (std::optional<std::u16string> strict = strict_text(reading)) {
         return ChordTextReading(*strict);
+    }
     return refused(type_failure(rest));
 }
 
