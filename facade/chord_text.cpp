@@ -64,8 +64,17 @@ bool starts_with(std::u16string_view text, std::u16string_view head) {
     return text.substr(0, head.size()) == head;
 }
 
+// Typed text as a message shows it: one line, and a long text cut short.
+std::u16string shown(std::u16string_view text) {
+    constexpr std::size_t limit = 24;
+    std::u16string out;
+    for (char16_t ch : text.substr(0, limit)) out += ch < 0x20 || ch == 0x7F ? u'?' : ch;
+    if (text.size() > limit) out += u'…';
+    return out;
+}
+
 std::u16string quoted(std::u16string_view text) {
-    return u"\"" + std::u16string(text) + u"\"";
+    return u"\"" + shown(text) + u"\"";
 }
 
 std::u16string number_text(int number) {
@@ -275,7 +284,7 @@ std::optional<Failure> read_alterations(std::u16string_view rest, std::u16string
         const std::u16string written(rest.substr(pos, end - pos));
         const auto bad = [&](std::u16string why) {
             return Failure{ChordTextPart::Alteration, u"Invalid alteration " + quoted(written) +
-                                                          u" in " + std::u16string(chord) + u": " +
+                                                          u" in " + shown(chord) + u": " +
                                                           std::move(why)};
         };
         if (end == pos + 1) {
@@ -441,7 +450,7 @@ static ChordTextReading read_once(const std::u16string& typed) {
     }
     const auto refused = [](const Failure& f) { return ChordTextReading(f.part, f.message); };
     const char16_t* const root_hint =
-        u": a chord begins with a capital letter A to G, optionally followed by ♯ (#) or ♭ (b)";
+        u": a chord starts with a capital A to G, then ♯ or ♭ (# or b) if any";
     if (text.empty()) {
         return refused({ChordTextPart::Root, u"Missing chord name" + std::u16string(root_hint)});
     }

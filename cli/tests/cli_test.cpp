@@ -1195,6 +1195,9 @@ struct Refusal_case {
 TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
     const std::string long_chord = "C" + std::string(99, 'x');
     const std::string long_fingering = "x3" + std::string(100, 'a');
+    const std::string type_hint =
+        "use a symbol of the chord types (such as m, 7, maj7, m7♭5, dim7, sus4, add9), then "
+        "alterations such as ♭5 or (♯9) and a bass such as /E\n";
     const Refusal_case cases[] = {
         // Values the library would quietly replace with others.
         {{"C", "--frets", "37"}, "", 2, "--frets 37 is out of range (1 to 36)"},
@@ -1215,8 +1218,15 @@ TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
         {{"--order", "ease", "--parse", "x32010"}, "", 2, "--order does not apply to --parse"},
         {{"--parse", "x32010", "--limit", "1"}, "", 2, "--limit does not apply to --parse"},
         // Refused input, quoted in at most 60 characters, control characters escaped.
-        {{"Cx\ty\x01\x7f"}, "", 1, "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type\n"},
-        {{long_chord}, "", 1, "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type\n"},
+        {{"Cx\ty\x01\x7f"},
+         "",
+         1,
+         "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type \"xy??\": " + type_hint},
+        {{long_chord},
+         "",
+         1,
+         "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type \"" +
+             std::string(24, 'x') + "\u2026\": " + type_hint},
         {{"--parse", long_fingering},
          "",
          1,
@@ -1287,7 +1297,7 @@ TEST_F(Cli, UnderACapoATypedFretSoundsAsItDoesInResults) {
     const Json& g_string = chord["notes"][2];
     EXPECT_EQ(g_string["fret"].integer(), 2);
     EXPECT_EQ(g_string["pitch"].integer(), 57);
-    EXPECT_EQ(g_string["name"].text, "A4");
+    EXPECT_EQ(g_string["name"].text, "A3");
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(ChordTextTest, SongbookSpellingsReadAsTheStrictText) {
 
 TEST_F(ChordTextTest, RefusedTextsNameThePartAndWhatItAccepts) {
     const std::u16string root_rule =
-        u"a chord begins with a capital letter A to G, optionally followed by ♯ (#) or ♭ (b)";
+        u"a chord starts with a capital A to G, then ♯ or ♭ (# or b) if any";
     const std::u16string type_rule =
         u"use a symbol of the chord types (such as m, 7, maj7, m7♭5, dim7, sus4, add9), then "
         u"alterations such as ♭5 or (♯9) and a bass such as /E";
@@ -193,6 +193,10 @@ TEST_F(ChordTextTest, RefusedTextsNameThePartAndWhatItAccepts) {
         {"C/H", ChordTextPart::Bass, u"Invalid bass note \"H\": " + bass_rule},
         {"C/E7", ChordTextPart::Bass, u"Invalid bass note \"E7\": " + bass_rule},
         {"C/Ebb", ChordTextPart::Bass, u"Invalid bass note \"Ebb\": " + bass_rule},
+        // Typed text is quoted on one line, and cut short.
+        {"Cx\x01y", ChordTextPart::ChordType, u"Invalid chord type \"x?y\": " + type_rule},
+        {"C7b9b9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ChordTextPart::Alteration,
+         u"Invalid alteration \"b9\" in C7b9b9xxxxxxxxxxxxxxxxxx…: the 9th is altered twice"},
     };
     for (const auto& c : cases) {
         const ChordTextReading reading = ChordFinder::ReadChordText(from_utf8(c.typed));
