@@ -79,6 +79,7 @@ std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
 }
 
 ChordTextReading ChordFinder::ReadChordText(const std::u16string& typed) {
+    const auto lock = library_lock();
     require_library();
     return read_chord_text(typed);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facade_support.h"
@@ -211,6 +212,24 @@ TEST_F(ChordTextTest, RefusedTextsNameThePartAndWhatItAccepts) {
     EXPECT_NO_THROW(finder.Search());
     finder.ChordSpec(u"C7(♭9)");
     EXPECT_THROW(finder.Search(), InvalidChordSpecException);
+}
+
+TEST_F(ChordTextTest, ReadsOnSeveralThreadsAsOnOne) {
+    const std::u16string texts[] = {u"Bb7", u"Am(maj7)", u"C7b9#9", u"D/f#", u"Cxyz", u"C°7"};
+    std::vector<ChordTextReading> expected;
+    for (const std::u16string& text : texts) expected.push_back(ChordFinder::ReadChordText(text));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const std::size_t k = (t + static_cast<std::size_t>(i)) % std::size(texts);
+                if (!(ChordFinder::ReadChordText(texts[k]) == expected[k])) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 // Every symbol of the catalogue file, as the catalogue holds it.
