@@ -160,7 +160,7 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
 // One chord of the command line, searched.
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
-    std::u16string chord_text;  // with the library's signs
+    std::u16string chord_text;  // as the library reads it
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
@@ -172,7 +172,12 @@ struct Chord_result {
 Chord_result search_chord(const Options& options, const std::string& typed_utf8) {
     Chord_result result;
     result.typed = from_utf8(typed_utf8);
-    result.chord_text = chord_from_typed(result.typed);
+    const ChordTextReading reading = ChordFinder::ReadChordText(result.typed);
+    if (!reading.IsRead()) {
+        result.error = reading.Message();
+        return result;
+    }
+    result.chord_text = reading.Text();
     // A fresh finder for every chord: what one chord does to the rules (the library drops
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
