@@ -66,19 +66,13 @@ bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_
     return is_ok_chord_shape(chord_shape, notes, n);
 }
 
-bool Ok_shape::may_pass(unsigned required_degree_bits, const Guitar_chord_note* const* notes,
+bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
                         int num_notes, int added, int num_more, int max_more_pitch) const {
     const int n = num_notes;
     // Each further note sounds one degree at most.
-    unsigned missing = required_degree_bits;
-    for (int i = 0; i < n && missing != 0; ++i) {
-        const Chord_shape_note* info = notes[i]->get_chord_info();
-        if (info != nullptr && info->get_degree() >= 0 && info->get_degree() < 64) {
-            missing &= ~(1u << (info->get_degree() / 2));
-        }
-    }
-    for (int count = 0; missing != 0; missing &= missing - 1) {
-        if (++count > num_more) return false;
+    int missing = 0;
+    for (unsigned bits = missing_degree_bits; bits != 0; bits &= bits - 1) {
+        if (++missing > num_more) return false;
     }
     // A minor ninth between two notes stays whatever joins them.
     for (int i = 0; i < added; ++i) {

@@ -202,11 +202,12 @@ class Window_walk {
         }
     }
 
-    void walk() { choose(k - 1, false); }
+    void walk() { choose(k - 1, false, required_degree_bits); }
 
   private:
-    // Picks the note of the string at `level`, the strings above it already chosen.
-    void choose(int level, bool has_first_fret) {
+    // Picks the note of the string at `level`, the strings above it already chosen and
+    // leaving the required degrees `missing` unsounded.
+    void choose(int level, bool has_first_fret, unsigned missing) {
         const int s = gstrings[level];
         const Guitar_note_list& list = notes[s];
         const int m = k - 1 - level;  // notes chosen so far
@@ -223,10 +224,11 @@ class Window_walk {
             }
             chosen[at] = note;
             chosen_handles[at] = &list[idx];
-            if (ok_shape_p.may_pass(required_degree_bits, chosen, m + 1, at, level,
+            const unsigned still_missing = missing & ~Ok_shape::degree_bit(*note);
+            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level,
                                     max_pitch_below[level])) {
                 if (level > 0) {
-                    choose(level - 1, at_first);
+                    choose(level - 1, at_first, still_missing);
                 } else {
                     try_chord();
                 }

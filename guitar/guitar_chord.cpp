@@ -71,6 +71,8 @@ char digit_to_char(int d) {
 void append_fret(std::string& str, int fret) {
     if (fret == -1) {
         str += 'X';
+    } else if (fret >= 0 && fret < 10) {
+        str += digit_to_char(fret);  // nearly every fret, without a temporary text
     } else {
         str += std::to_string(fret);
     }
