@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "guitar/small_sort.h"
+
 namespace Velmora {
 
 namespace {
@@ -26,8 +28,9 @@ Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_not
         notes_by_fret[i] = gl_notes[i];
         notes_by_gstr[i] = gl_notes[i];
     }
-    std::sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
-    std::sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
+    // Both orders are total (one note per string), so any sort gives the same result.
+    small_stable_sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
+    small_stable_sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
     for (int i = 0; i < num_notes; ++i) {
         const int gstr = notes_by_gstr[i]->get_gstring();
         if (gstr >= 0 && gstr < max_num_gstrings) gstring_used[gstr] = true;

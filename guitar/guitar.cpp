@@ -9,6 +9,7 @@
 #include "filter/ok_shape.h"
 #include "guitar/chord_evaluator.h"
 #include "guitar/guitar_chord.h"
+#include "guitar/small_sort.h"
 #include "theory/internal_error.h"
 #include "theory/pitch.h"
 
@@ -110,7 +111,9 @@ void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& c
         get_gh_notes(Chord_note(nullptr, chord_shape->get_altered_bass()), notes);
     }
     for (int s = 0; s < max_num_gstrings; ++s) {
-        std::stable_sort(notes[s].begin(), notes[s].end());
+        small_stable_sort(
+            notes[s].data(), notes[s].data() + notes[s].size(),
+            [](const Guitar_note_handle& a, const Guitar_note_handle& b) { return a < b; });
         num_notes[s] = static_cast<int>(notes[s].size());
     }
 }
@@ -123,44 +126,6 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
     int num_notes[max_num_gstrings] = {};
     get_chord_notes(root_note, chord_shape, notes, num_notes);
     get_chords(root_note, chord_shape, gstrings, num_gstrings_val, notes, num_notes, res);
-}
-
-void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
-                        const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
-                        const int* num_notes, Guitar_chord_list& res) const {
-    int cur_note_idxs[max_num_gstrings] = {};
-    const std::int64_t span = chord_max_num_frets;
-    // Every candidate fret is below num_frets, so a window end beyond it is the same as
-    // num_frets itself, and an end at or below the first fret holds nothing. A capo left
-    // beyond fewer frets puts the first fret above num_frets, so no clamp range is assumed.
-    auto bounded_end = [&](std::int64_t first, std::int64_t end) {
-        return static_cast<int>(std::max(first, std::min<std::int64_t>(end, num_frets)));
-    };
-    int first = capo_idx;
-    int end = bounded_end(first, first + span + 1);
-    // The first candidate at or above the window's first fret only moves up as it does.
-    int first_idxs[max_num_gstrings] = {};
-    while (first < num_frets) {
-        bool given_up = false;
-        bool at_first = false;
-        for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
-            const int s = gstrings[i];
-            int& idx = first_idxs[s];
-            while (idx < num_notes[s] && notes[s][idx]->get_fret() < first) ++idx;
-            if (idx == num_notes[s] || notes[s][idx]->get_fret() >= end) {
-                given_up = true;
-            } else {
-                cur_note_idxs[s] = idx;
-                if (notes[s][idx]->get_fret() == first) at_first = true;
-            }
-        }
-        if (!given_up && at_first) {
-            get_chords(root_note, chord_shape, first, end, gstrings, num_gstrings_val, notes,
-                       num_notes, cur_note_idxs, res);
-        }
-        ++first;
-        end = bounded_end(first, first + span);
-    }
 }
 
 namespace {
@@ -272,7 +237,75 @@ class Window_walk {
     const Guitar_note_handle* chosen_handles[max_num_gstrings];
 };
 
+// Where each string's candidates stand on the neck: for every fret f, the first candidate
+// at f or above, so that the window loop finds a window's candidates without reading them.
+class Candidate_index {
+  public:
+    Candidate_index(const Guitar& guitar, const Guitar_note_list* notes_val,
+                    const int* num_notes_val)
+        : notes(notes_val), num_notes(num_notes_val) {
+        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
+            int idx = 0;
+            for (int f = 0; f <= frets; ++f) {
+                while (idx < num_notes[s] && notes[s][idx]->get_fret() < f) ++idx;
+                first_at[s][f] = idx;
+            }
+        }
+    }
+
+    const Guitar_note_list* notes;
+    const int* num_notes;
+    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
+};
+
+// Every fingering of one string subset: the windows of the hand span up the neck.
+void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                  const int* gstrings, int num_gstrings_val, const Candidate_index& index,
+                  Guitar_chord_list& res) {
+    const int num_frets = guitar.get_num_frets();
+    const int capo_idx = guitar.get_capo_idx();
+    const std::int64_t span = guitar.get_chord_max_num_frets();
+    // Every candidate fret is below num_frets, so a window end beyond it is the same as
+    // num_frets itself, and an end at or below the first fret holds nothing. A capo left
+    // beyond fewer frets puts the first fret above num_frets, so no clamp range is assumed.
+    auto bounded_end = [&](std::int64_t first, std::int64_t end) {
+        return static_cast<int>(std::max(first, std::min<std::int64_t>(end, num_frets)));
+    };
+    int first = capo_idx;
+    int end = bounded_end(first, first + span + 1);
+    while (first < num_frets) {
+        // A string without a candidate in the window gives it up; one of them at the first
+        // fret is needed, as every combination comes from the window of its lowest fret.
+        int from[max_num_gstrings] = {};
+        int to[max_num_gstrings] = {};
+        bool given_up = false;
+        bool at_first = false;
+        for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
+            const int* first_at = index.first_at[gstrings[i]];
+            from[gstrings[i]] = first_at[first];
+            to[gstrings[i]] = first_at[end];
+            given_up = from[gstrings[i]] == to[gstrings[i]];
+            at_first = at_first || first_at[first + 1] != first_at[first];
+        }
+        if (!given_up && at_first) {
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index.notes,
+                        from, to, res)
+                .walk();
+        }
+        ++first;
+        end = bounded_end(first, first + span);
+    }
+}
+
 }  // namespace
+
+void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
+                        const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
+                        const int* num_notes, Guitar_chord_list& res) const {
+    walk_windows(*this, root_note, chord_shape.get(), gstrings, num_gstrings_val,
+                 Candidate_index(*this, notes, num_notes), res);
+}
 
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                         int start_fret, int end_fret, const int* gstrings, int num_gstrings_val,
@@ -347,20 +380,12 @@ static_assert(four_gstrings_5[3][0] == 0 && four_gstrings_5[3][1] == 2 &&
 static_assert(four_gstrings_7.size() == 35 && four_gstrings_7.back()[0] == 3);
 
 namespace {
-// The candidate table of one chord, the same for every string subset.
-struct Chord_notes {
-    Guitar_note_list notes[max_num_gstrings];
-    int num_notes[max_num_gstrings] = {};
-};
-
 template <class Table>
-void get_table_chords(const Guitar& guitar, int root_note,
-                      const Counted_handle<Chord_shape>& chord_shape, const Table& table,
-                      const Chord_notes& chord_notes, Guitar_chord_list& res) {
+void get_table_chords(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                      const Table& table, const Candidate_index& index, Guitar_chord_list& res) {
     for (const auto& gstrings : table) {
-        guitar.get_chords(root_note, chord_shape, gstrings.data(),
-                          static_cast<int>(gstrings.size()), chord_notes.notes,
-                          chord_notes.num_notes, res);
+        walk_windows(guitar, root_note, shape, gstrings.data(), static_cast<int>(gstrings.size()),
+                     index, res);
     }
 }
 }  // namespace
@@ -372,10 +397,12 @@ void get_all_chords(const Guitar& guitar, int root_note,
     const int n = guitar.get_num_gstrings();
     if (n < 4 || n > max_num_gstrings) return;
     // Built once: every subset draws the same candidates, which its fingerings share.
-    Chord_notes chord_notes;
-    guitar.get_chord_notes(root_note, chord_shape, chord_notes.notes, chord_notes.num_notes);
+    Guitar_note_list notes[max_num_gstrings];
+    int num_notes[max_num_gstrings] = {};
+    guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
+    const Candidate_index index(guitar, notes, num_notes);
     auto walk = [&](const auto& table) {
-        get_table_chords(guitar, root_note, chord_shape, table, chord_notes, res);
+        get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
     };
     switch (n) {
         case 4:
