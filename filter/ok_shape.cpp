@@ -55,7 +55,12 @@ bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_
             if (clashes_a_minor_ninth_below(*notes[i], *notes[j])) return false;
         }
     }
-    if (n > 0 && chord_shape->use_altered_bass()) {
+    return eval_degrees(root_note, chord_shape, notes, n);
+}
+
+bool Ok_shape::eval_degrees(int root_note, const Chord_shape* chord_shape,
+                            const Guitar_note_handle* notes, int num_notes) const {
+    if (num_notes > 0 && chord_shape->use_altered_bass()) {
         const Chord_shape_note* info = notes[0]->get_chord_info();
         if (info != nullptr &&
             !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
@@ -63,7 +68,7 @@ bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_
             return false;
         }
     }
-    return is_ok_chord_shape(chord_shape, notes, n);
+    return is_ok_chord_shape(chord_shape, notes, num_notes);
 }
 
 bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,

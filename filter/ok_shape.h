@@ -13,6 +13,11 @@ class Ok_shape {
     // class of `root_note` matters.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
               int num_notes) const;
+    // The rules of eval on the degrees the notes play: the bass of a chord over a bass and
+    // the chord type's own test. What may_pass leaves unjudged of a whole voicing (with no
+    // further notes) is exactly this.
+    bool eval_degrees(int root_note, const Chord_shape* chord_shape,
+                      const Guitar_note_handle* notes, int num_notes) const;
     // False when no voicing made of `notes` (sorted by ascending pitch, equal pitches by
     // ascending string) and `num_more` further notes can pass eval, where the further notes
     // lie on strings below those of `notes` and none is higher than `max_more_pitch`;
