@@ -61,12 +61,19 @@ startup() {  # tavrilo: mean seconds of 50 runs on no input
 
 results=$work/results.txt
 : >"$results"
+# Each benchmark runs on both sides back to back, so that both meet the same load.
+names=$("$work/head-build/bin/search_bench" --benchmark_list_tests)
 for round in $(seq "$rounds"); do
   echo "round $round of $rounds ..." >&2
+  for name in $names; do
+    for side in base head; do
+      "$work/$side-build/bin/search_bench" --benchmark_filter="^$name\$" \
+        --benchmark_format=json --benchmark_out="$work/$side-$round-${name//\//_}.json" \
+        --benchmark_out_format=json >/dev/null
+    done
+  done
   for side in base head; do
     bin=$work/$side-build/bin
-    "$bin/search_bench" --benchmark_format=json --benchmark_out="$work/$side-$round.json" \
-      --benchmark_out_format=json >/dev/null
     echo "$side $round batch_2400_command $(seconds "$bin/tavrilo" --json --no-rules --limit 1 - <"$batch")" >>"$results"
     echo "$side $round command_start_up $(startup "$bin/tavrilo")" >>"$results"
   done
@@ -78,7 +85,7 @@ for side in base head; do
 done
 
 python3 - "$work" "$rounds" "$commit" <<'PY'
-import json, statistics, sys
+import glob, json, statistics, sys
 work, rounds, commit = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 figures = {}  # name -> side -> [values per round]
 absolute = {}  # counters shown as they are, not as ratios
@@ -86,8 +93,10 @@ def add(name, side, value):
     figures.setdefault(name, {}).setdefault(side, []).append(value)
 for side in ("base", "head"):
     for r in range(1, rounds + 1):
-        with open(f"{work}/{side}-{r}.json") as f:
-            for b in json.load(f)["benchmarks"]:
+        for path in sorted(glob.glob(f"{work}/{side}-{r}-*.json")):
+            with open(path) as f:
+                benchmarks = json.load(f)["benchmarks"]
+            for b in benchmarks:
                 add(b["name"], side, b["cpu_time"])
                 for counter in ("per_search", "per_candidate"):
                     if counter in b:

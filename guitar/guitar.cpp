@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "filter/ok_shape.h"
 #include "guitar/chord_evaluator.h"
@@ -198,9 +199,11 @@ class Window_walk {
                     try_chord();
                 }
             }
+            // Swapped back out: a handful of entries, cheaper than the copy a loop of
+            // plain moves becomes.
             for (int i = at; i < m; ++i) {
-                chosen[i] = chosen[i + 1];
-                chosen_handles[i] = chosen_handles[i + 1];
+                std::swap(chosen[i], chosen[i + 1]);
+                std::swap(chosen_handles[i], chosen_handles[i + 1]);
             }
         }
     }
