@@ -130,6 +130,10 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     // The one-line notation, e.g. "[X 3R 2 0 1 0]" (extended) or "[X 3 2 0 1 0]"; the
     // reference stays valid until the next call or the record's end.
     const std::string& to_string(bool extended_format);
+    // The same notation written into `out`, which holds max_notation_len characters, for a
+    // caller that keeps its own copy; returns the length.
+    static constexpr int max_notation_len = 2 + max_num_gstrings * 16;
+    int write_notation(char* out, bool extended_format) const;
 
     // Reads a typed fingering against the generator's guitar. Returns a fingering owned by
     // the caller, or null with `err` set to the reason; `err` is untouched on success.
