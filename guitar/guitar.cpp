@@ -131,6 +131,42 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
 
 namespace {
 
+// A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
+// handle a fingering that takes it shares.
+struct Walk_note : Voicing_note {
+    std::int32_t fret;
+    const Guitar_note_handle* handle;
+};
+
+// Each string's candidates as the walk reads them, and where they stand on the neck: for
+// every fret f, the first candidate at f or above, so that the window loop finds a window's
+// candidates without reading them.
+class Candidate_index {
+  public:
+    Candidate_index(const Guitar& guitar, const Chord_shape& shape, const Guitar_note_list* notes,
+                    const int* num_notes)
+        : required_degree_bits(shape.get_required_degree_bits()) {
+        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
+            walk_notes[s].reserve(static_cast<std::size_t>(num_notes[s]));
+            for (int idx = 0; idx < num_notes[s]; ++idx) {
+                const Guitar_chord_note& note = *notes[s][idx];
+                walk_notes[s].push_back(
+                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx]});
+            }
+            int idx = 0;
+            for (int f = 0; f <= frets; ++f) {
+                while (idx < num_notes[s] && walk_notes[s][idx].fret < f) ++idx;
+                first_at[s][f] = idx;
+            }
+        }
+    }
+
+    unsigned required_degree_bits;
+    std::vector<Walk_note> walk_notes[max_num_gstrings];
+    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
+};
+
 // The walk of one window. The strings of the subset are the digits of an odometer whose
 // first string turns fastest, so its combinations come in the order of nested loops over the
 // strings from the last (outermost) to the first (innermost). Choosing the notes in that
@@ -141,7 +177,7 @@ class Window_walk {
   public:
     Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
                 int start_fret_val, const int* gstrings_val, int num_gstrings_val,
-                const Guitar_note_list* notes_val, const int* from_val, const int* to_val,
+                const Candidate_index& index, const int* from_val, const int* to_val,
                 Guitar_chord_list& res_val)
         : guitar(guitar_val),
           root_note(root_note_val),
@@ -149,11 +185,10 @@ class Window_walk {
           start_fret(start_fret_val),
           gstrings(gstrings_val),
           k(num_gstrings_val),
-          notes(notes_val),
           from(from_val),
           to(to_val),
           res(res_val),
-          required_degree_bits(shape_val->get_required_degree_bits()) {
+          required_degree_bits(index.required_degree_bits) {
         // What the strings below each level can still offer: their highest pitch (each list
         // ascends in pitch) and whether one of them has a note at the first fret (the first
         // note of a window's range is its lowest).
@@ -162,9 +197,10 @@ class Window_walk {
         for (int i = 0; i < k; ++i) {
             max_pitch_below[i] = highest;
             first_fret_below[i] = at_first;
-            const Guitar_note_list& list = notes[gstrings[i]];
-            highest = std::max(highest, list[to[gstrings[i]] - 1]->get_pitch());
-            at_first = at_first || list[from[gstrings[i]]]->get_fret() == start_fret;
+            const int s = gstrings[i];
+            lists[i] = index.walk_notes[s].data();
+            highest = std::max(highest, lists[i][to[s] - 1].pitch);
+            at_first = at_first || lists[i][from[s]].fret == start_fret;
         }
     }
 
@@ -175,22 +211,22 @@ class Window_walk {
     // leaving the required degrees `missing` unsounded.
     void choose(int level, bool has_first_fret, unsigned missing) {
         const int s = gstrings[level];
-        const Guitar_note_list& list = notes[s];
+        const Walk_note* list = lists[level];
         const int m = k - 1 - level;  // notes chosen so far
         for (int idx = from[s]; idx < to[s]; ++idx) {
-            const Guitar_chord_note* note = list[idx].get();
-            const bool at_first = has_first_fret || note->get_fret() == start_fret;
+            const Walk_note& note = list[idx];
+            const bool at_first = has_first_fret || note.fret == start_fret;
             if (!at_first && !first_fret_below[level]) continue;
             // Into pitch order: a note of this string goes before the equal pitches above.
             int at = m;
-            while (at > 0 && chosen[at - 1]->get_pitch() >= note->get_pitch()) {
+            while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
                 chosen[at] = chosen[at - 1];
                 chosen_handles[at] = chosen_handles[at - 1];
                 --at;
             }
-            chosen[at] = note;
-            chosen_handles[at] = &list[idx];
-            const unsigned still_missing = missing & ~Ok_shape::degree_bit(*note);
+            chosen[at] = &note;
+            chosen_handles[at] = note.handle;
+            const unsigned still_missing = missing & ~note.degree_bit;
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level,
                                     max_pitch_below[level])) {
                 if (level > 0) {
@@ -228,39 +264,17 @@ class Window_walk {
     int start_fret;
     const int* gstrings;
     int k;
-    const Guitar_note_list* notes;
     const int* from;
     const int* to;
     Guitar_chord_list& res;
     unsigned required_degree_bits;
+    const Walk_note* lists[max_num_gstrings];
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
     // The notes chosen so far in pitch order, equal pitches in string order, as the
     // enumeration hands a voicing on.
-    const Guitar_chord_note* chosen[max_num_gstrings];
+    const Voicing_note* chosen[max_num_gstrings];
     const Guitar_note_handle* chosen_handles[max_num_gstrings];
-};
-
-// Where each string's candidates stand on the neck: for every fret f, the first candidate
-// at f or above, so that the window loop finds a window's candidates without reading them.
-class Candidate_index {
-  public:
-    Candidate_index(const Guitar& guitar, const Guitar_note_list* notes_val,
-                    const int* num_notes_val)
-        : notes(notes_val), num_notes(num_notes_val) {
-        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
-        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
-            int idx = 0;
-            for (int f = 0; f <= frets; ++f) {
-                while (idx < num_notes[s] && notes[s][idx]->get_fret() < f) ++idx;
-                first_at[s][f] = idx;
-            }
-        }
-    }
-
-    const Guitar_note_list* notes;
-    const int* num_notes;
-    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
 
 // Every fingering of one string subset: the windows of the hand span up the neck.
@@ -293,8 +307,8 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index.notes,
-                        from, to, res)
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index, from,
+                        to, res)
                 .walk();
         }
         ++first;
@@ -308,7 +322,7 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
                         const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
                         const int* num_notes, Guitar_chord_list& res) const {
     walk_windows(*this, root_note, chord_shape.get(), gstrings, num_gstrings_val,
-                 Candidate_index(*this, notes, num_notes), res);
+                 Candidate_index(*this, *chord_shape, notes, num_notes), res);
 }
 
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
@@ -324,8 +338,8 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         to[s] = from[s];
         while (to[s] < num_notes[s] && notes[s][to[s]]->get_fret() < end_fret) ++to[s];
     }
-    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val, notes,
-                from, to, res)
+    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
+                Candidate_index(*this, *chord_shape, notes, num_notes), from, to, res)
         .walk();
 }
 
@@ -404,7 +418,7 @@ void get_all_chords(const Guitar& guitar, int root_note,
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
-    const Candidate_index index(guitar, notes, num_notes);
+    const Candidate_index index(guitar, *chord_shape, notes, num_notes);
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
     };
