@@ -18,6 +18,8 @@ struct Voicing_note {
     unsigned degree_bit = 0;
     // A note a minor ninth above this one clashes with it (Ok_shape::clashes_a_minor_ninth_below).
     bool clashes_below = false;
+    // The degree it plays, null for an added bass.
+    const Chord_shape_note* info = nullptr;
 };
 
 class Ok_shape {
@@ -31,6 +33,9 @@ class Ok_shape {
     // further notes) is exactly this.
     bool eval_degrees(int root_note, const Chord_shape* chord_shape,
                       const Guitar_note_handle* notes, int num_notes) const;
+    // The same on the notes of a voicing as may_pass takes them.
+    bool eval_degrees(int root_note, const Chord_shape* chord_shape,
+                      const Voicing_note* const* notes, int num_notes) const;
     // False when no voicing made of `notes` (sorted by ascending pitch, equal pitches by
     // ascending string) and `num_more` further notes can pass eval, where the further notes
     // lie on strings below those of `notes` and none is higher than `max_more_pitch`;
@@ -55,7 +60,8 @@ class Ok_shape {
     }
     static Voicing_note get_voicing_note(const Guitar_chord_note& note) {
         const Chord_shape_note* info = note.get_chord_info();
-        return {note.get_pitch(), degree_bit(note), info != nullptr && info->get_degree() != 1};
+        return {note.get_pitch(), degree_bit(note), info != nullptr && info->get_degree() != 1,
+                info};
     }
     // The bit a note sets in get_required_degree_bits(), 0 for a note without a degree.
     static unsigned degree_bit(const Guitar_chord_note& note) {

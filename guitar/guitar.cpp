@@ -246,10 +246,10 @@ class Window_walk {
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
+        // may_pass has judged every rule of the voicing test but those on the degrees.
+        if (!ok_shape_p.eval_degrees(root_note, shape, chosen, k)) return;
         Guitar_note_handle chord_notes[max_num_gstrings];
         for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
-        // may_pass has judged every rule of the voicing test but those on the degrees.
-        if (!ok_shape_p.eval_degrees(root_note, shape, chord_notes, k)) return;
         const int capo = guitar.get_capo_idx();
         Chord_evaluator evaluator(chord_notes, k, capo);
         if (!evaluator.is_chord_playable()) return;
