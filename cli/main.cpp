@@ -164,7 +164,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
     try {
-        if (options.order) finder.SetChordOrder(*options.order);
+        finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
         if (options.rule_mode == Rule_mode::defaults) {
             finder.ChordSpec(result.chord_text);
             finder.Search();
@@ -237,6 +237,7 @@ int run_chords(const Options& options) {
     {
         ChordFinder finder;
         set_instrument(finder, options);
+        finder.SecondBarre(options.second_barre);
     }
     bool all_found = true;
     bool shown_before = false;

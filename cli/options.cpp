@@ -77,7 +77,8 @@ ChordOrder parse_order(const std::string& value) {
     if (value == "fret") return ChordOrder::ByFret;
     if (value == "ease") return ChordOrder::ByEaseOfPlay;
     if (value == "music") return ChordOrder::ByMusicalQuality;
-    throw Usage_error("invalid order " + quoted(value) + " (use fret, ease or music)");
+    if (value == "natural") return ChordOrder::Natural;
+    throw Usage_error("invalid order " + quoted(value) + " (use natural, fret, ease or music)");
 }
 
 // The comparison at the head of a rule value: "<=E5" gives NotHigherThan and "E5".
@@ -328,8 +329,9 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",  "--version", "--ascii",   "--json",
-                                                "--types", "--parse",   "--no-rules"};
+            static const char* const flags[] = {"--help",     "--version",     "--ascii",
+                                                "--json",     "--types",       "--parse",
+                                                "--no-rules", "--second-barre"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -349,6 +351,8 @@ Options parse_options(int argc, const char* const* argv) {
             types_mode = true;
         } else if (name == "--parse") {
             parse_mode = true;
+        } else if (name == "--second-barre") {
+            options.second_barre = true;
         } else if (name == "--no-rules") {
             if (options.rule_mode == Rule_mode::given) {
                 throw Usage_error("--no-rules cannot be combined with --rule");
@@ -422,8 +426,9 @@ Output:
                       notes (string, fret, pitch, name, root); a refused chord gives
                       chord and error
   --limit N           show the first N fingerings of each chord
-  --order ORDER       fret (by position on the neck, the default), ease (easiest first)
-                      or music (best sounding first)
+  --order ORDER       natural (the shapes a chord chart prints first: open chords,
+                      then barres up the neck; the default), fret (by position on
+                      the neck), ease (easiest first) or music (best sounding first)
 
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
@@ -431,6 +436,8 @@ Instrument (defaults: the library's standard six-string guitar, 12 frets, no cap
   --frets N           number of frets (0 or less: 12; at most 36)
   --capo N            capo fret (below the number of frets; 0: none)
   --span N            widest fret span of one fingering (at most 8)
+  --second-barre      also a second finger laid across the two highest notes (C6 as
+                      x35555, Dm9 as x53555)
 
 Rules (without these, the library's defaults apply: root position, and silent strings
 only between thumb and forefinger; every --rule replaces them, in the order given):

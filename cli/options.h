@@ -35,7 +35,9 @@ struct Options {
     std::optional<int> frets;
     std::optional<int> capo;
     std::optional<int> span;
+    // Natural unless given: the shapes a chord chart prints first.
     std::optional<ChordOrder> order;
+    bool second_barre = false;
     Rule_mode rule_mode = Rule_mode::defaults;
     ChordFinder::RuleList rules;
     std::optional<int> limit;

@@ -136,6 +136,16 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
     chord_generator.set_chord_max_num_frets(chordMaxNumFrets);
 }
 
+bool ChordFinder::SecondBarre() const {
+    return chord_generator.get_reach().playable_if_barre1;
+}
+
+void ChordFinder::SecondBarre(bool value) {
+    Reach_settings reach = chord_generator.get_reach();
+    reach.playable_if_barre1 = value;
+    chord_generator.set_reach(reach);
+}
+
 void ChordFinder::Search() {
     SetChordBasicSpec(_chordSpec, true);
 }

@@ -45,7 +45,13 @@ namespace Velmora {
 
 class Guitar_chord_coln;
 
-enum class ChordOrder : std::int32_t { ByMusicalQuality = 0, ByEaseOfPlay = 1, ByFret = 2 };
+// Natural ranks the shapes a chord chart prints first at the top (GuitarChord::NaturalScore).
+enum class ChordOrder : std::int32_t {
+    ByMusicalQuality = 0,
+    ByEaseOfPlay = 1,
+    ByFret = 2,
+    Natural = 3
+};
 
 class TAVRILO_API ChordFinder {
   public:
@@ -101,6 +107,14 @@ class TAVRILO_API ChordFinder {
     // Sets the shared instrument (see the defined answers above); searches nothing.
     void SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
                    int chordMaxNumFrets);
+    // Shapes beyond the default fingering model, process-wide like the instrument and off
+    // from load. A change empties the fingering cache like SetGuitar and searches nothing.
+    //
+    // SecondBarre: a second finger laid flat across the two highest notes (C6 as x35555,
+    // Dm9 as x53555) is allowed.
+    bool SecondBarre() const;
+    void SecondBarre(bool value);
+
     // Searches the chord in ChordSpec and publishes the results.
     void Search();
     // Restores a stored search: the chord text and, when `rules` is given, its rules.

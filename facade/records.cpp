@@ -18,6 +18,7 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    _naturalScore = chord.get_natural_score();
     _notes.reserve(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);

@@ -78,6 +78,12 @@ class TAVRILO_API GuitarChord {
     int BarreEndString() const { return _barreEndString; }
     void BarreEndString(int value) { _barreEndString = value; }
 
+    // How familiar the shape is to a guitarist, in whole points, lower being more familiar
+    // (an open E major scores 15, an F barre 29). The natural order sorts by it; a host may
+    // add the scores of the shapes of a progression to weigh one choice against another.
+    float NaturalScore() const { return _naturalScore; }
+    void NaturalScore(float value) { _naturalScore = value; }
+
     // TextNotation as it currently stands.
     std::u16string ToString() const { return _textNotation; }
 
@@ -93,6 +99,7 @@ class TAVRILO_API GuitarChord {
     std::int32_t _barreFret = 0;
     std::int32_t _barreStartString = 0;
     std::int32_t _barreEndString = 0;
+    float _naturalScore = 0.0f;
 };
 
 // One chord type of the catalogue.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "guitar/natural_order.h"
+
 namespace Velmora {
 
 Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
@@ -138,6 +140,9 @@ void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
             break;
         case by_fret_id:
             std::sort(chords.begin(), chords.end(), less_by_fret);
+            break;
+        case by_natural_score_id:
+            std::sort(chords.begin(), chords.end(), less_by_natural_score);
             break;
         default:
             throw "unknown comparator id";

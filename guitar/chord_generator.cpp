@@ -60,6 +60,12 @@ void Chord_generator::set_chord_max_num_frets(int val) {
     if (guitar->get_chord_max_num_frets() != before) clear_cache();
 }
 
+void Chord_generator::set_reach(const Reach_settings& val) {
+    if (val == guitar->get_reach()) return;
+    guitar->set_reach(val);
+    clear_cache();
+}
+
 Chord_generator::List_ptr Chord_generator::get_chords(
     int root_note, const Counted_handle<Chord_shape>& chord_shape) {
     Key key(root_note, chord_shape);

@@ -172,7 +172,7 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         }
         std::stable_sort(chord_notes, chord_notes + num_gstrings_val);
         if (!ok_shape_p.eval(root_note, shape, chord_notes, num_gstrings_val)) continue;
-        Chord_evaluator evaluator(chord_notes, num_gstrings_val, capo_idx);
+        Chord_evaluator evaluator(chord_notes, num_gstrings_val, capo_idx, reach);
         if (!evaluator.is_chord_playable()) continue;
         res.push_back(new Guitar_chord(shape, chord_notes, num_gstrings_val, capo_idx, num_gstrings,
                                        evaluator));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "guitar/reach.h"
 #include "theory/chord_shape.h"
 #include "theory/counted_handle.h"
 
@@ -72,6 +73,10 @@ class Guitar {
         chord_max_num_frets = std::min(val, max_chord_max_num_frets);
     }
 
+    // Which shapes beyond the default fingering model the enumeration accepts.
+    const Reach_settings& get_reach() const { return reach; }
+    void set_reach(const Reach_settings& val) { reach = val; }
+
     // Accepted when 0 <= idx < get_num_frets(); otherwise false and the capo stays.
     bool set_capo(int idx);
     int get_capo_idx() const { return capo_idx; }
@@ -106,6 +111,7 @@ class Guitar {
     std::int32_t tuning[max_num_gstrings] = {};
     std::int32_t num_gstrings = 0;
     std::int32_t chord_max_num_frets = 4;
+    Reach_settings reach;
 };
 
 class Classical_guitar : public Guitar {

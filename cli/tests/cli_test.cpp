@@ -869,15 +869,33 @@ TEST_F(Cli, OrderSortsTheSameFingerings) {
         EXPECT_LE(fret_chord["fingerings"][i - 1]["startFret"].integer(),
                   fret_chord["fingerings"][i]["startFret"].integer());
     }
-    EXPECT_EQ(by_fret, notations(json_chord({"G"})));  // the library's default order
     std::vector<std::string> sorted_fret = by_fret;
     std::sort(sorted_fret.begin(), sorted_fret.end());
-    for (const char* order : {"ease", "music"}) {
+    for (const char* order : {"ease", "music", "natural"}) {
         std::vector<std::string> other = notations(json_chord({"G", "--order", order}));
         EXPECT_NE(other, by_fret) << order;
         std::sort(other.begin(), other.end());
         EXPECT_EQ(other, sorted_fret) << order;
     }
+}
+
+TEST_F(Cli, TheDefaultOrderIsNatural) {
+    EXPECT_EQ(notations(json_chord({"G"})), notations(json_chord({"G", "--order", "natural"})));
+    const std::pair<const char*, const char*> first[] = {
+        {"C", "[X 3R 2 0 1 0]"}, {"G", "[3R 2 0 0 0 3]"}, {"E7", "[0R 2 0 1 0 0]"}};
+    for (const auto& [chord, notation] : first) {
+        EXPECT_EQ(notations(json_chord({chord, "--limit", "1"})),
+                  std::vector<std::string>{notation});
+    }
+}
+
+TEST_F(Cli, SecondBarreAddsTheShapesThatNeedIt) {
+    const std::string c6 = "[X 3R 5 5 5 5]";
+    const std::vector<std::string> without = notations(json_chord({"C6"}));
+    const std::vector<std::string> with = notations(json_chord({"C6", "--second-barre"}));
+    EXPECT_EQ(std::find(without.begin(), without.end(), c6), without.end());
+    EXPECT_NE(std::find(with.begin(), with.end(), c6), with.end());
+    EXPECT_EQ(with.size(), without.size() + 1);
 }
 
 TEST_F(Cli, LimitShowsTheFirstFingerings) {
@@ -923,11 +941,11 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
     for (const char* word :
-         {"--ascii",    "--json",      "--limit",    "--order",     "--tuning",        "--frets",
-          "--capo",     "--span",      "--no-rules", "--rule",      "--parse",         "--types",
-          "inversion=", "top-note=",   "bass-note=", "complete",    "silent-strings=", "notes=",
-          "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=", "start-fret=",     "end-fret=",
-          "Examples:",  "Exit status"}) {
+         {"--ascii",         "--json",    "--limit",    "--order",     "--tuning",   "--frets",
+          "--capo",          "--span",    "--no-rules", "--rule",      "--parse",    "--types",
+          "--second-barre",  "natural",   "inversion=", "top-note=",   "bass-note=", "complete",
+          "silent-strings=", "notes=",    "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=",
+          "start-fret=",     "end-fret=", "Examples:",  "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(run({"C", "-h"}).out, help.out);
@@ -951,7 +969,7 @@ TEST_F(Cli, ExitCodes) {
         {{"--limit", "3x", "C"}, "invalid number '3x' for --limit"},
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
-        {{"--order", "random", "C"}, "invalid order 'random' (use fret, ease or music)"},
+        {{"--order", "random", "C"}, "invalid order 'random' (use natural, fret, ease or music)"},
         {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
         {{"--tuning", "E3,H3,D4,G4", "C"},
          "invalid pitch 'H3' in --tuning (use names such as E3, F#4 or Bb2)"},

@@ -26,6 +26,7 @@ inline void restore_shared_state() {
     ChordFinder finder;
     finder.SetGuitar(standard_tuning, 12, 0, 4);
     finder.SetChordOrder(ChordOrder::ByFret);
+    finder.SecondBarre(false);
 }
 
 class FacadeTest : public ::testing::Test {

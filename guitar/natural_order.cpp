@@ -1,0 +1,196 @@
+#include "guitar/natural_order.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velmora {
+
+namespace {
+
+using W = Natural_weights;
+
+// The stopped notes, in the order the evaluator hands out fingers: by fret, then string.
+int stopped_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out) {
+    int count = 0;
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        if (note.get_fret() != chord.get_capo_idx()) out[count++] = &note;
+    }
+    std::sort(out, out + count, [](const Guitar_chord_note* a, const Guitar_chord_note* b) {
+        if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
+        return a->get_gstring() < b->get_gstring();
+    });
+    return count;
+}
+
+bool under_barre0(const Basic_guitar_chord& chord, const Guitar_chord_note& note) {
+    return chord.use_barre0() && note.get_fret() == chord.get_barre0_fret() &&
+           note.get_gstring() >= chord.get_barre0_gstr();
+}
+
+bool under_barre1(const Basic_guitar_chord& chord, const Guitar_chord_note& note) {
+    return chord.use_barre1() && note.get_fret() == chord.get_barre1_fret() &&
+           note.get_gstring() >= chord.get_barre1_gstr();
+}
+
+// The notes that each take a finger of their own: a barre is represented by its first note.
+int finger_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out) {
+    const Guitar_chord_note* stopped[max_num_gstrings];
+    const int num_stopped = stopped_notes(chord, stopped);
+    int count = 0;
+    bool barre0_taken = false;
+    bool barre1_taken = false;
+    for (int i = 0; i < num_stopped; ++i) {
+        const Guitar_chord_note& note = *stopped[i];
+        if (under_barre0(chord, note)) {
+            if (barre0_taken) continue;
+            barre0_taken = true;
+        } else if (under_barre1(chord, note)) {
+            if (barre1_taken) continue;
+            barre1_taken = true;
+        }
+        out[count++] = &note;
+    }
+    return count;
+}
+
+}  // namespace
+
+int calc_num_fingers(const Basic_guitar_chord& chord) {
+    const Guitar_chord_note* fingers[max_num_gstrings];
+    return finger_notes(chord, fingers);
+}
+
+float calc_natural_score(const Basic_guitar_chord& chord) {
+    const int num_notes = chord.get_num_notes();
+    if (num_notes == 0) return 0.0f;
+    const int capo = chord.get_capo_idx();
+    const int num_gstrings = std::clamp(chord.get_num_gstrings(), 0, max_num_gstrings);
+
+    bool sounds[max_num_gstrings] = {};
+    int lowest_gstr = max_num_gstrings;
+    int highest_gstr = -1;
+    int num_open = 0;
+    int lowest_stopped = -1;
+    int highest_stopped = -1;
+    const Guitar_chord_note* bass = nullptr;
+    bool any_root = false;
+    for (int i = 0; i < num_notes; ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        const int gstr = note.get_gstring();
+        if (gstr >= 0 && gstr < max_num_gstrings) sounds[gstr] = true;
+        lowest_gstr = std::min(lowest_gstr, gstr);
+        highest_gstr = std::max(highest_gstr, gstr);
+        if (note.get_fret() == capo) {
+            ++num_open;
+        } else {
+            if (lowest_stopped < 0 || note.get_fret() < lowest_stopped) {
+                lowest_stopped = note.get_fret();
+            }
+            highest_stopped = std::max(highest_stopped, note.get_fret());
+        }
+        if (bass == nullptr || note.get_pitch() < bass->get_pitch()) bass = &note;
+        any_root = any_root || note.is_root_note();
+    }
+
+    int score = 0;
+    score += W::silent_below * std::max(0, lowest_gstr);
+    score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
+    int silent_inside = 0;
+    for (int s = lowest_gstr + 1; s < highest_gstr; ++s) silent_inside += sounds[s] ? 0 : 1;
+    score += W::silent_inside * silent_inside;
+
+    // Over a named bass the voicing test has already put that bass at the bottom.
+    const Chord_shape* shape = chord.get_shape();
+    const bool named_bass = shape != nullptr && shape->use_altered_bass();
+    if (any_root && !named_bass && !bass->is_root_note()) score += W::bass_not_root;
+    if (bass->get_fret() != capo) score += W::bass_stopped;
+    const Guitar_chord_note* above_bass = nullptr;
+    for (int i = 0; i < num_notes; ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        if (&note == bass) continue;
+        if (above_bass == nullptr || note.get_pitch() < above_bass->get_pitch()) {
+            above_bass = &note;
+        }
+    }
+    if (above_bass != nullptr) {
+        const int interval = (above_bass->get_pitch() - bass->get_pitch()) % 12;
+        if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
+            score += W::close_above_bass;
+        }
+    }
+
+    const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
+    if (lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
+    if (num_open == 0 || !first_position) score += W::not_open_chord;
+    if (!first_position) score += W::open_string_up_the_neck * num_open;
+
+    const Guitar_chord_note* fingers[max_num_gstrings];
+    const int num_fingers = finger_notes(chord, fingers);
+    score += W::finger * num_fingers;
+    int spread = 0;
+    for (int i = 1; i < num_fingers; ++i) {
+        spread += 2 * std::abs(fingers[i]->get_fret() - fingers[i - 1]->get_fret()) +
+                  std::abs(fingers[i]->get_gstring() - fingers[i - 1]->get_gstring());
+    }
+    score += W::stretch * spread;
+
+    if (chord.use_barre0() && chord.get_barre0_gstr() != lowest_gstr) score += W::partial_barre;
+    const auto over_silent = [&](int barre_gstr) {
+        for (int s = barre_gstr + 1; s < highest_gstr; ++s) {
+            if (s >= 0 && !sounds[s]) return true;
+        }
+        return false;
+    };
+    if ((chord.use_barre0() && over_silent(chord.get_barre0_gstr())) ||
+        (chord.use_barre1() && over_silent(chord.get_barre1_gstr()))) {
+        score += W::barre_over_silent;
+    }
+    if (chord.use_barre1()) score += W::second_barre;
+    return static_cast<float>(score);
+}
+
+float Basic_guitar_chord::get_natural_score() const {
+    return calc_natural_score(*this);
+}
+
+namespace {
+
+// Fret of every string from the lowest, -1 for a silent one, then the degree it plays.
+void string_keys(const Guitar_chord& chord, int* frets, int* degrees) {
+    std::fill(frets, frets + max_num_gstrings, -1);
+    std::fill(degrees, degrees + max_num_gstrings, 0);
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        const int gstr = note.get_gstring();
+        if (gstr < 0 || gstr >= max_num_gstrings) continue;
+        frets[gstr] = note.get_fret();
+        const Chord_shape_note* info = note.get_chord_info();
+        degrees[gstr] = info != nullptr ? info->get_degree() : 0;
+    }
+}
+
+}  // namespace
+
+bool is_more_natural(const Guitar_chord& chord1, const Guitar_chord& chord2) {
+    if (chord1.get_natural_score() != chord2.get_natural_score()) {
+        return chord1.get_natural_score() < chord2.get_natural_score();
+    }
+    if (Guitar_chord::less_by_pl_score(chord1, chord2)) return true;
+    if (Guitar_chord::less_by_pl_score(chord2, chord1)) return false;
+    int frets1[max_num_gstrings];
+    int degrees1[max_num_gstrings];
+    int frets2[max_num_gstrings];
+    int degrees2[max_num_gstrings];
+    string_keys(chord1, frets1, degrees1);
+    string_keys(chord2, frets2, degrees2);
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        if (frets1[s] != frets2[s]) return frets1[s] < frets2[s];
+    }
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        if (degrees1[s] != degrees2[s]) return degrees1[s] < degrees2[s];
+    }
+    return false;
+}
+
+}  // namespace Velmora
