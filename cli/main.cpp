@@ -238,6 +238,9 @@ int run_chords(const Options& options) {
         ChordFinder finder;
         set_instrument(finder, options);
         finder.SecondBarre(options.second_barre);
+        finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
+        finder.Unisons(options.unisons);
+        finder.OpenStringsOutsideSpan(options.open_outside_span);
     }
     bool all_found = true;
     bool shown_before = false;

@@ -32,6 +32,14 @@ void require_library() {
     }
 }
 
+// Shapes beyond the default model change the cached lists like an instrument change.
+template <class Change>
+void change_reach(Change change) {
+    Reach_settings reach = chord_generator.get_reach();
+    change(reach);
+    chord_generator.set_reach(reach);
+}
+
 void check_index(int index, int limit) {
     if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
 }
@@ -141,9 +149,34 @@ bool ChordFinder::SecondBarre() const {
 }
 
 void ChordFinder::SecondBarre(bool value) {
-    Reach_settings reach = chord_generator.get_reach();
-    reach.playable_if_barre1 = value;
-    chord_generator.set_reach(reach);
+    change_reach([&](Reach_settings& reach) { reach.playable_if_barre1 = value; });
+}
+
+int ChordFinder::MinSoundingStrings() const {
+    return chord_generator.get_reach().min_num_gstrings;
+}
+
+void ChordFinder::MinSoundingStrings(int value) {
+    change_reach([&](Reach_settings& reach) {
+        reach.min_num_gstrings = std::clamp(value, Reach_settings::min_min_num_gstrings,
+                                            static_cast<int>(max_num_gstrings));
+    });
+}
+
+bool ChordFinder::Unisons() const {
+    return chord_generator.get_reach().allow_unisons;
+}
+
+void ChordFinder::Unisons(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.allow_unisons = value; });
+}
+
+bool ChordFinder::OpenStringsOutsideSpan() const {
+    return chord_generator.get_reach().open_outside_span;
+}
+
+void ChordFinder::OpenStringsOutsideSpan(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.open_outside_span = value; });
 }
 
 void ChordFinder::Search() {

@@ -10,12 +10,12 @@
 //   text raises InvalidChordSpecException, a bad notation makes ConstructChord return none
 //   with a message.
 // - SetGuitar: a tuning of more than seven strings keeps its first seven; fewer than four
-//   strings (none included) give no fingerings. Pitches are clamped to +-1,000,000. A number
-//   of frets of 0 or less means 12, more than 36 is clamped to 36. A capo below 0 or at or
-//   beyond the last fret is refused and the previous capo stays. A span (chordMaxNumFrets)
-//   above 8 is clamped to 8 (no hand reaches further, and wider spans make a search take
-//   minutes on a long seven-string neck); 0 allows only open strings, a negative span gives
-//   no fingerings.
+//   strings (none included) give no fingerings unless MinSoundingStrings allows them. Pitches are
+//   clamped to +-1,000,000. A number of frets of 0 or less means 12, more than 36 is clamped to 36.
+//   A capo below 0 or at or beyond the last fret is refused and the previous capo stays. A span
+//   (chordMaxNumFrets) above 8 is clamped to 8 (no hand reaches further, and wider spans make a
+//   search take minutes on a long seven-string neck); 0 allows only open strings, a negative span
+//   gives no fingerings.
 // - GetPitchName: none for a negative pitch, and, with longName, for pitches of 120 and
 //   above (whose octave has no digit). Without longName any non-negative pitch has a name.
 // - Rule indexes outside the ranges given below raise std::out_of_range and change nothing.
@@ -114,6 +114,19 @@ class TAVRILO_API ChordFinder {
     // Dm9 as x53555) is allowed.
     bool SecondBarre() const;
     void SecondBarre(bool value);
+    // MinSoundingStrings: the fewest strings a fingering sounds, 4 from load; 3 admits power
+    // chords (E5 as 022xxx) and three-note shells, and is what a three-string instrument
+    // needs. Values below 2 are taken as 2, above 7 as 7; above the instrument's strings it
+    // leaves no fingering.
+    int MinSoundingStrings() const;
+    void MinSoundingStrings(int value);
+    // Unisons: one pitch may sound on two strings (the ukulele's Am as 2000).
+    bool Unisons() const;
+    void Unisons(bool value);
+    // OpenStringsOutsideSpan: open strings do not count toward the hand span, so they may
+    // ring under a shape up the neck (E7♯9 as 076780).
+    bool OpenStringsOutsideSpan() const;
+    void OpenStringsOutsideSpan(bool value);
 
     // Searches the chord in ChordSpec and publishes the results.
     void Search();

@@ -10,9 +10,9 @@ namespace Velmora {
 class Ok_shape {
   public:
     // True accepts the candidate. `notes` are sorted by ascending pitch; only the pitch
-    // class of `root_note` matters.
+    // class of `root_note` matters. `allow_unisons` lets two notes share a pitch.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
-              int num_notes) const;
+              int num_notes, bool allow_unisons = false) const;
     // The part of the test that the chord type judges.
     bool is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
                            int num_notes) const;

@@ -141,12 +141,16 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         ++first;
         end = bounded_end(first, first + span);
     }
+    if (reach.open_outside_span) {
+        get_open_outside_span_chords(root_note, chord_shape, gstrings, num_gstrings_val, notes,
+                                     res);
+    }
 }
 
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                         int start_fret, int end_fret, const int* gstrings, int num_gstrings_val,
                         const Guitar_note_list* notes, const int* num_notes,
-                        const int* cur_note_idxs, Guitar_chord_list& res) const {
+                        const int* cur_note_idxs, Guitar_chord_list& res, bool open_pass) const {
     int from[max_num_gstrings] = {};
     int to[max_num_gstrings] = {};
     int pos[max_num_gstrings] = {};
@@ -166,17 +170,72 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
             if (notes[s][pos[s]]->get_fret() == start_fret) at_first = true;
         }
         if (!at_first) continue;
+        if (open_pass && !is_open_outside_span(notes, pos, gstrings, num_gstrings_val)) continue;
         for (int i = 0; i < num_gstrings_val; ++i) {
             const int s = gstrings[i];
             chord_notes[i] = notes[s][pos[s]];
         }
         std::stable_sort(chord_notes, chord_notes + num_gstrings_val);
-        if (!ok_shape_p.eval(root_note, shape, chord_notes, num_gstrings_val)) continue;
+        if (!ok_shape_p.eval(root_note, shape, chord_notes, num_gstrings_val,
+                             reach.allow_unisons)) {
+            continue;
+        }
         Chord_evaluator evaluator(chord_notes, num_gstrings_val, capo_idx, reach);
         if (!evaluator.is_chord_playable()) continue;
         res.push_back(new Guitar_chord(shape, chord_notes, num_gstrings_val, capo_idx, num_gstrings,
                                        evaluator));
     } while (get_next_vector(from, to, pos, gstrings, num_gstrings_val));
+}
+
+int Guitar::get_lowest_window_end() const {
+    const std::int64_t end = static_cast<std::int64_t>(capo_idx) + chord_max_num_frets + 1;
+    return static_cast<int>(
+        std::max<std::int64_t>(capo_idx, std::min<std::int64_t>(end, num_frets)));
+}
+
+bool Guitar::is_open_outside_span(const Guitar_note_list* notes, const int* pos,
+                                  const int* gstrings, int num_gstrings_val) const {
+    bool has_open = false;
+    int highest = capo_idx;
+    for (int i = 0; i < num_gstrings_val; ++i) {
+        const int fret = notes[gstrings[i]][pos[gstrings[i]]]->get_fret();
+        has_open = has_open || fret == capo_idx;
+        highest = std::max(highest, fret);
+    }
+    return has_open && highest >= get_lowest_window_end();
+}
+
+void Guitar::get_open_outside_span_chords(int root_note,
+                                          const Counted_handle<Chord_shape>& chord_shape,
+                                          const int* gstrings, int num_gstrings_val,
+                                          const Guitar_note_list* notes,
+                                          Guitar_chord_list& res) const {
+    const int lowest_end = get_lowest_window_end();
+    for (int first = capo_idx + 1; first < num_frets; ++first) {
+        const int end = static_cast<int>(std::max<std::int64_t>(
+            first, std::min<std::int64_t>(static_cast<std::int64_t>(first) + chord_max_num_frets,
+                                          num_frets)));
+        if (end <= lowest_end) continue;  // all of it lies in the lowest window
+        // Each string's open note, then its stopped notes in the window.
+        Guitar_note_list window[max_num_gstrings];
+        int counts[max_num_gstrings] = {};
+        bool at_first = false;
+        bool empty = false;
+        for (int i = 0; i < num_gstrings_val && !empty; ++i) {
+            const int s = gstrings[i];
+            for (const Guitar_note_handle& note : notes[s]) {
+                const int fret = note->get_fret();
+                if (fret == capo_idx || (fret >= first && fret < end)) window[s].push_back(note);
+                at_first = at_first || fret == first;
+            }
+            counts[s] = static_cast<int>(window[s].size());
+            empty = counts[s] == 0;
+        }
+        if (empty || !at_first) continue;
+        const int starts[max_num_gstrings] = {};
+        get_chords(root_note, chord_shape, first, end, gstrings, num_gstrings_val, window, counts,
+                   starts, res, true);
+    }
 }
 
 bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,
@@ -238,17 +297,37 @@ template <class Table>
 void get_table_chords(const Guitar& guitar, int root_note,
                       const Counted_handle<Chord_shape>& chord_shape, const Table& table,
                       Guitar_chord_list& res) {
+    if (static_cast<int>(table.front().size()) < guitar.get_reach().min_num_gstrings) return;
     for (const auto& gstrings : table) {
         guitar.get_chords(root_note, chord_shape, gstrings.data(),
                           static_cast<int>(gstrings.size()), res);
     }
 }
+// Every combination of `k` of the guitar's strings, in the order of the tables above.
+void get_fewer_gstring_chords(const Guitar& guitar, int root_note,
+                              const Counted_handle<Chord_shape>& chord_shape, int k,
+                              Guitar_chord_list& res) {
+    const int n = guitar.get_num_gstrings();
+    if (k < 1 || k > n) return;
+    int gstrings[max_num_gstrings];
+    for (int i = 0; i < k; ++i) gstrings[i] = i;
+    while (true) {
+        guitar.get_chords(root_note, chord_shape, gstrings, k, res);
+        int i = k - 1;
+        while (i >= 0 && gstrings[i] == n - k + i) --i;
+        if (i < 0) return;
+        ++gstrings[i];
+        for (int j = i + 1; j < k; ++j) gstrings[j] = gstrings[j - 1] + 1;
+    }
+}
+
 }  // namespace
 
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
     res.destroy_all();
     if (!chord_shape) return;
+    const int fewest = guitar.get_reach().min_num_gstrings;
     switch (guitar.get_num_gstrings()) {
         case 4:
             get_table_chords(guitar, root_note, chord_shape, four_gstrings_4, res);
@@ -270,6 +349,10 @@ void get_all_chords(const Guitar& guitar, int root_note,
             break;
         default:
             break;
+    }
+    // Fewer than four strings only when the reach allows them, after every larger subset.
+    for (int k = std::min(guitar.get_num_gstrings(), 3); k >= fewest; --k) {
+        get_fewer_gstring_chords(guitar, root_note, chord_shape, k, res);
     }
 }
 

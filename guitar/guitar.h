@@ -97,15 +97,29 @@ class Guitar {
     void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                     const int* gstrings, int num_gstrings_val, Guitar_note_list* notes,
                     int* num_notes, Guitar_chord_list& res) const;
-    // Every combination of one window [start_fret, end_fret).
+    // Every combination of one window [start_fret, end_fret). `open_pass` keeps only the
+    // combinations that ring an open string under a shape beyond the lowest window.
     void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape, int start_fret,
                     int end_fret, const int* gstrings, int num_gstrings_val,
                     const Guitar_note_list* notes, const int* num_notes, const int* cur_note_idxs,
-                    Guitar_chord_list& res) const;
+                    Guitar_chord_list& res, bool open_pass = false) const;
 
   protected:
     Guitar() = default;
 
+  private:
+    // The combinations of one string subset whose open strings ring under stopped notes
+    // beyond the lowest window, window by window; the other combinations the ordinary walk
+    // has already found.
+    void get_open_outside_span_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
+                                      const int* gstrings, int num_gstrings_val,
+                                      const Guitar_note_list* notes, Guitar_chord_list& res) const;
+    // The end of the lowest window, the one that holds the open strings.
+    int get_lowest_window_end() const;
+    bool is_open_outside_span(const Guitar_note_list* notes, const int* pos, const int* gstrings,
+                              int num_gstrings_val) const;
+
+  protected:
     std::int32_t num_frets = 12;
     std::int32_t capo_idx = 0;
     std::int32_t tuning[max_num_gstrings] = {};
@@ -145,7 +159,9 @@ extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
 
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first.
+// `res` held first. The guitar's reach may admit fewer strings (their subsets come after
+// all the larger ones), unisons, and open strings outside the span (found after the
+// ordinary windows of each subset).
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
 

@@ -54,6 +54,54 @@ int finger_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out)
     return count;
 }
 
+// A string tuned above a higher-numbered one (the ukulele's high G): the lowest pitch then
+// often lies in the middle of the hand, so the bass says little about the shape.
+bool is_re_entrant(const Basic_guitar_chord& chord) {
+    int open[max_num_gstrings];
+    bool sounds[max_num_gstrings] = {};
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        const int gstr = note.get_gstring();
+        if (gstr < 0 || gstr >= max_num_gstrings) continue;
+        open[gstr] = note.get_pitch() - note.get_fret();
+        sounds[gstr] = true;
+    }
+    int highest_open = 0;
+    bool any = false;
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        if (!sounds[s]) continue;
+        if (any && open[s] < highest_open) return true;
+        highest_open = any ? std::max(highest_open, open[s]) : open[s];
+        any = true;
+    }
+    return false;
+}
+
+// The terms about the lowest note and the interval above it.
+int calc_bass_score(const Basic_guitar_chord& chord, const Guitar_chord_note& bass, bool any_root) {
+    int score = 0;
+    // Over a named bass the voicing test has already put that bass at the bottom.
+    const Chord_shape* shape = chord.get_shape();
+    const bool named_bass = shape != nullptr && shape->use_altered_bass();
+    if (any_root && !named_bass && !bass.is_root_note()) score += W::bass_not_root;
+    if (bass.get_fret() != chord.get_capo_idx()) score += W::bass_stopped;
+    const Guitar_chord_note* above_bass = nullptr;
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        if (&note == &bass) continue;
+        if (above_bass == nullptr || note.get_pitch() < above_bass->get_pitch()) {
+            above_bass = &note;
+        }
+    }
+    if (above_bass != nullptr) {
+        const int interval = (above_bass->get_pitch() - bass.get_pitch()) % 12;
+        if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
+            score += W::close_above_bass;
+        }
+    }
+    return score;
+}
+
 }  // namespace
 
 int calc_num_fingers(const Basic_guitar_chord& chord) {
@@ -99,26 +147,9 @@ float calc_natural_score(const Basic_guitar_chord& chord) {
     int silent_inside = 0;
     for (int s = lowest_gstr + 1; s < highest_gstr; ++s) silent_inside += sounds[s] ? 0 : 1;
     score += W::silent_inside * silent_inside;
+    score += W::thin_voicing * std::max(0, 4 - num_notes);
 
-    // Over a named bass the voicing test has already put that bass at the bottom.
-    const Chord_shape* shape = chord.get_shape();
-    const bool named_bass = shape != nullptr && shape->use_altered_bass();
-    if (any_root && !named_bass && !bass->is_root_note()) score += W::bass_not_root;
-    if (bass->get_fret() != capo) score += W::bass_stopped;
-    const Guitar_chord_note* above_bass = nullptr;
-    for (int i = 0; i < num_notes; ++i) {
-        const Guitar_chord_note& note = *chord.get_note(i);
-        if (&note == bass) continue;
-        if (above_bass == nullptr || note.get_pitch() < above_bass->get_pitch()) {
-            above_bass = &note;
-        }
-    }
-    if (above_bass != nullptr) {
-        const int interval = (above_bass->get_pitch() - bass->get_pitch()) % 12;
-        if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
-            score += W::close_above_bass;
-        }
-    }
+    if (!is_re_entrant(chord)) score += calc_bass_score(chord, *bass, any_root);
 
     const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
     if (lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);

@@ -18,11 +18,16 @@ struct Natural_weights {
     static constexpr int silent_below = 3;
     // Every silent string above the top note: charts rarely leave the high strings out.
     static constexpr int silent_above = 25;
+    // Every sounding string short of four: charts print the full chord first, and the
+    // three-note shapes (power chords, shells, triads on the top strings) after it.
+    static constexpr int thin_voicing = 20;
     // Every silent string between two sounding strings: it must be damped by a finger
     // that is also fretting, the hardest way to silence a string.
     static constexpr int silent_inside = 16;
     // A bass that is not the root: the chart's first shape is in root position. A chord
     // over a named bass is never charged, as the voicing test has put that bass lowest.
+    // This and the next two terms judge the lowest note; on a re-entrant instrument (the
+    // ukulele's high G) that note lies inside the shape, so they are left out there.
     static constexpr int bass_not_root = 20;
     // A bass that is not an open string: the open chords of the first position are built
     // on a ringing open bass (E 022100 over xx2100).

@@ -898,6 +898,38 @@ TEST_F(Cli, SecondBarreAddsTheShapesThatNeedIt) {
     EXPECT_EQ(with.size(), without.size() + 1);
 }
 
+TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
+    struct Case {
+        std::vector<std::string> args;  // the setting last
+        std::string notation;
+    };
+    const Case cases[] = {
+        {{"E5", "--min-strings", "3"}, "[0R 2 2 X X X]"},
+        {{"Am", "--tuning", "G4,C4,E4,A4", "--no-rules", "--unisons"}, "[2R 0 0 0]"},
+        {{"E7#9", "--open-outside-span"}, "[0R 7 6 7 8 0]"},
+        {{"C7alt", "--second-barre"}, "[X 3R 2 3 4 4]"},
+    };
+    const auto with_reach = [](std::vector<std::string> args) {
+        args.push_back("--reach");
+        return args;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> without(c.args.begin(), c.args.end() - 1);
+        if (c.args.back() == "3") without.pop_back();  // the value of --min-strings
+        const std::vector<std::string> plain = notations(json_chord(without));
+        EXPECT_EQ(std::find(plain.begin(), plain.end(), c.notation), plain.end()) << c.notation;
+        for (const std::vector<std::string>& args : {c.args, with_reach(without)}) {
+            const std::vector<std::string> reached = notations(json_chord(args));
+            EXPECT_NE(std::find(reached.begin(), reached.end(), c.notation), reached.end())
+                << c.notation;
+        }
+    }
+    // --reach means three strings at least, unless told otherwise.
+    const std::vector<std::string> two =
+        notations(json_chord({"E5", "--reach", "--min-strings", "2"}));
+    EXPECT_GT(two.size(), notations(json_chord({"E5", "--reach"})).size());
+}
+
 TEST_F(Cli, LimitShowsTheFirstFingerings) {
     const std::vector<std::string> all = notations(json_chord({"G"}));
     ASSERT_GT(all.size(), 3u);
@@ -970,6 +1002,9 @@ TEST_F(Cli, ExitCodes) {
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
         {{"--order", "random", "C"}, "invalid order 'random' (use natural, fret, ease or music)"},
+        {{"--min-strings", "1", "C"}, "--min-strings needs a number from 2 to 7"},
+        {{"--min-strings", "8", "C"}, "--min-strings needs a number from 2 to 7"},
+        {{"--reach=yes", "C"}, "option --reach takes no value"},
         {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
         {{"--tuning", "E3,H3,D4,G4", "C"},
          "invalid pitch 'H3' in --tuning (use names such as E3, F#4 or Bb2)"},
