@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "option_modes.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -29,6 +30,20 @@ int number_option(const std::string& name, const std::string& value) {
     if (!number) throw Usage_error("invalid number " + quoted(value) + " for " + name);
     return *number;
 }
+
+// A number the library takes as it is: it would quietly replace one outside [low, high].
+int ranged_option(const std::string& name, const std::string& value, int low, int high) {
+    const int number = number_option(name, value);
+    if (number < low || number > high) {
+        throw Usage_error(name + " " + value + " is out of range (" + std::to_string(low) + " to " +
+                          std::to_string(high) + ")");
+    }
+    return number;
+}
+
+// The library's limits for the instrument.
+constexpr int max_frets = 36;
+constexpr int max_span = 8;
 
 bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -199,10 +214,8 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
     }
     if (kind == "top-degree") {
         need_value("top-degree=3");
-        // Written 2, 4 and 6 are the degrees 9, 11 and 13 an octave down.
         static const std::pair<const char*, int> degrees[] = {
-            {"1", 1},   {"3", 3},   {"5", 5}, {"7", 7},  {"9", 9},
-            {"11", 11}, {"13", 13}, {"2", 9}, {"4", 11}, {"6", 13}};
+            {"1", 1}, {"3", 3}, {"5", 5}, {"7", 7}, {"9", 9}, {"11", 11}, {"13", 13}};
         for (const auto& [name, degree] : degrees) {
             if (*value == name) return std::make_shared<TopNoteDegreeChordRule>(degree);
         }
@@ -287,10 +300,12 @@ std::u16string rule_to_text(const ChordRule& rule) {
 Options parse_options(int argc, const char* const* argv) {
     Options options;
     bool parse_mode = false;
+    bool name_mode = false;
     bool types_mode = false;
     bool version = false;
     bool operands_only = false;
     bool reach = false;
+    std::vector<std::string> given;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -312,6 +327,7 @@ Options parse_options(int argc, const char* const* argv) {
 
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        given.push_back(name);
         std::optional<std::string> inline_value;
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
@@ -330,10 +346,18 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {
-                "--help",  "--version",  "--ascii",        "--json",    "--types",
-                "--parse", "--no-rules", "--second-barre", "--unisons", "--open-outside-span",
-                "--reach"};
+            static const char* const flags[] = {"--help",
+                                                "--version",
+                                                "--ascii",
+                                                "--json",
+                                                "--types",
+                                                "--parse",
+                                                "--no-rules",
+                                                "--name",
+                                                "--second-barre",
+                                                "--unisons",
+                                                "--open-outside-span",
+                                                "--reach"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -353,6 +377,8 @@ Options parse_options(int argc, const char* const* argv) {
             types_mode = true;
         } else if (name == "--parse") {
             parse_mode = true;
+        } else if (name == "--name") {
+            name_mode = true;
         } else if (name == "--second-barre") {
             options.second_barre = true;
         } else if (name == "--unisons") {
@@ -362,11 +388,7 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (name == "--reach") {
             reach = true;
         } else if (name == "--min-strings") {
-            const int fewest = number_option(name, value);
-            if (fewest < 2 || fewest > 7) {
-                throw Usage_error("--min-strings needs a number from 2 to 7");
-            }
-            options.min_strings = fewest;
+            options.min_strings = ranged_option(name, value, 2, 7);
         } else if (name == "--no-rules") {
             if (options.rule_mode == Rule_mode::given) {
                 throw Usage_error("--no-rules cannot be combined with --rule");
@@ -381,11 +403,11 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (name == "--tuning") {
             options.tuning = parse_tuning(value);
         } else if (name == "--frets") {
-            options.frets = number_option(name, value);
+            options.frets = ranged_option(name, value, 1, max_frets);
         } else if (name == "--capo") {
-            options.capo = number_option(name, value);
+            options.capo = ranged_option(name, value, 0, max_frets - 1);
         } else if (name == "--span") {
-            options.span = number_option(name, value);
+            options.span = ranged_option(name, value, 0, max_span);
         } else if (name == "--order") {
             options.order = parse_order(value);
         } else if (name == "--limit") {
@@ -408,12 +430,19 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
+    if (name_mode && (types_mode || parse_mode)) {
+        throw Usage_error("--name cannot be combined with --parse or --types");
+    }
+    if (types_mode) {
+        options.mode = Mode::types;
+    } else if (parse_mode || name_mode) {
+        options.mode = name_mode ? Mode::name : Mode::parse;
+    }
+    check_options_apply(options.mode, given);
     if (types_mode) {
         if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
-        options.mode = Mode::types;
-    } else if (parse_mode) {
+    } else if (parse_mode || name_mode) {
         if (options.inputs.empty()) throw Usage_error("no fingering given");
-        options.mode = Mode::parse;
     } else if (options.inputs.empty()) {
         throw Usage_error("no chord given");
     }
@@ -424,6 +453,7 @@ std::string help_text() {
     return R"(Usage: tavrilo [OPTION]... CHORD...
        tavrilo [OPTION]... -            (one chord per line from standard input)
        tavrilo --parse [OPTION]... FINGERING...
+       tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
@@ -453,9 +483,10 @@ Output:
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
                       names with octave (E3,A3,D4,G4,B4,E5) or pitch numbers (40 = E3)
-  --frets N           number of frets (0 or less: 12; at most 36)
-  --capo N            capo fret (below the number of frets; 0: none)
-  --span N            widest fret span of one fingering (at most 8)
+  --frets N           number of frets, 1 to 36
+  --capo N            capo fret (below the number of frets; 0: none); frets are
+                      still counted from the nut, in typed fingerings as in results
+  --span N            widest fret span of one fingering, 0 to 8
 
 Reach (shapes beyond the library's fingering model; each is off unless given):
   --second-barre      a second finger laid across the two highest notes (C6 as x35555,
@@ -490,7 +521,13 @@ only between thumb and forefinger; every --rule replaces them, in the order give
 Other modes:
   --parse             read each operand as a fingering in text notation ("[X 3R 2 0 1 0]"
                       or x32010; R marks the root, B the lowest string of a barre) on the
-                      instrument given, and draw it
+                      instrument given, and draw it headed by the chord it plays
+  --name              read each operand as a fingering like --parse, draw it and list
+                      every chord of the catalogue its notes play, best first: the root
+                      in the bass before a slash chord, a bass in the chord before one
+                      outside it, fewer missing optional degrees, the simpler type
+                      (--json: fingering, notation, startFret, capo, barre, notes, and
+                      names, each with chord, root, bass, name, formula and missing)
   --types             list the chord types: symbol, name and formula
   -h, --help          show this help
   --version           show the version
@@ -500,7 +537,8 @@ to the rules never carries over to the next. Diagrams fill the width of the term
 (COLUMNS, else the terminal's, else 80).
 
 Exit status: 0 on success, 1 if a chord or fingering was refused (the others are still
-shown) or output failed, 2 for a usage error.
+shown) or output failed, 2 for a usage error (an option that does not apply to the mode
+and a value out of range are usage errors too).
 
 Examples:
   tavrilo Am7                         diagrams of A minor seventh
@@ -511,6 +549,7 @@ Examples:
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation
+  tavrilo --name x02210 x32030        what chords these fingerings play
 )";
 }
 

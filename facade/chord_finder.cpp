@@ -28,16 +28,22 @@ void require_library() {
     try {
         ensure_library_loaded();
     } catch (const char* message) {
-        throw LibraryLoadException(widen(message));
+        throw LibraryLoadException(widen(message), catalogue_path());
     }
 }
 
 // Shapes beyond the default model change the cached lists like an instrument change.
 template <class Change>
 void change_reach(Change change) {
+    const auto lock = library_lock();
     Reach_settings reach = chord_generator.get_reach();
     change(reach);
     chord_generator.set_reach(reach);
+}
+
+Reach_settings current_reach() {
+    const auto lock = library_lock();
+    return chord_generator.get_reach();
 }
 
 void check_index(int index, int limit) {
@@ -49,6 +55,7 @@ void check_index(int index, int limit) {
 // ---- Pitch functions ----
 
 std::optional<std::u16string> ChordFinder::GetPitchName(int pitch, bool longName) {
+    const auto lock = library_lock();
     char16_t buf[max_pitch_name_len + 1];
     const int len = get_pitch_name(buf, pitch, true, longName);
     if (len == 0) return std::nullopt;
@@ -56,12 +63,14 @@ std::optional<std::u16string> ChordFinder::GetPitchName(int pitch, bool longName
 }
 
 int ChordFinder::GetPitch(const std::u16string& pitchName) {
+    const auto lock = library_lock();
     int pitch;
     int len;
     return get_pitch(pitch, pitchName, true, len, true) ? pitch : -1;
 }
 
 int ChordFinder::ParsePitch(const std::u16string& str, int start, int& stop) {
+    const auto lock = library_lock();
     if (start < 0 || static_cast<std::size_t>(start) > str.size()) return -1;
     int pitch;
     int len;
@@ -74,6 +83,7 @@ int ChordFinder::ParsePitch(const std::u16string& str, int start, int& stop) {
 }
 
 std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
+    const auto lock = library_lock();
     int pitch;
     int len;
     if (!get_pitch(pitch, chordSpec, false, len, true)) return std::u16string();
@@ -83,6 +93,7 @@ std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
 // ---- Library functions ----
 
 std::vector<int> ChordFinder::GetStandardTuning() {
+    const auto lock = library_lock();
     require_library();
     const int* std_tuning;
     classical_guitar.get_std_tuning(std_tuning);
@@ -92,6 +103,7 @@ std::vector<int> ChordFinder::GetStandardTuning() {
 
 std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& chordDiagramString,
                                                        std::optional<std::u16string>& error) {
+    const auto lock = library_lock();
     require_library();
     std::string narrow;
     narrow.reserve(chordDiagramString.size() * 2 + 1);
@@ -115,6 +127,7 @@ std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& cho
 // ---- Lifecycle ----
 
 ChordFinder::ChordFinder() {
+    const auto lock = library_lock();
     require_library();
     const int count = chord_shape_mgr.get_num_shapes();
     _chordTypes.reserve(static_cast<std::size_t>(count));
@@ -122,12 +135,16 @@ ChordFinder::ChordFinder() {
 }
 
 ChordFinder::~ChordFinder() {
+    const auto lock = library_lock();
     for (const Subscription& s : subscriptions) {
         if (std::shared_ptr<ChordRule> rule = s.rule.lock()) rule->PropertyChanged(s.token);
     }
+    // Released here rather than after the body: the collection's handles are shared state.
+    chord_coln.reset();
 }
 
 void ChordFinder::Terminate() {
+    const auto lock = library_lock();
     chord_coln.reset();
 }
 
@@ -135,6 +152,7 @@ void ChordFinder::Terminate() {
 
 void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
                             int chordMaxNumFrets) {
+    const auto lock = library_lock();
     int pitches[max_num_gstrings];
     const int count = static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
     std::copy(tuning.begin(), tuning.begin() + count, pitches);
@@ -145,7 +163,7 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
 }
 
 bool ChordFinder::SecondBarre() const {
-    return chord_generator.get_reach().playable_if_barre1;
+    return current_reach().playable_if_barre1;
 }
 
 void ChordFinder::SecondBarre(bool value) {
@@ -153,7 +171,7 @@ void ChordFinder::SecondBarre(bool value) {
 }
 
 int ChordFinder::MinSoundingStrings() const {
-    return chord_generator.get_reach().min_num_gstrings;
+    return current_reach().min_num_gstrings;
 }
 
 void ChordFinder::MinSoundingStrings(int value) {
@@ -164,7 +182,7 @@ void ChordFinder::MinSoundingStrings(int value) {
 }
 
 bool ChordFinder::Unisons() const {
-    return chord_generator.get_reach().allow_unisons;
+    return current_reach().allow_unisons;
 }
 
 void ChordFinder::Unisons(bool value) {
@@ -172,7 +190,7 @@ void ChordFinder::Unisons(bool value) {
 }
 
 bool ChordFinder::OpenStringsOutsideSpan() const {
-    return chord_generator.get_reach().open_outside_span;
+    return current_reach().open_outside_span;
 }
 
 void ChordFinder::OpenStringsOutsideSpan(bool value) {
@@ -180,11 +198,13 @@ void ChordFinder::OpenStringsOutsideSpan(bool value) {
 }
 
 void ChordFinder::Search() {
+    const auto lock = library_lock();
     SetChordBasicSpec(_chordSpec, true);
 }
 
 void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
                                 const RuleList* rules) {
+    const auto lock = library_lock();
     if (rules != nullptr) {
         // Copied first: a handler run by the search may change the caller's list.
         const RuleList given = *rules;
@@ -196,6 +216,7 @@ void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
 }
 
 void ChordFinder::SetChordOrder(ChordOrder order) {
+    const auto lock = library_lock();
     chord_comparator_id = static_cast<Chord_comparator_id>(order);
     if (!chord_coln) return;
     chord_coln->reorder(chord_comparator_id);
@@ -362,6 +383,7 @@ std::shared_ptr<ChordRule> rule_for_filter(Chord_predicate* filter) {
 }  // namespace
 
 std::shared_ptr<ChordRule> ChordFinder::GetRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return nullptr;
     check_index(index, _rules.Count());
     if (index >= num_filters()) return nullptr;
@@ -392,6 +414,7 @@ void ChordFinder::ResetRules() {
 }
 
 void ChordFinder::InsertEmptyRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, _rules.Count() + 1);
     if (index > num_filters()) throw std::out_of_range("rule index out of range");
@@ -401,6 +424,7 @@ void ChordFinder::InsertEmptyRule(int index) {
 }
 
 void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, std::min(_rules.Count(), num_filters()));
     std::shared_ptr<ChordRule> rule = MakeRule(ruleChoice);
@@ -418,6 +442,7 @@ void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
 }
 
 void ChordFinder::RemoveRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, std::min(_rules.Count(), num_filters()));
     chord_coln->remove_predicate(index);
@@ -426,6 +451,7 @@ void ChordFinder::RemoveRule(int index) {
 }
 
 void ChordFinder::ReplaceRules(const RuleList* newRules) {
+    const auto lock = library_lock();
     if (!chord_coln || newRules == nullptr) return;
     chord_coln->clear();
     for (int i = 0; i < static_cast<int>(newRules->size()); ++i) {
@@ -437,6 +463,7 @@ void ChordFinder::ReplaceRules(const RuleList* newRules) {
 }
 
 void ChordFinder::OnRuleChange(ChordRule& source, const PropertyChangedEventArgs&) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     int index = -1;
     for (int i = 0; i < _rules.Count(); ++i) {

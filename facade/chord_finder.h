@@ -1,9 +1,19 @@
 // ChordFinder: the facade through which a host names and reads pitches, sets the
 // instrument, searches a chord, edits the search rules and reads the results.
 //
-// Process-wide state shared by every finder: the instrument, the fingering cache (three
-// chords) and the result order. Everything runs on the caller's thread, and every list and
-// property notification reaches its observers before the call returns.
+// Process-wide state shared by every finder: the instrument, the reach of the fingering
+// model, the fingering cache (three chords) and the result order. Everything runs on the caller's
+// thread, and every list and property notification reaches its observers, on that thread, before
+// the call returns.
+//
+// Threads: every member and static function here, every rule property setter and every
+// rule subscription takes library_lock() (host_contract.h), one process-wide recursive
+// lock, for the whole call. Finders may therefore live on several threads at once, and a
+// handler that calls back into the library on its own thread still works. Calls from
+// different threads run one at a time. The inline accessors (ChordSpec, SearchResults,
+// Rules, the note lists, ChordTypes) and the lists and rules they return are read without
+// the lock: a host that reads them while another thread may drive the same finder holds
+// library_lock() meanwhile.
 //
 // Defined answers for every host input:
 // - Chord texts and notations of any length and content are read without fault; a bad chord
@@ -28,7 +38,8 @@
 // - The first call that needs the library (constructing a finder, GetStandardTuning,
 //   ConstructChord) reads chord_types.xml beside the library; if it cannot, it raises
 //   LibraryLoadException with the reader's message, and the next such call tries again.
-//   Reading the catalogue makes the library's folder the process's current directory.
+//   The catalogue is opened by its absolute path; the process's current directory is
+//   never changed.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "chord_name.h"
 #include "chord_rules.h"
 #include "host_contract.h"
 #include "records.h"
@@ -78,6 +90,16 @@ class TAVRILO_API ChordFinder {
     // current instrument, or none with `error` set to the reason; `error` is none on success.
     static std::optional<GuitarChord> ConstructChord(const std::u16string& chordDiagramString,
                                                      std::optional<std::u16string>& error);
+    // Every catalogue chord that the sounding pitches of `chord` play, best first (see
+    // NameNotes).
+    static std::vector<ChordName> NameChord(const GuitarChord& chord);
+    // Every catalogue chord type and root that explain `pitches` (the lowest is the bass), best
+    // first: the root in the bass before a slash name, a bass in the chord before one outside
+    // it, fewer missing optional degrees, fewer degrees, catalogue order. Every note plays a
+    // degree (but a bass outside the chord, heard only at the bottom) and every degree not
+    // marked optional sounds. None for no pitches or when nothing explains them. Like
+    // ConstructChord, it reads the catalogue on first use.
+    static std::vector<ChordName> NameNotes(const std::vector<int>& pitches);
 
     // ---- Lifecycle ----
 

@@ -405,6 +405,7 @@ struct Diagram_case {
 TEST_F(Cli, DrawsDiagramsAsExpected) {
     const Diagram_case cases[] = {
         {{"--parse", "x32010"},
+         "C\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕\n"
          "│  │  │  │  ●  │\n"
@@ -418,6 +419,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   C  E  G  C  E\n"
          "[X 3 2 0 1 0]\n"},
         {{"--parse", "x32010", "--ascii"},
+         "C\n"
          "x        o     o\n"
          "+==+==+==+==+==+\n"
          "|  |  |  |  *  |\n"
@@ -432,6 +434,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X 3 2 0 1 0]\n"},
         // The root marked, on a stopped and on an open string.
         {{"--parse", "[X 3R 2 0 1 0]"},
+         "C\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕\n"
          "│  │  │  │  ●  │\n"
@@ -445,6 +448,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   C  E  G  C  E\n"
          "[X 3R 2 0 1 0]\n"},
         {{"--parse", "[X 0R 2 2 1 0]", "--ascii"},
+         "Am\n"
          "x  R           o\n"
          "+==+==+==+==+==+\n"
          "|  |  |  |  *  |\n"
@@ -459,6 +463,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X 0R 2 2 1 0]\n"},
         // A barre across all six strings.
         {{"--parse", "[1RB 3 3 2 1 1]"},
+         "F\n"
          "\n"
          "╒══╤══╤══╤══╤══╕\n"
          "◆━━━━━━━━━━━●━━●\n"
@@ -473,6 +478,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[1RB 3 3 2 1 1]\n"},
         // Away from the nut: the first fret's number beside the grid.
         {{"--parse", "[X X 10R 9 8 8]", "--ascii"},
+         "C\n"
          "x  x\n"
          "+--+--+--+--+--+\n"
          "|  |  |  |  *  * 8\n"
@@ -487,6 +493,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X X 10R 9 8 8]\n"},
         // With a capo, open marks sound at the capo fret.
         {{"--capo", "2", "--parse", "[X 5R 4 2 3 2]"},
+         "D\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕ capo 2\n"
          "│  │  │  │  ●  │\n"
@@ -500,6 +507,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   D  F♯ A  D  F♯\n"
          "[X 5R 4 2 3 2]\n"},
     };
+    // Each diagram is headed by the best name of its notes.
     for (const Diagram_case& c : cases) {
         const Result result = run(c.args);
         EXPECT_EQ(result.status, 0) << c.args.back() << "\n" << result.err;
@@ -514,17 +522,19 @@ TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
     Run_options wide;
     wide.columns = "54";
     const std::vector<std::string> three = run(args, wide).out_lines();
-    ASSERT_EQ(three.size(), 12u);
-    EXPECT_EQ(three[0], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
-    EXPECT_EQ(three[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
+    ASSERT_EQ(three.size(), 13u);
+    EXPECT_EQ(three[0], "C                  Am                 Em");
+    EXPECT_EQ(three[1], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
+    EXPECT_EQ(three[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
 
     Run_options narrow;
     narrow.columns = "53";
     const std::vector<std::string> two_then_one = run(args, narrow).out_lines();
-    ASSERT_EQ(two_then_one.size(), 25u);  // a blank line between the rows of diagrams
-    EXPECT_EQ(two_then_one[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
-    EXPECT_EQ(two_then_one[12], "");
-    EXPECT_EQ(two_then_one[24], "[0 2 2 0 0 0]");
+    ASSERT_EQ(two_then_one.size(), 27u);  // a blank line between the rows of diagrams
+    EXPECT_EQ(two_then_one[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
+    EXPECT_EQ(two_then_one[13], "");
+    EXPECT_EQ(two_then_one[14], "Em");
+    EXPECT_EQ(two_then_one[26], "[0 2 2 0 0 0]");
 }
 
 TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
@@ -826,25 +836,30 @@ TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
 // ---- Typed fingerings ----
 
 TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
-    const Json chord = json_chord({"C", "--no-rules"});
-    std::string input;
-    for (const std::string& notation : notations(chord)) input += notation + "\n";
-    const Result parsed = run({"--parse", "--json", "-"}, with_input(input));
-    EXPECT_EQ(parsed.status, 0) << parsed.err;
-    const std::vector<Json> lines = json_lines(parsed);
-    ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Json& found = chord["fingerings"][i];
-        EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
-        EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
-        EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
-        // A typed fingering marks only the root its notation names.
-        auto expected = notes_by_string(found);
-        const std::vector<std::string> parts = entries(found["notation"].text);
-        for (auto& [string, fret, pitch, root] : expected) {
-            root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
+    // Under a capo too: typed frets count from the nut, as results print them.
+    for (const char* capo : {"0", "3"}) {
+        SCOPED_TRACE(capo);
+        const Json chord = json_chord({"C", "--no-rules", "--capo", capo});
+        std::string input;
+        for (const std::string& notation : notations(chord)) input += notation + "\n";
+        const Result parsed = run({"--parse", "--json", "--capo", capo, "-"}, with_input(input));
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        const std::vector<Json> lines = json_lines(parsed);
+        ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Json& found = chord["fingerings"][i];
+            EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
+            EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
+            EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
+            // A typed fingering marks only the root its notation names.
+            auto expected = notes_by_string(found);
+            const std::vector<std::string> parts = entries(found["notation"].text);
+            for (auto& [string, fret, pitch, root] : expected) {
+                root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
+            }
+            EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
+            EXPECT_EQ(lines[i]["capo"].integer(), std::stoi(capo));
         }
-        EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
     }
 }
 
@@ -858,6 +873,84 @@ TEST_F(Cli, ParsePrintsTheLibrarysMessage) {
     EXPECT_NE(result.out.find("[X 3 2 0 1 0]"), std::string::npos);
     EXPECT_EQ(run({"--parse", "x3a010", "--json"}).out,
               "{\"fingering\": \"x3a010\", \"error\": \"Invalid fret starting at: a010\"}\n");
+}
+
+// ---- Naming typed fingerings ----
+
+TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
+    const Result result = run({"--name", "x02210", "xxxx01"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Am\n"
+              "×  ○           ○\n"
+              "╒══╤══╤══╤══╤══╕\n"
+              "│  │  │  │  ●  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  ●  ●  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "└──┴──┴──┴──┴──┘\n"
+              "   A  E  A  C  E\n"
+              "[X 0 2 2 1 0]\n"
+              "Am    minor  1, ♭3, 5\n"
+              "C6/A  sixth  1, 3, (5), 6  (no 5)\n"
+              "\n"
+              "\n"
+              "×  ×  ×  ×  ○\n"
+              "╒══╤══╤══╤══╤══╕\n"
+              "│  │  │  │  │  ●\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "└──┴──┴──┴──┴──┘\n"
+              "            B  F\n"
+              "[X X X X 0 1]\n"
+              "no chord type of the catalogue fits these notes\n");
+    const std::vector<std::string> ascii = run({"--name", "--ascii", "2x0232"}).out_lines();
+    ASSERT_EQ(ascii.size(), 16u);
+    EXPECT_EQ(ascii[0], "D/F#");
+    EXPECT_EQ(ascii[13], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[14], "F#m#5  minor augmented   1, b3, #5");
+    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+}
+
+TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
+    const Result result = run({"--name", "--json", "-", "xxxx01"}, with_input("8x798x\nx3a010\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tavrilo: x3a010: Invalid fret starting at: a010\n");
+    const std::vector<Json> lines = json_lines(result);
+    ASSERT_EQ(lines.size(), 3u);
+    const Json& sixth = lines[0];
+    EXPECT_EQ(sixth["fingering"].text, "8x798x");
+    EXPECT_EQ(sixth["notation"].text, "[8 X 7 9 8 X]");
+    EXPECT_EQ(sixth["notes"].items.size(), 4u);
+    ASSERT_GE(sixth["names"].items.size(), 2u);
+    EXPECT_EQ(sixth["names"][0], parse_json(R"({"chord": "C6", "root": "C", "bass": null,)"
+                                            R"( "name": "sixth", "formula": "1, 3, (5), 6",)"
+                                            R"( "missing": []})"));
+    EXPECT_EQ(sixth["names"][1],
+              parse_json(R"({"chord": "Am7/C", "root": "A", "bass": "C", "name": "minor seventh",)"
+                         R"( "formula": "1, ♭3, (5), ♭7", "missing": []})"));
+    EXPECT_EQ(lines[1], parse_json(R"({"fingering": "x3a010",)"
+                                   R"( "error": "Invalid fret starting at: a010"})"));
+    EXPECT_EQ(lines[2]["fingering"].text, "xxxx01");
+    EXPECT_TRUE(lines[2]["names"].items.empty());
+    EXPECT_EQ(lines[2]["names"].type, Json::Type::array);
+    // Missing degrees as the formula labels them.
+    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][1]["missing"],
+              parse_json(R"(["5"])"));
+}
+
+TEST_F(Cli, NameReadsFingeringsOnTheInstrumentGiven) {
+    const Result dropped =
+        run({"--tuning", "D3,A3,D4,G4,B4,E5", "--name", "--json", "000232", "[0 0 0 2 3 2]"});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    for (const Json& line : json_lines(dropped)) EXPECT_EQ(line["names"][0]["chord"].text, "D");
 }
 
 // ---- Order and limit ----
@@ -972,12 +1065,15 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
-    for (const char* word :
-         {"--ascii",         "--json",    "--limit",    "--order",     "--tuning",   "--frets",
-          "--capo",          "--span",    "--no-rules", "--rule",      "--parse",    "--types",
-          "--second-barre",  "natural",   "inversion=", "top-note=",   "bass-note=", "complete",
-          "silent-strings=", "notes=",    "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=",
-          "start-fret=",     "end-fret=", "Examples:",  "Exit status"}) {
+    for (const char* word : {"--ascii",     "--json",          "--limit",     "--order",
+                             "--tuning",    "--frets",         "--capo",      "--span",
+                             "--no-rules",  "--rule",          "--parse",     "--types",
+                             "--name",      "inversion=",      "top-note=",   "bass-note=",
+                             "complete",    "silent-strings=", "notes=",      "no-barre",
+                             "top-degree=", "top-pitch=",      "bass-pitch=", "start-fret=",
+                             "end-fret=",   "Examples:",       "Exit status", "--second-barre",
+                             "natural",     "--min-strings",   "--unisons",   "--open-outside-span",
+                             "--reach"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(run({"C", "-h"}).out, help.out);
@@ -1002,8 +1098,9 @@ TEST_F(Cli, ExitCodes) {
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
         {{"--order", "random", "C"}, "invalid order 'random' (use natural, fret, ease or music)"},
-        {{"--min-strings", "1", "C"}, "--min-strings needs a number from 2 to 7"},
-        {{"--min-strings", "8", "C"}, "--min-strings needs a number from 2 to 7"},
+        {{"--min-strings", "1", "C"}, "--min-strings 1 is out of range (2 to 7)"},
+        {{"--min-strings", "8", "C"}, "--min-strings 8 is out of range (2 to 7)"},
+        {{"--parse", "--reach", "x32010"}, "--reach does not apply to --parse"},
         {{"--reach=yes", "C"}, "option --reach takes no value"},
         {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
         {{"--tuning", "E3,H3,D4,G4", "C"},
@@ -1019,6 +1116,9 @@ TEST_F(Cli, ExitCodes) {
         {{"--rule", "no-barre=yes", "C"}, "rule no-barre takes no value"},
         {{"--no-rules", "--rule", "no-barre", "C"}, "--no-rules cannot be combined with --rule"},
         {{"--parse"}, "no fingering given"},
+        {{"--name"}, "no fingering given"},
+        {{"--name", "--parse", "x32010"}, "--name cannot be combined with --parse or --types"},
+        {{"--types", "--name"}, "--name cannot be combined with --parse or --types"},
         {{"--types", "C"}, "--types takes no chord"},
     };
     for (const auto& [args, message] : usage) {
@@ -1076,6 +1176,113 @@ TEST_F(Cli, WriteErrorsAreReported) {
     const Result closed = run({"--no-rules", "C", "G", "Am"}, gone);
     EXPECT_NE(closed.status, 0);
     EXPECT_EQ(closed.err, "");
+}
+
+// ---- What the command refuses, and how it says so ----
+
+struct Refusal_case {
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    int status;
+    std::string err;  // all of stderr, the usage hint left out
+};
+
+TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
+    const std::string long_chord = "C" + std::string(99, 'x');
+    const std::string long_fingering = "x3" + std::string(100, 'a');
+    const Refusal_case cases[] = {
+        // Values the library would quietly replace with others.
+        {{"C", "--frets", "37"}, "", 2, "--frets 37 is out of range (1 to 36)"},
+        {{"C", "--frets", "0"}, "", 2, "--frets 0 is out of range (1 to 36)"},
+        {{"C", "--span", "100"}, "", 2, "--span 100 is out of range (0 to 8)"},
+        {{"C", "--span", "-1"}, "", 2, "--span -1 is out of range (0 to 8)"},
+        {{"C", "--capo", "-1"}, "", 2, "--capo -1 is out of range (0 to 35)"},
+        // Rule values outside their set.
+        {{"C", "--rule", "top-degree=4"},
+         "",
+         2,
+         "invalid value '4' for rule top-degree (1, 3, 5, 7, 9, 11 or 13)"},
+        // Options that do not apply to the mode chosen.
+        {{"--types", "--capo", "2"}, "", 2, "--capo does not apply to --types"},
+        {{"--types", "--limit", "1"}, "", 2, "--limit does not apply to --types"},
+        {{"--parse", "x32010", "--rule", "no-barre"}, "", 2, "--rule does not apply to --parse"},
+        {{"--parse", "x32010", "--no-rules"}, "", 2, "--no-rules does not apply to --parse"},
+        {{"--order", "ease", "--parse", "x32010"}, "", 2, "--order does not apply to --parse"},
+        {{"--parse", "x32010", "--limit", "1"}, "", 2, "--limit does not apply to --parse"},
+        // Refused input, quoted in at most 60 characters, control characters escaped.
+        {{"Cx\ty\x01\x7f"}, "", 1, "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type\n"},
+        {{long_chord}, "", 1, "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type\n"},
+        {{"--parse", long_fingering},
+         "",
+         1,
+         "tavrilo: x3" + std::string(58, 'a') +
+             "\u2026: Invalid fret starting at: " + std::string(60, 'a') + "\u2026\n"},
+        // A typed fret below the capo cannot sound.
+        {{"--parse", "x32010", "--capo", "2"},
+         "",
+         1,
+         "tavrilo: x32010: fret 0 lies below the capo at fret 2 (frets count from the nut)\n"},
+        // A byte-order mark before the first chord is no part of it.
+        {{"-", "--limit", "0"},
+         "\xEF\xBB\xBF"
+         "Am\nC\n",
+         0,
+         ""},
+    };
+    for (const Refusal_case& c : cases) {
+        const Result result = run(c.args, with_input(c.input));
+        const std::string expected =
+            c.status == 2 ? "tavrilo: " + c.err + "\nTry 'tavrilo --help'.\n" : c.err;
+        EXPECT_EQ(result.status, c.status) << c.args[0] << " " << expected;
+        EXPECT_EQ(result.err, expected);
+        if (c.status == 2) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(Cli, AHugeRefusedLineGivesAShortMessage) {
+    const std::string line(1 << 20, 'Q');
+    const Result chords = run({"-"}, with_input(line + "\n"));
+    EXPECT_EQ(chords.status, 1);
+    EXPECT_LT(chords.err.size(), 200u) << chords.err.substr(0, 300);
+    const Result json = run({"-", "--json"}, with_input(line + "\n"));
+    EXPECT_LT(json.out.size(), 200u);
+    EXPECT_EQ(parse_json(json.out)["chord"].text, std::string(60, 'Q') + "\u2026");
+
+    const Result fingering = run({"--parse", "--json", "-"}, with_input("x3" + line + "\n"));
+    EXPECT_EQ(fingering.status, 1);
+    EXPECT_LT(fingering.err.size(), 200u) << fingering.err.substr(0, 300);
+    EXPECT_LT(fingering.out.size(), 300u);
+}
+
+TEST_F(Cli, AByteOrderMarkIsSkipped) {
+    const Result result = run({"-", "--json", "--limit", "0"}, with_input("\xEF\xBB\xBF"
+                                                                          "Am\n"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(json_lines(result).at(0)["chord"].text, "Am");
+}
+
+TEST_F(Cli, RulesThatLeaveNothingSayWhatIsThereWithoutThem) {
+    const int all = json_chord({"C", "--no-rules"})["count"].integer();
+    ASSERT_GT(all, 0);
+    const std::vector<std::string> lines = run({"C", "--rule", "top-pitch<30"}).out_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "C · major · 1, 3, 5 · no fingerings with the rules, " +
+                            std::to_string(all) + " without them (try --no-rules)");
+    // Without rules there is nothing to suggest.
+    const Result none = run({"C", "--no-rules", "--span", "0"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.out.find("no fingerings\n"), std::string::npos) << none.out;
+}
+
+TEST_F(Cli, UnderACapoATypedFretSoundsAsItDoesInResults) {
+    // The G string at the capo sounds A; the diagram draws it open under the capo.
+    const Json chord = json_chord({"--parse", "[X 4 4 2 3 2]", "--capo", "2"});
+    const Json& g_string = chord["notes"][2];
+    EXPECT_EQ(g_string["fret"].integer(), 2);
+    EXPECT_EQ(g_string["pitch"].integer(), 57);
+    EXPECT_EQ(g_string["name"].text, "A4");
 }
 
 }  // namespace

@@ -22,14 +22,6 @@ std::string shape_of(const GuitarChord& chord, std::size_t num_strings) {
 
 class ReachTest : public FacadeTest {
   protected:
-    void TearDown() override {
-        ChordFinder finder;
-        finder.MinSoundingStrings(4);
-        finder.Unisons(false);
-        finder.OpenStringsOutsideSpan(false);
-        FacadeTest::TearDown();
-    }
-
     // Every shape of `chord` (frets below 10), with the default rules or none.
     static std::vector<std::string> shapes(ChordFinder& finder, const std::u16string& chord,
                                            bool no_rules, std::size_t num_strings = 6) {
