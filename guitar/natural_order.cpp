@@ -16,10 +16,14 @@ int stopped_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out
         const Guitar_chord_note& note = *chord.get_note(i);
         if (note.get_fret() != chord.get_capo_idx()) out[count++] = &note;
     }
-    std::sort(out, out + count, [](const Guitar_chord_note* a, const Guitar_chord_note* b) {
+    // At most seven notes: an insertion sort.
+    const auto before = [](const Guitar_chord_note* a, const Guitar_chord_note* b) {
         if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
         return a->get_gstring() < b->get_gstring();
-    });
+    };
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+    }
     return count;
 }
 
