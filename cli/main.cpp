@@ -246,7 +246,8 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string text =
         shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
     if (!result.fingerings.empty()) {
-        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width);
+        text +=
+            u"\n" + render_diagrams(result.fingerings, options.ascii, width, {}, options.fingers);
     }
     return text;
 }
@@ -320,9 +321,9 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord,
-                                                                 ChordFinder::NameChord(*chord),
-                                                                 options.ascii, terminal_width()));
+            write_out((named++ > 0 ? u"\n" : u"") +
+                      name_listing(*chord, ChordFinder::NameChord(*chord), options.ascii,
+                                   terminal_width(), options.fingers));
             flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
@@ -330,7 +331,8 @@ int run_parse(const Options& options) {
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(render_diagrams(fingerings, options.ascii, terminal_width(), headings));
+    write_out(
+        render_diagrams(fingerings, options.ascii, terminal_width(), headings, options.fingers));
     return all_read ? 0 : 1;
 }
 

@@ -15,6 +15,7 @@ constexpr unsigned in(Mode mode) {
 // finds, while a typed fingering is read as it is.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
 
 struct Scope {
@@ -23,13 +24,21 @@ struct Scope {
 };
 
 constexpr Scope scopes[] = {
-    {"--ascii", printing},           {"--json", printing},
-    {"--limit", searching},          {"--order", searching},
-    {"--rule", searching},           {"--no-rules", searching},
-    {"--tuning", on_the_instrument}, {"--frets", on_the_instrument},
-    {"--capo", on_the_instrument},   {"--span", on_the_instrument},
-    {"--second-barre", searching},   {"--min-strings", searching},
-    {"--unisons", searching},        {"--open-outside-span", searching},
+    {"--ascii", printing},
+    {"--json", printing},
+    {"--limit", searching},
+    {"--order", searching},
+    {"--rule", searching},
+    {"--no-rules", searching},
+    {"--tuning", on_the_instrument},
+    {"--frets", on_the_instrument},
+    {"--capo", on_the_instrument},
+    {"--span", on_the_instrument},
+    {"--no-fingers", drawing},
+    {"--second-barre", searching},
+    {"--min-strings", searching},
+    {"--unisons", searching},
+    {"--open-outside-span", searching},
     {"--reach", searching},
 };
 

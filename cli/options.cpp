@@ -346,18 +346,10 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",
-                                                "--version",
-                                                "--ascii",
-                                                "--json",
-                                                "--types",
-                                                "--parse",
-                                                "--no-rules",
-                                                "--name",
-                                                "--second-barre",
-                                                "--unisons",
-                                                "--open-outside-span",
-                                                "--reach"};
+            static const char* const flags[] = {
+                "--help",    "--version",           "--ascii", "--json",       "--types",
+                "--parse",   "--no-rules",          "--name",  "--no-fingers", "--second-barre",
+                "--unisons", "--open-outside-span", "--reach"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -373,6 +365,8 @@ Options parse_options(int argc, const char* const* argv) {
             options.ascii = true;
         } else if (name == "--json") {
             options.json = true;
+        } else if (name == "--no-fingers") {
+            options.fingers = false;
         } else if (name == "--types") {
             types_mode = true;
         } else if (name == "--parse") {
@@ -460,7 +454,8 @@ Finds the playable fingerings of each CHORD on a guitar and draws them as chord 
 strings from the lowest on the left, frets from the top, a mark above each string
 (× muted, ○ open), root notes drawn as diamonds (R in --ascii), barres across the strings
 they cover, the number of the first fret when the diagram does not start at the nut or
-capo, the note names under the strings, and the fingering in text notation.
+capo, the finger on each stopped string (1 index, 2 middle, 3 ring, 4 little), the note
+names under the strings, and the fingering in text notation.
 
 A chord is a root (C, C#, Db ...) and a chord type symbol from --types, optionally with
 alterations (+5, -9, #11) and a bass note after "/". "#" is read as a sharp, and "b" as a
@@ -472,9 +467,11 @@ Output:
   --ascii             plain ASCII diagrams and names (JSON: \u escapes)
   --json              one JSON object per chord, on one line: chord (as typed), name,
                       formula, count, rules, and fingerings, each with notation,
-                      startFret, capo, barre (null or fret, fromString, toString) and
-                      notes (string, fret, pitch, name, root); a refused chord gives
-                      chord and error
+                      startFret, capo, barre (null or fret, fromString, toString,
+                      finger), notes (string, fret, pitch, name, root, finger) and
+                      barres (every finger across strings: fret, fromString, toString,
+                      finger); a refused chord gives chord and error
+  --no-fingers        diagrams without finger numbers
   --limit N           show the first N fingerings of each chord
   --order ORDER       natural (the shapes a chord chart prints first: open chords,
                       then barres up the neck; the default), fret (by position on
@@ -521,7 +518,8 @@ only between thumb and forefinger; every --rule replaces them, in the order give
 Other modes:
   --parse             read each operand as a fingering in text notation ("[X 3R 2 0 1 0]"
                       or x32010; R marks the root, B the lowest string of a barre) on the
-                      instrument given, and draw it headed by the chord it plays
+                      instrument given, and draw it headed by the chord it plays, with the fingers
+                      that play it
   --name              read each operand as a fingering like --parse, draw it and list
                       every chord of the catalogue its notes play, best first: the root
                       in the bass before a slash chord, a bass in the chord before one

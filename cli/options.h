@@ -31,6 +31,7 @@ struct Options {
     std::vector<std::string> inputs;
     bool ascii = false;
     bool json = false;
+    bool fingers = true;  // finger numbers in the diagrams
     std::optional<std::vector<int>> tuning;
     std::optional<int> frets;
     std::optional<int> capo;

@@ -3,13 +3,25 @@
 #include <algorithm>
 
 #include "guitar/chord_generator.h"
+#include "guitar/finger_assignment.h"
 #include "guitar/guitar_chord.h"
 #include "theory/chord_shape.h"
 
 namespace Velmora {
 
+GuitarChord::GuitarChord(Guitar_chord& chord) {
+    const auto lock = library_lock();
+    copy_fingering(chord);
+    show_hand(assign_fingers(chord));
+}
+
 GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
     const auto lock = library_lock();
+    copy_fingering(chord);
+    if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
+}
+
+void GuitarChord::copy_fingering(Basic_guitar_chord& chord) {
     const std::string& text = chord.to_string(true);
     _textNotation.assign(text.begin(), text.end());
     _numberOfFrets = chord_generator.get_chord_max_num_frets();
@@ -30,6 +42,23 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
         record.IsRoot(note.is_root_note());
         _notes.push_back(record);
         if (_hasBarre) _barreEndString = std::max(_barreEndString, note.get_gstring());
+    }
+}
+
+void GuitarChord::show_hand(const Finger_assignment& hand) {
+    for (GuitarChordNote& note : _notes) {
+        if (note.GuitarString() >= 0 && note.GuitarString() < max_num_gstrings)
+            note.Finger(hand.fingers[static_cast<std::size_t>(note.GuitarString())]);
+    }
+    _barres.reserve(static_cast<std::size_t>(hand.num_barres));
+    for (int i = 0; i < hand.num_barres; ++i) {
+        const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
+        GuitarChordBarre record;
+        record.Fret(barre.fret);
+        record.FirstString(barre.first_gstr);
+        record.LastString(barre.last_gstr);
+        record.Finger(barre.finger);
+        _barres.push_back(record);
     }
 }
 

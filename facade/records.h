@@ -13,7 +13,9 @@
 namespace Velmora {
 
 class Basic_guitar_chord;
+class Guitar_chord;
 class Chord_shape;
+struct Finger_assignment;
 template <class T>
 class Counted_handle;
 
@@ -34,6 +36,10 @@ class TAVRILO_API GuitarChordNote {
     // True for a note that plays the chord's root (or that a typed notation marks "R").
     bool IsRoot() const { return _isRoot; }
     void IsRoot(bool value) { _isRoot = value; }
+    // The finger that stops the string: 1 index, 2 middle, 3 ring, 4 little; 0 for an open
+    // string, and for every string of a typed fingering that cannot be played.
+    int Finger() const { return _finger; }
+    void Finger(int value) { _finger = value; }
 
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
@@ -42,12 +48,41 @@ class TAVRILO_API GuitarChordNote {
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
     bool _isRoot = false;
+    std::int32_t _finger = 0;
+};
+
+// One finger laid across several strings at one fret: the main barre of the index finger,
+// or a second finger across the highest notes.
+class TAVRILO_API GuitarChordBarre {
+  public:
+    GuitarChordBarre() = default;
+
+    int Fret() const { return _fret; }
+    void Fret(int value) { _fret = value; }
+    // The lowest and the highest string the finger stops a note on.
+    int FirstString() const { return _firstString; }
+    void FirstString(int value) { _firstString = value; }
+    int LastString() const { return _lastString; }
+    void LastString(int value) { _lastString = value; }
+    int Finger() const { return _finger; }
+    void Finger(int value) { _finger = value; }
+
+    friend bool operator==(const GuitarChordBarre&, const GuitarChordBarre&) = default;
+
+  private:
+    std::int32_t _fret = 0;
+    std::int32_t _firstString = 0;
+    std::int32_t _lastString = 0;
+    std::int32_t _finger = 0;
 };
 
 // One fingering of a chord on the instrument.
 class TAVRILO_API GuitarChord {
   public:
-    // Library-internal: copies everything shown from a core fingering.
+    // Library-internal: copies everything shown from a core fingering, with the fingers of
+    // the hand the evaluator found when it made the fingering, or, for a typed one, of the
+    // hand it finds now.
+    explicit GuitarChord(Guitar_chord& chord);
     explicit GuitarChord(Basic_guitar_chord& chord);
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
@@ -77,9 +112,12 @@ class TAVRILO_API GuitarChord {
     void BarreStartString(int value) { _barreStartString = value; }
     int BarreEndString() const { return _barreEndString; }
     void BarreEndString(int value) { _barreEndString = value; }
+    // Every finger across several strings, the main barre included, lowest fret first.
+    const std::vector<GuitarChordBarre>& Barres() const { return _barres; }
+    void Barres(std::vector<GuitarChordBarre> value) { _barres = std::move(value); }
 
     // How familiar the shape is to a guitarist, in whole points, lower being more familiar
-    // (an open E major scores 15, an F barre 29). The natural order sorts by it; a host may
+    // (the open E major scores 20, the F barre 42). The natural order sorts by it; a host may
     // add the scores of the shapes of a progression to weigh one choice against another.
     float NaturalScore() const { return _naturalScore; }
     void NaturalScore(float value) { _naturalScore = value; }
@@ -90,6 +128,9 @@ class TAVRILO_API GuitarChord {
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
   private:
+    void copy_fingering(Basic_guitar_chord& chord);
+    void show_hand(const Finger_assignment& hand);
+
     std::vector<GuitarChordNote> _notes;
     std::u16string _textNotation;
     std::int32_t _numberOfFrets = 0;
@@ -99,6 +140,7 @@ class TAVRILO_API GuitarChord {
     std::int32_t _barreFret = 0;
     std::int32_t _barreStartString = 0;
     std::int32_t _barreEndString = 0;
+    std::vector<GuitarChordBarre> _barres;
     float _naturalScore = 0.0f;
 };
 

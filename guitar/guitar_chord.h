@@ -121,6 +121,7 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     int get_barre0_fret() const { return barre0_fret; }
     int get_barre0_gstr() const { return barre0_gstr; }
     bool use_barre1() const { return barre1_fret > 0; }
+    // The second barre: a fret of 0 when there is none.
     int get_barre1_fret() const { return barre1_fret; }
     int get_barre1_gstr() const { return barre1_gstr; }
     // How familiar the shape is, lower first (natural_order.h).

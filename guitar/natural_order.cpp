@@ -3,57 +3,31 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "guitar/finger_assignment.h"
+
 namespace Velmora {
 
 namespace {
 
 using W = Natural_weights;
 
-// The stopped notes, in the order the evaluator hands out fingers: by fret, then string.
-int stopped_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out) {
+// Where each finger in use presses, index first: its fret and the lowest string it stops.
+int finger_positions(const Basic_guitar_chord& chord, Hand_note* out) {
+    const Finger_assignment hand = assign_fingers(chord);
     int count = 0;
-    for (int i = 0; i < chord.get_num_notes(); ++i) {
-        const Guitar_chord_note& note = *chord.get_note(i);
-        if (note.get_fret() != chord.get_capo_idx()) out[count++] = &note;
-    }
-    // At most seven notes: an insertion sort.
-    const auto before = [](const Guitar_chord_note* a, const Guitar_chord_note* b) {
-        if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
-        return a->get_gstring() < b->get_gstring();
-    };
-    for (int i = 1; i < count; ++i) {
-        for (int j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
-    }
-    return count;
-}
-
-bool under_barre0(const Basic_guitar_chord& chord, const Guitar_chord_note& note) {
-    return chord.use_barre0() && note.get_fret() == chord.get_barre0_fret() &&
-           note.get_gstring() >= chord.get_barre0_gstr();
-}
-
-bool under_barre1(const Basic_guitar_chord& chord, const Guitar_chord_note& note) {
-    return chord.use_barre1() && note.get_fret() == chord.get_barre1_fret() &&
-           note.get_gstring() >= chord.get_barre1_gstr();
-}
-
-// The notes that each take a finger of their own: a barre is represented by its first note.
-int finger_notes(const Basic_guitar_chord& chord, const Guitar_chord_note** out) {
-    const Guitar_chord_note* stopped[max_num_gstrings];
-    const int num_stopped = stopped_notes(chord, stopped);
-    int count = 0;
-    bool barre0_taken = false;
-    bool barre1_taken = false;
-    for (int i = 0; i < num_stopped; ++i) {
-        const Guitar_chord_note& note = *stopped[i];
-        if (under_barre0(chord, note)) {
-            if (barre0_taken) continue;
-            barre0_taken = true;
-        } else if (under_barre1(chord, note)) {
-            if (barre1_taken) continue;
-            barre1_taken = true;
+    for (int finger = 1; finger <= 4; ++finger) {
+        Hand_note* position = nullptr;
+        for (int i = 0; i < chord.get_num_notes(); ++i) {
+            const Guitar_chord_note& note = *chord.get_note(i);
+            const int gstr = note.get_gstring();
+            if (gstr < 0 || gstr >= max_num_gstrings) continue;
+            if (hand.fingers[static_cast<std::size_t>(gstr)] != finger) continue;
+            if (position == nullptr) {
+                position = &out[count++];
+                *position = {note.get_fret(), gstr};
+            }
+            position->gstring = std::min(position->gstring, gstr);
         }
-        out[count++] = &note;
     }
     return count;
 }
@@ -108,11 +82,6 @@ int calc_bass_score(const Basic_guitar_chord& chord, const Guitar_chord_note& ba
 
 }  // namespace
 
-int calc_num_fingers(const Basic_guitar_chord& chord) {
-    const Guitar_chord_note* fingers[max_num_gstrings];
-    return finger_notes(chord, fingers);
-}
-
 float calc_natural_score(const Basic_guitar_chord& chord) {
     const int num_notes = chord.get_num_notes();
     if (num_notes == 0) return 0.0f;
@@ -157,20 +126,23 @@ float calc_natural_score(const Basic_guitar_chord& chord) {
 
     const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
     if (lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
-    if (num_open == 0 || !first_position) score += W::not_open_chord;
+    const bool open_chord = num_open > 0 && first_position;
+    const bool full_barre = chord.use_barre0() && chord.get_barre0_gstr() == lowest_gstr;
+    if (!open_chord) score += W::not_open_chord;
+    if (!open_chord && !full_barre) score += W::neither_open_nor_barre;
     if (!first_position) score += W::open_string_up_the_neck * num_open;
 
-    const Guitar_chord_note* fingers[max_num_gstrings];
-    const int num_fingers = finger_notes(chord, fingers);
+    Hand_note fingers[4];
+    const int num_fingers = finger_positions(chord, fingers);
     score += W::finger * num_fingers;
     int spread = 0;
     for (int i = 1; i < num_fingers; ++i) {
-        spread += 2 * std::abs(fingers[i]->get_fret() - fingers[i - 1]->get_fret()) +
-                  std::abs(fingers[i]->get_gstring() - fingers[i - 1]->get_gstring());
+        spread += 2 * std::abs(fingers[i].fret - fingers[i - 1].fret) +
+                  std::abs(fingers[i].gstring - fingers[i - 1].gstring);
     }
     score += W::stretch * spread;
 
-    if (chord.use_barre0() && chord.get_barre0_gstr() != lowest_gstr) score += W::partial_barre;
+    if (chord.use_barre0() && !full_barre) score += W::partial_barre;
     const auto over_silent = [&](int barre_gstr) {
         for (int s = barre_gstr + 1; s < highest_gstr; ++s) {
             if (s >= 0 && !sounds[s]) return true;

@@ -40,13 +40,17 @@ struct Natural_weights {
     // A shape that is not an open chord (open strings with every stopped note within the
     // three frets above the nut or capo): open chords are the first shapes players learn.
     static constexpr int not_open_chord = 8;
+    // A shape that is neither an open chord nor a full barre (the main barre from the
+    // lowest sounding string): charts list the open chords, then the E-form and A-form
+    // barres up the neck, then the rest (F 133211 before the small F xx3211).
+    static constexpr int neither_open_nor_barre = 6;
     // Every open string under a hand above the first position: ringing open strings with a
     // shape up the neck make an unusual voicing (Bm x20432 is not the chart's Bm).
     static constexpr int open_string_up_the_neck = 6;
-    // Every finger the shape needs: fewer fingers, simpler shape.
+    // Every finger the shape needs (a barre counts once): fewer fingers, simpler shape.
     static constexpr int finger = 5;
-    // Stretch, per unit of the hand's spread: between fingers taken in fret order, each
-    // fret apart counts 2 and each string apart 1.
+    // Stretch, per unit of the hand's spread: between each finger and the next (a barre
+    // taken at its lowest string), each fret apart counts 2 and each string apart 1.
     static constexpr int stretch = 1;
     // A main barre that does not start at the lowest sounding string: the E-form and
     // A-form barres lie from the bass up; a barre that begins higher, with fingers on lower
@@ -62,10 +66,6 @@ struct Natural_weights {
 // The natural score of a fingering (see Natural_weights). A fingering that marks no root
 // (a typed one without R) is not charged for its bass.
 float calc_natural_score(const Basic_guitar_chord& chord);
-
-// The number of fingers a fingering needs: one per stopped note, a barre taking all its
-// notes with one finger.
-int calc_num_fingers(const Basic_guitar_chord& chord);
 
 // The natural order: by natural score, ties by ease of play (playability, then musical
 // score, then lowest fret), then by the fret of each string from the lowest, then by the

@@ -399,8 +399,18 @@ class Cli : public ::testing::Test {
 
 struct Diagram_case {
     std::vector<std::string> args;
-    std::string expected;
+    std::string expected;    // with --no-fingers
+    std::string finger_row;  // what the fingers add, above the note names
+    // The grid line of a barre that only the fingers show, when there is one.
+    std::optional<std::pair<std::string, std::string>> hand_barre = std::nullopt;
 };
+
+// `diagram` with `row` inserted before its last two lines, the note names and the notation.
+std::string with_row(const std::string& diagram, const std::string& row) {
+    std::size_t at = diagram.size() - 1;
+    for (int lines = 0; lines < 2; ++lines) at = diagram.rfind('\n', at - 1);
+    return diagram.substr(0, at + 1) + row + "\n" + diagram.substr(at + 1);
+}
 
 TEST_F(Cli, DrawsDiagramsAsExpected) {
     const Diagram_case cases[] = {
@@ -417,7 +427,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   C  E  G  C  E\n"
-         "[X 3 2 0 1 0]\n"},
+         "[X 3 2 0 1 0]\n",
+         "   3  2     1"},
         {{"--parse", "x32010", "--ascii"},
          "C\n"
          "x        o     o\n"
@@ -431,7 +442,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "   C  E  G  C  E\n"
-         "[X 3 2 0 1 0]\n"},
+         "[X 3 2 0 1 0]\n",
+         "   3  2     1"},
         // The root marked, on a stopped and on an open string.
         {{"--parse", "[X 3R 2 0 1 0]"},
          "C\n"
@@ -446,7 +458,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   C  E  G  C  E\n"
-         "[X 3R 2 0 1 0]\n"},
+         "[X 3R 2 0 1 0]\n",
+         "   3  2     1"},
         {{"--parse", "[X 0R 2 2 1 0]", "--ascii"},
          "Am\n"
          "x  R           o\n"
@@ -460,7 +473,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "   A  E  A  C  E\n"
-         "[X 0R 2 2 1 0]\n"},
+         "[X 0R 2 2 1 0]\n",
+         "      2  3  1"},
         // A barre across all six strings.
         {{"--parse", "[1RB 3 3 2 1 1]"},
          "F\n"
@@ -475,7 +489,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "F  C  F  A  C  F\n"
-         "[1RB 3 3 2 1 1]\n"},
+         "[1RB 3 3 2 1 1]\n",
+         "1  3  4  2  1  1"},
         // Away from the nut: the first fret's number beside the grid.
         {{"--parse", "[X X 10R 9 8 8]", "--ascii"},
          "C\n"
@@ -490,7 +505,9 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "      C  E  G  C\n"
-         "[X X 10R 9 8 8]\n"},
+         "[X X 10R 9 8 8]\n",
+         "      3  2  1  1",
+         std::pair<std::string, std::string>("|  |  |  |  *  * 8", "|  |  |  |  *==* 8")},
         // With a capo, open marks sound at the capo fret.
         {{"--capo", "2", "--parse", "[X 5R 4 2 3 2]"},
          "D\n"
@@ -505,15 +522,37 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   D  F♯ A  D  F♯\n"
-         "[X 5R 4 2 3 2]\n"},
+         "[X 5R 4 2 3 2]\n",
+         "   3  2     1"},
     };
     // Each diagram is headed by the best name of its notes.
     for (const Diagram_case& c : cases) {
         const Result result = run(c.args);
         EXPECT_EQ(result.status, 0) << c.args.back() << "\n" << result.err;
-        EXPECT_EQ(result.out, c.expected) << c.args.back();
+        std::string fingered = with_row(c.expected, c.finger_row);
+        if (c.hand_barre) {
+            fingered.replace(fingered.find(c.hand_barre->first), c.hand_barre->first.size(),
+                             c.hand_barre->second);
+        }
+        EXPECT_EQ(result.out, fingered) << c.args.back();
         EXPECT_EQ(result.err, "");
+        std::vector<std::string> plain = c.args;
+        plain.push_back("--no-fingers");
+        EXPECT_EQ(run(plain).out, c.expected) << c.args.back();
     }
+}
+
+TEST_F(Cli, DrawsTheBarresOfTheHand) {
+    // The index across the top strings, which the typed text does not mark as a barre.
+    const std::vector<std::string> dm7 = run({"--parse", "xx0211"}).out_lines();
+    ASSERT_EQ(dm7.size(), 14u);
+    EXPECT_EQ(dm7[3], "│  │  │  │  ●━━●");
+    EXPECT_EQ(dm7[11], "         2  1  1");
+    EXPECT_EQ(run({"--parse", "xx0211", "--no-fingers"}).out_lines().at(3), "│  │  │  │  ●  ●");
+    // A typed fingering the hand cannot play has no fingers.
+    const std::vector<std::string> unplayable = run({"--parse", "[X 3 5 5 0 3]"}).out_lines();
+    ASSERT_EQ(unplayable.size(), 14u);
+    EXPECT_EQ(unplayable[11], "");
 }
 
 TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
@@ -522,19 +561,20 @@ TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
     Run_options wide;
     wide.columns = "54";
     const std::vector<std::string> three = run(args, wide).out_lines();
-    ASSERT_EQ(three.size(), 13u);
+    ASSERT_EQ(three.size(), 14u);
     EXPECT_EQ(three[0], "C                  Am                 Em");
     EXPECT_EQ(three[1], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
-    EXPECT_EQ(three[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
+    EXPECT_EQ(three[11], "   3  2     1            2  3  1         1  2");
+    EXPECT_EQ(three[13], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
 
     Run_options narrow;
     narrow.columns = "53";
     const std::vector<std::string> two_then_one = run(args, narrow).out_lines();
-    ASSERT_EQ(two_then_one.size(), 27u);  // a blank line between the rows of diagrams
-    EXPECT_EQ(two_then_one[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
-    EXPECT_EQ(two_then_one[13], "");
-    EXPECT_EQ(two_then_one[14], "Em");
-    EXPECT_EQ(two_then_one[26], "[0 2 2 0 0 0]");
+    ASSERT_EQ(two_then_one.size(), 29u);  // a blank line between the rows of diagrams
+    EXPECT_EQ(two_then_one[13], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
+    EXPECT_EQ(two_then_one[14], "");
+    EXPECT_EQ(two_then_one[15], "Em");
+    EXPECT_EQ(two_then_one[28], "[0 2 2 0 0 0]");
 }
 
 TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
@@ -573,24 +613,25 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
     // The full barre at the first fret, exactly as printed.
     const std::string expected =
         R"({"notation": "[1RB 3 3 2 1 1]", "startFret": 1, "capo": 0, )"
-        R"("barre": {"fret": 1, "fromString": 0, "toString": 5}, "notes": [)"
-        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F3", "root": true}, )"
-        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C4", "root": false}, )"
-        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F4", "root": true}, )"
-        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A4", "root": false}, )"
-        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C5", "root": false}, )"
-        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F5", "root": true}]})";
+        R"("barre": {"fret": 1, "fromString": 0, "toString": 5, "finger": 1}, "notes": [)"
+        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F3", "root": true, "finger": 1}, )"
+        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C4", "root": false, "finger": 3}, )"
+        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F4", "root": true, "finger": 4}, )"
+        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A4", "root": false, "finger": 2}, )"
+        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C5", "root": false, "finger": 1}, )"
+        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F5", "root": true, "finger": 1}], )"
+        R"("barres": [{"fret": 1, "fromString": 0, "toString": 5, "finger": 1}]})";
     const Result result = run({"F", "--json"});
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 
     bool without_barre = false;
     for (const Json& fingering : chord["fingerings"].items) {
-        EXPECT_EQ(fingering.keys,
-                  (std::vector<std::string>{"notation", "startFret", "capo", "barre", "notes"}));
+        EXPECT_EQ(fingering.keys, (std::vector<std::string>{"notation", "startFret", "capo",
+                                                            "barre", "notes", "barres"}));
         if (fingering["barre"].type == Json::Type::null) without_barre = true;
         for (const Json& note : fingering["notes"].items) {
-            EXPECT_EQ(note.keys,
-                      (std::vector<std::string>{"string", "fret", "pitch", "name", "root"}));
+            EXPECT_EQ(note.keys, (std::vector<std::string>{"string", "fret", "pitch", "name",
+                                                           "root", "finger"}));
         }
     }
     EXPECT_TRUE(without_barre) << "a fingering without a barre has \"barre\": null";
@@ -859,6 +900,15 @@ TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
             }
             EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
             EXPECT_EQ(lines[i]["capo"].integer(), std::stoi(capo));
+            // It is played with the same fingers.
+            const auto fingers = [](const Json& fingering) {
+                std::map<int, int> by_string;
+                for (const Json& note : fingering["notes"].items)
+                    by_string[note["string"].integer()] = note["finger"].integer();
+                return by_string;
+            };
+            EXPECT_EQ(fingers(lines[i]), fingers(found)) << found["notation"].text;
+            EXPECT_EQ(lines[i]["barres"], found["barres"]) << found["notation"].text;
         }
     }
 }
@@ -892,6 +942,7 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
               "├──┼──┼──┼──┼──┤\n"
               "│  │  │  │  │  │\n"
               "└──┴──┴──┴──┴──┘\n"
+              "      2  3  1\n"
               "   A  E  A  C  E\n"
               "[X 0 2 2 1 0]\n"
               "Am    minor  1, ♭3, 5\n"
@@ -908,15 +959,16 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
               "├──┼──┼──┼──┼──┤\n"
               "│  │  │  │  │  │\n"
               "└──┴──┴──┴──┴──┘\n"
+              "               1\n"
               "            B  F\n"
               "[X X X X 0 1]\n"
               "no chord type of the catalogue fits these notes\n");
     const std::vector<std::string> ascii = run({"--name", "--ascii", "2x0232"}).out_lines();
-    ASSERT_EQ(ascii.size(), 16u);
+    ASSERT_EQ(ascii.size(), 17u);
     EXPECT_EQ(ascii[0], "D/F#");
-    EXPECT_EQ(ascii[13], "D/F#   major             1, 3, 5");
-    EXPECT_EQ(ascii[14], "F#m#5  minor augmented   1, b3, #5");
-    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[14], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[15], "F#m#5  minor augmented   1, b3, #5");
+    EXPECT_EQ(ascii[16], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
 }
 
 TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
@@ -1065,14 +1117,17 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
-    for (const char* word : {"--ascii",     "--json",          "--limit",     "--order",
-                             "--tuning",    "--frets",         "--capo",      "--span",
-                             "--no-rules",  "--rule",          "--parse",     "--types",
-                             "--name",      "inversion=",      "top-note=",   "bass-note=",
-                             "complete",    "silent-strings=", "notes=",      "no-barre",
-                             "top-degree=", "top-pitch=",      "bass-pitch=", "start-fret=",
-                             "end-fret=",   "Examples:",       "Exit status", "--second-barre",
-                             "natural",     "--min-strings",   "--unisons",   "--open-outside-span",
+    for (const char* word : {"--ascii",         "--json",         "--limit",
+                             "--order",         "--tuning",       "--frets",
+                             "--capo",          "--span",         "--no-rules",
+                             "--rule",          "--parse",        "--types",
+                             "--name",          "--no-fingers",   "inversion=",
+                             "top-note=",       "bass-note=",     "complete",
+                             "silent-strings=", "notes=",         "no-barre",
+                             "top-degree=",     "top-pitch=",     "bass-pitch=",
+                             "start-fret=",     "end-fret=",      "Examples:",
+                             "Exit status",     "--second-barre", "natural",
+                             "--min-strings",   "--unisons",      "--open-outside-span",
                              "--reach"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
@@ -1092,6 +1147,7 @@ TEST_F(Cli, ExitCodes) {
         {{"--bogus", "C"}, "unknown option '--bogus'"},
         {{"-x", "C"}, "unknown option '-x'"},
         {{"--json=yes", "C"}, "option --json takes no value"},
+        {{"--no-fingers=no", "C"}, "option --no-fingers takes no value"},
         {{"C", "--limit"}, "option --limit needs a value"},
         {{"--limit", "-1", "C"}, "--limit needs a number of 0 or more"},
         {{"--limit", "3x", "C"}, "invalid number '3x' for --limit"},

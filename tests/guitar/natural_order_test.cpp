@@ -109,27 +109,6 @@ std::unique_ptr<Guitar_chord> evaluated(std::array<int, 6> frets) {
     return std::make_unique<Guitar_chord>(nullptr, notes.data(), n, 0, 6, evaluator);
 }
 
-TEST(NaturalOrderTest, FingersABarreTakesAsOne) {
-    struct Case {
-        std::array<int, 6> frets;
-        int fingers;
-    };
-    const Case cases[] = {
-        {{X, 3, 2, 0, 1, 0}, 3},  // open C
-        {{0, 2, 2, 0, 0, 0}, 2},  // open E minor
-        {{0, 0, 0, 0, 0, 0}, 0},  // open strings only
-        {{1, 3, 3, 2, 1, 1}, 4},  // F, the index across all six strings
-        {{X, 1, 3, 3, 3, 1}, 4},  // B flat, a barre over five strings
-        {{X, 3, 5, 5, 5, 5}, 4},  // C6, the little finger across the two highest notes
-        {{X, 5, 3, 5, 5, 5}, 4},  // D minor ninth, the same
-    };
-    for (const Case& c : cases) {
-        const std::unique_ptr<Guitar_chord> chord = evaluated(c.frets);
-        ASSERT_TRUE(chord);
-        EXPECT_EQ(calc_num_fingers(*chord), c.fingers) << chord->to_string(true);
-    }
-}
-
 TEST(NaturalOrderTest, ATypedFingeringWithoutRootMarksIsNotChargedForItsBass) {
     auto typed_score = [](const char* text) {
         std::string error;
