@@ -48,7 +48,7 @@ struct Layout {
     int strings = 0;
     std::vector<int> frets;  // -1 for a silent string
     std::vector<bool> roots;
-    std::vector<int> pitches;
+    std::vector<std::u16string> names;
     int base = 0;              // the capo fret (0 = the nut): notes at or below it sound open
     int first_row = 1;         // fret of the grid's first row
     int rows_needed = 0;       // rows down to the highest stopped note
@@ -83,7 +83,7 @@ Layout make_layout(const GuitarChord& chord) {
     }
     layout.frets.assign(static_cast<std::size_t>(layout.strings), -1);
     layout.roots.assign(static_cast<std::size_t>(layout.strings), false);
-    layout.pitches.assign(static_cast<std::size_t>(layout.strings), -1);
+    layout.names.assign(static_cast<std::size_t>(layout.strings), u"");
     layout.fingers.assign(static_cast<std::size_t>(layout.strings), 0);
     int lowest = -1;
     int highest = -1;
@@ -92,7 +92,9 @@ Layout make_layout(const GuitarChord& chord) {
         const auto s = static_cast<std::size_t>(note.GuitarString());
         layout.frets[s] = note.Fret();
         layout.roots[s] = note.IsRoot();
-        layout.pitches[s] = note.Pitch();
+        layout.names[s] = note.SpelledName().empty()
+                              ? ChordFinder::GetPitchName(note.Pitch(), false).value_or(u"?")
+                              : note.SpelledName();
         layout.fingers[s] = note.Finger();
         if (note.Fret() > layout.base) {
             lowest = lowest < 0 ? note.Fret() : std::min(lowest, note.Fret());
@@ -196,9 +198,8 @@ std::vector<std::u16string> draw(const GuitarChord& chord, const Layout& layout,
 
     std::u16string names(static_cast<std::size_t>((n - 1) * string_pitch + 2), u' ');
     for (int s = 0; s < n; ++s) {
-        const int pitch = layout.pitches[static_cast<std::size_t>(s)];
         if (layout.frets[static_cast<std::size_t>(s)] < 0) continue;
-        std::u16string name = ChordFinder::GetPitchName(pitch, false).value_or(u"?");
+        std::u16string name = layout.names[static_cast<std::size_t>(s)];
         if (ascii) name = to_ascii(name);
         names.replace(static_cast<std::size_t>(s * string_pitch), name.size(), name);
     }

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include "pitch_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -158,8 +159,9 @@ void write_fingering_members(Json_writer& json, const GuitarChord& chord) {
             .key(u"pitch")
             .value(note.Pitch());
         json.key(u"name");
-        if (std::optional<std::u16string> name = ChordFinder::GetPitchName(note.Pitch(), true)) {
-            json.value(*name);
+        if (note.Pitch() >= 0) {
+            json.value(note.SpelledName().empty() ? pitch_name(note.Pitch())
+                                                  : pitch_name(note.Pitch(), note.SpelledName()));
         } else {
             json.null();
         }

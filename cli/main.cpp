@@ -160,7 +160,7 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
 // One chord of the command line, searched.
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
-    std::u16string chord_text;  // with the library's signs
+    std::u16string chord_text;  // as the library reads it
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
@@ -172,7 +172,12 @@ struct Chord_result {
 Chord_result search_chord(const Options& options, const std::string& typed_utf8) {
     Chord_result result;
     result.typed = from_utf8(typed_utf8);
-    result.chord_text = chord_from_typed(result.typed);
+    const ChordTextReading reading = ChordFinder::ReadChordText(result.typed);
+    if (!reading.IsRead()) {
+        result.error = reading.Message();
+        return result;
+    }
+    result.chord_text = reading.Text();
     // A fresh finder for every chord: what one chord does to the rules (the library drops
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
@@ -300,13 +305,18 @@ int run_parse(const Options& options) {
             error = below_capo(*chord);
             if (error) chord.reset();
         }
+        std::vector<ChordName> names;
+        if (chord) {
+            names = ChordFinder::NameChord(*chord);
+            spell_as_named(*chord, names);
+        }
         if (options.json) {
             Json_writer json(options.ascii);
             json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
             if (chord) {
                 write_fingering_members(json, *chord);
                 if (options.mode == Mode::name) {
-                    write_names_member(json, ChordFinder::NameChord(*chord));
+                    write_names_member(json, names);
                 }
             } else {
                 json.key(u"error").value(refusal_text(error.value_or(u""), false));
@@ -321,13 +331,13 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") +
-                      name_listing(*chord, ChordFinder::NameChord(*chord), options.ascii,
-                                   terminal_width(), options.fingers));
+            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord, names, options.ascii,
+                                                                 terminal_width(),
+                                                                 options.fingers));
             flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
-            headings.push_back(best_name(*chord));
+            headings.push_back(names.empty() ? std::u16string() : names.front().Text());
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.

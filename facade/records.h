@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_contract.h"
@@ -40,6 +41,10 @@ class TAVRILO_API GuitarChordNote {
     // string, and for every string of a typed fingering that cannot be played.
     int Finger() const { return _finger; }
     void Finger(int value) { _finger = value; }
+    // The note's name as the chord spells it ("B♭" in C7, "A♯" in F♯), without octave: see
+    // SpellDegree. A typed fingering is spelled from the root it marks, as charts spell it.
+    const std::u16string& SpelledName() const { return _spelledName; }
+    void SpelledName(std::u16string value) { _spelledName = std::move(value); }
 
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
@@ -48,6 +53,7 @@ class TAVRILO_API GuitarChordNote {
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
     bool _isRoot = false;
+    std::u16string _spelledName;
     std::int32_t _finger = 0;
 };
 
@@ -79,11 +85,14 @@ class TAVRILO_API GuitarChordBarre {
 // One fingering of a chord on the instrument.
 class TAVRILO_API GuitarChord {
   public:
-    // Library-internal: copies everything shown from a core fingering, with the fingers of
-    // the hand the evaluator found when it made the fingering, or, for a typed one, of the
+    // Library-internal: copies everything shown from a core fingering, spelling its notes
+    // from the chord's root and bass as written (none: the chart spelling), with the fingers
+    // of the hand the evaluator found when it made the fingering, or, for a typed one, of the
     // hand it finds now.
-    explicit GuitarChord(Guitar_chord& chord);
-    explicit GuitarChord(Basic_guitar_chord& chord);
+    explicit GuitarChord(Guitar_chord& chord, std::u16string_view root = {},
+                         std::u16string_view bass = {});
+    explicit GuitarChord(Basic_guitar_chord& chord, std::u16string_view root = {},
+                         std::u16string_view bass = {});
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).
@@ -128,7 +137,8 @@ class TAVRILO_API GuitarChord {
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
   private:
-    void copy_fingering(Basic_guitar_chord& chord);
+    void copy_fingering(Basic_guitar_chord& chord, std::u16string_view root,
+                        std::u16string_view bass);
     void show_hand(const Finger_assignment& hand);
 
     std::vector<GuitarChordNote> _notes;
