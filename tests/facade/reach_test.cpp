@@ -131,6 +131,50 @@ TEST_F(ReachTest, AThreeStringInstrumentNeedsThreeSoundingStrings) {
     EXPECT_GT(shapes(finder, u"G5", false, 3).size(), shapes(finder, u"G", false, 3).size());
 }
 
+TEST_F(ReachTest, EveryAddedShapeGetsItsFingers) {
+    ChordFinder finder;
+    finder.SecondBarre(true);
+    finder.MinSoundingStrings(2);
+    finder.Unisons(true);
+    finder.OpenStringsOutsideSpan(true);
+    const char16_t* const types[] = {u"", u"m", u"7", u"5", u"m7", u"maj7", u"6", u"9", u"7alt"};
+    const char16_t* const roots[] = {u"C", u"D", u"E", u"F", u"G", u"A", u"B♭"};
+    int checked = 0;
+    for (const char16_t* type : types) {
+        for (const char16_t* root : roots) {
+            const std::u16string chord = std::u16string(root) + type;
+            const ChordFinder::RuleList none;
+            finder.DoSavedSearch(chord, &none);
+            for (const GuitarChord& result : finder.SearchResults()) {
+                ++checked;
+                // Every stopped note has a finger, and a finger on several strings stays on one
+                // fret, as one of the barres.
+                int fret_of[5] = {-1, -1, -1, -1, -1};
+                int strings_of[5] = {};
+                for (const GuitarChordNote& note : result.Notes()) {
+                    const bool open = note.Fret() == result.CapoFret();
+                    ASSERT_EQ(note.Finger() == 0, open) << to_utf8(result.TextNotation());
+                    if (open) continue;
+                    ASSERT_LE(note.Finger(), 4);
+                    int& fret = fret_of[note.Finger()];
+                    ASSERT_TRUE(fret == -1 || fret == note.Fret())
+                        << to_utf8(result.TextNotation());
+                    fret = note.Fret();
+                    ++strings_of[note.Finger()];
+                }
+                for (int finger = 1; finger <= 4; ++finger) {
+                    if (strings_of[finger] < 2) continue;
+                    const auto& barres = result.Barres();
+                    EXPECT_TRUE(std::any_of(barres.begin(), barres.end(), [&](const auto& barre) {
+                        return barre.Finger() == finger && barre.Fret() == fret_of[finger];
+                    })) << to_utf8(result.TextNotation());
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 TEST_F(ReachTest, SettingsAreProcessWideClampedAndEmptyTheCache) {
     ChordFinder finder;
     EXPECT_EQ(finder.MinSoundingStrings(), 4);
