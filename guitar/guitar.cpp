@@ -303,6 +303,7 @@ void get_table_chords(const Guitar& guitar, int root_note,
                           static_cast<int>(gstrings.size()), res);
     }
 }
+
 // Every combination of `k` of the guitar's strings, in the order of the tables above.
 void get_fewer_gstring_chords(const Guitar& guitar, int root_note,
                               const Counted_handle<Chord_shape>& chord_shape, int k,
