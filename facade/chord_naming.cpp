@@ -32,7 +32,7 @@ std::vector<std::u16string> spell_notes(const Chord_name& name, const std::u16st
     std::vector<std::u16string> spelled;
     spelled.reserve(pitches.size());
     for (int pitch : pitches) {
-        const int above = pitch_class(pitch - name.root);
+        const int above = pitch_class(pitch_class(pitch) - name.root);
         const Chord_shape_note* degree = nullptr;
         for (int e = 0; e < count && degree == nullptr; ++e) {
             if (pitch_class(static_cast<int>(entries[e]->get_root_dist())) == above)
