@@ -32,6 +32,24 @@ int finger_positions(const Basic_guitar_chord& chord, Hand_note* out) {
     return count;
 }
 
+// The tones of the chord type, or for a typed fingering the pitch classes it sounds.
+int count_chord_tones(const Basic_guitar_chord& chord) {
+    if (const Chord_shape* shape = chord.get_shape()) {
+        const Chord_shape_note* const* entries;
+        int count;
+        shape->get_shape(entries, count);
+        return count;
+    }
+    bool sounds[12] = {};
+    int count = 0;
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const int pc = ((chord.get_note(i)->get_pitch() % 12) + 12) % 12;
+        if (!sounds[pc]) ++count;
+        sounds[pc] = true;
+    }
+    return count;
+}
+
 // A string tuned above a higher-numbered one (the ukulele's high G): the lowest pitch then
 // often lies in the middle of the hand, so the bass says little about the shape.
 bool is_re_entrant(const Basic_guitar_chord& chord) {
@@ -116,11 +134,14 @@ float calc_natural_score(const Basic_guitar_chord& chord) {
 
     int score = 0;
     score += W::silent_below * std::max(0, lowest_gstr);
-    score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
+    // A power chord (two chord tones) is played on the low strings with the rest muted, so
+    // it is not charged for leaving the high strings out or for sounding few of them.
+    const bool power_chord = count_chord_tones(chord) < 3;
+    if (!power_chord) score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
     int silent_inside = 0;
     for (int s = lowest_gstr + 1; s < highest_gstr; ++s) silent_inside += sounds[s] ? 0 : 1;
     score += W::silent_inside * silent_inside;
-    score += W::thin_voicing * std::max(0, 4 - num_notes);
+    if (!power_chord) score += W::thin_voicing * std::max(0, 4 - num_notes);
 
     if (!is_re_entrant(chord)) score += calc_bass_score(chord, *bass, any_root);
 

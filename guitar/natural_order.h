@@ -17,6 +17,8 @@ struct Natural_weights {
     // xx0232), so this costs little, but a shape that uses them sounds fuller.
     static constexpr int silent_below = 3;
     // Every silent string above the top note: charts rarely leave the high strings out.
+    // Neither this nor the next term applies to a power chord (two chord tones), which is
+    // played on the low strings with the rest muted (E5 022xxx).
     static constexpr int silent_above = 25;
     // Every sounding string short of four: charts print the full chord first, and the
     // three-note shapes (power chords, shells, triads on the top strings) after it.

@@ -158,6 +158,21 @@ TEST_F(NaturalOrderTest, OtherInstrumentsPutTheFamiliarShapeFirst) {
     }
 }
 
+TEST_F(NaturalOrderTest, PowerChordsOnThreeStringsLeadOnTheLowStrings) {
+    ChordFinder finder;
+    finder.MinSoundingStrings(3);
+    const Chart_shape power_chords[] = {
+        {u"E5", "022xxx"}, {u"A5", "x022xx"}, {u"D5", "xx023x"}, {u"F5", "133xxx"}};
+    for (const Chart_shape& c : power_chords) {
+        const std::vector<std::string> found = shapes(c.chord);
+        ASSERT_FALSE(found.empty()) << to_utf8(c.chord);
+        EXPECT_EQ(found.front(), c.shape) << to_utf8(c.chord);
+    }
+    // A full chord stays ahead of its three-note shapes.
+    EXPECT_EQ(shapes(u"G7").front(), "320001");
+    EXPECT_EQ(shapes(u"Bm").front(), "x24432");
+}
+
 TEST_F(NaturalOrderTest, RecordsCarryTheScoreTheOrderSortsBy) {
     ChordFinder finder;
     finder.SetChordOrder(ChordOrder::Natural);
