@@ -2,9 +2,9 @@
 // instrument, searches a chord, edits the search rules and reads the results.
 //
 // Process-wide state shared by every finder: the instrument, the reach of the fingering
-// model, the fingering cache (three chords) and the result order. Everything runs on the caller's
-// thread, and every list and property notification reaches its observers, on that thread, before
-// the call returns.
+// model, the fingering cache (three chords) and the result order. Everything runs on the
+// caller's thread, and every list and property notification reaches its observers, on that
+// thread, before the call returns.
 //
 // Threads: every member and static function here, every rule property setter and every
 // rule subscription takes library_lock() (host_contract.h), one process-wide recursive
@@ -20,12 +20,12 @@
 //   text raises InvalidChordSpecException, a bad notation makes ConstructChord return none
 //   with a message.
 // - SetGuitar: a tuning of more than seven strings keeps its first seven; fewer than four
-//   strings (none included) give no fingerings unless MinSoundingStrings allows them. Pitches are
-//   clamped to +-1,000,000. A number of frets of 0 or less means 12, more than 36 is clamped to 36.
-//   A capo below 0 or at or beyond the last fret is refused and the previous capo stays. A span
-//   (chordMaxNumFrets) above 8 is clamped to 8 (no hand reaches further, and wider spans make a
-//   search take minutes on a long seven-string neck); 0 allows only open strings, a negative span
-//   gives no fingerings.
+//   strings (none included) give no fingerings, unless MinSoundingStrings allows fewer.
+//   Pitches are clamped to +-1,000,000. A number of frets of 0 or less means 12, more than
+//   36 is clamped to 36. A capo below 0 or at or beyond the last fret is refused and the
+//   previous capo stays. A span (chordMaxNumFrets) above 8 is clamped to 8 (no hand reaches
+//   further, and wider spans make a search take minutes on a long seven-string neck); 0
+//   allows only open strings, a negative span gives no fingerings.
 // - GetPitchName: none for a negative pitch, and, with longName, for pitches of 120 and
 //   above (whose octave has no digit). Without longName any non-negative pitch has a name.
 // - Rule indexes outside the ranges given below raise std::out_of_range and change nothing.
