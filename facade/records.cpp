@@ -51,6 +51,7 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    _naturalScore = chord.get_natural_score();
     _notes.resize(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);

@@ -3,35 +3,38 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "guitar/small_sort.h"
+
 namespace Velmora {
 
+namespace {
+
+bool gh_note_fret_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
+    if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
+    return a->get_gstring() < b->get_gstring();
+}
+
+bool gh_note_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
+    return a->get_gstring() < b->get_gstring();
+}
+
+}  // namespace
+
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
-                                 int capo_idx_val)
+                                 int capo_idx_val, const Reach_settings& reach)
     : capo_idx(capo_idx_val),
+      playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    // Both orders are total (one note per string), so any sort gives the same result; this
-    // one inserts positions, on the frets and strings read once each.
-    int frets[max_num_gstrings];
-    int gstrs[max_num_gstrings];
-    int by_fret[max_num_gstrings];
-    int by_gstr[max_num_gstrings];
     for (int i = 0; i < num_notes; ++i) {
-        frets[i] = gl_notes[i]->get_fret();
-        gstrs[i] = gl_notes[i]->get_gstring();
-        int j = i;
-        for (; j > 0 && (frets[i] < frets[by_fret[j - 1]] ||
-                         (frets[i] == frets[by_fret[j - 1]] && gstrs[i] < gstrs[by_fret[j - 1]]));
-             --j) {
-            by_fret[j] = by_fret[j - 1];
-        }
-        by_fret[j] = i;
-        for (j = i; j > 0 && gstrs[i] < gstrs[by_gstr[j - 1]]; --j) by_gstr[j] = by_gstr[j - 1];
-        by_gstr[j] = i;
-        if (gstrs[i] >= 0 && gstrs[i] < max_num_gstrings) gstring_used[gstrs[i]] = true;
+        notes_by_fret[i] = Evaluator_note(gl_notes[i]);
+        notes_by_gstr[i] = Evaluator_note(gl_notes[i]);
     }
+    // Both orders are total (one note per string), so any sort gives the same result.
+    small_stable_sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
+    small_stable_sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
     for (int i = 0; i < num_notes; ++i) {
-        notes_by_fret[i] = Evaluator_note(gl_notes[by_fret[i]]);
-        notes_by_gstr[i] = Evaluator_note(gl_notes[by_gstr[i]]);
+        const int gstr = notes_by_gstr[i]->get_gstring();
+        if (gstr >= 0 && gstr < max_num_gstrings) gstring_used[gstr] = true;
     }
     calc_gstrings_info();
     notes_info_ok = calc_notes_info();

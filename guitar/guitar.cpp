@@ -131,12 +131,22 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
 
 namespace {
 
+// The end of the lowest window, the one that holds the open strings with the stopped notes
+// of the hand span above them.
+int lowest_window_end(const Guitar& guitar) {
+    const std::int64_t capo = guitar.get_capo_idx();
+    const std::int64_t end = capo + guitar.get_chord_max_num_frets() + 1;
+    return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
+}
+
 // A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
 // handle a fingering that takes it shares.
 struct Walk_note : Voicing_note {
     std::int32_t fret;
     const Guitar_note_handle* handle;
 };
+
+using Walk_note_list = std::vector<Walk_note>;
 
 // Each string's candidates as the walk reads them, and where they stand on the neck: for
 // every fret f, the first candidate at f or above, so that the window loop finds a window's
@@ -163,7 +173,7 @@ class Candidate_index {
     }
 
     unsigned required_degree_bits;
-    std::vector<Walk_note> walk_notes[max_num_gstrings];
+    Walk_note_list walk_notes[max_num_gstrings];
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
 
@@ -175,32 +185,43 @@ class Candidate_index {
 // the window's first fret that the strings left could still supply.
 class Window_walk {
   public:
+    // `open_pass` keeps only the voicings that ring an open string under stopped notes
+    // beyond the lowest window, the others being found by the ordinary walk.
     Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
                 int start_fret_val, const int* gstrings_val, int num_gstrings_val,
-                const Candidate_index& index, const int* from_val, const int* to_val,
-                Guitar_chord_list& res_val)
+                const Walk_note_list* notes_val, unsigned required_degree_bits_val,
+                const int* from_val, const int* to_val, Guitar_chord_list& res_val,
+                bool open_pass_val = false)
         : guitar(guitar_val),
           root_note(root_note_val),
           shape(shape_val),
           start_fret(start_fret_val),
           gstrings(gstrings_val),
           k(num_gstrings_val),
+          notes(notes_val),
           from(from_val),
           to(to_val),
           res(res_val),
-          required_degree_bits(index.required_degree_bits) {
+          required_degree_bits(required_degree_bits_val),
+          allow_unisons(guitar_val.get_reach().allow_unisons),
+          open_pass(open_pass_val) {
         // What the strings below each level can still offer: their highest pitch (each list
         // ascends in pitch) and whether one of them has a note at the first fret (the first
-        // note of a window's range is its lowest).
+        // note of a window's range is its lowest, or in the open pass the one after the open
+        // string).
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
         for (int i = 0; i < k; ++i) {
             max_pitch_below[i] = highest;
             first_fret_below[i] = at_first;
-            const int s = gstrings[i];
-            lists[i] = index.walk_notes[s].data();
-            highest = std::max(highest, lists[i][to[s] - 1].pitch);
-            at_first = at_first || lists[i][from[s]].fret == start_fret;
+            const Walk_note* list = notes[gstrings[i]].data();
+            highest = std::max(highest, list[to[gstrings[i]] - 1].pitch);
+            int lowest = from[gstrings[i]];
+            while (open_pass && lowest < to[gstrings[i]] &&
+                   list[lowest].fret == guitar.get_capo_idx()) {
+                ++lowest;
+            }
+            at_first = at_first || (lowest < to[gstrings[i]] && list[lowest].fret == start_fret);
         }
     }
 
@@ -211,7 +232,7 @@ class Window_walk {
     // leaving the required degrees `missing` unsounded.
     void choose(int level, bool has_first_fret, unsigned missing) {
         const int s = gstrings[level];
-        const Walk_note* list = lists[level];
+        const Walk_note* list = notes[s].data();
         const int m = k - 1 - level;  // notes chosen so far
         for (int idx = from[s]; idx < to[s]; ++idx) {
             const Walk_note& note = list[idx];
@@ -227,8 +248,8 @@ class Window_walk {
             chosen[at] = &note;
             chosen_handles[at] = note.handle;
             const unsigned still_missing = missing & ~note.degree_bit;
-            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level,
-                                    max_pitch_below[level])) {
+            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
+                                    allow_unisons)) {
                 if (level > 0) {
                     choose(level - 1, at_first, still_missing);
                 } else {
@@ -246,16 +267,30 @@ class Window_walk {
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
+        if (open_pass && !rings_open_outside_span()) return;
         // may_pass has judged every rule of the voicing test but those on the degrees.
-        if (!ok_shape_p.eval_degrees(root_note, shape, chosen, k)) return;
+        const Voicing_note* voicing[max_num_gstrings];
+        std::copy(chosen, chosen + k, voicing);
+        if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
         Guitar_note_handle chord_notes[max_num_gstrings];
         for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
         const int capo = guitar.get_capo_idx();
-        Chord_evaluator evaluator(chord_notes, k, capo);
+        Chord_evaluator evaluator(chord_notes, k, capo, guitar.get_reach());
         if (!evaluator.is_chord_playable()) return;
         void* storage = res.allocate_chord();
         res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
                                                  guitar.get_num_gstrings(), evaluator));
+    }
+
+    // An open string, and a stopped note the lowest window cannot hold.
+    bool rings_open_outside_span() const {
+        bool has_open = false;
+        int highest = 0;
+        for (int i = 0; i < k; ++i) {
+            has_open = has_open || chosen[i]->fret == guitar.get_capo_idx();
+            highest = std::max(highest, chosen[i]->fret);
+        }
+        return has_open && highest >= lowest_window_end(guitar);
     }
 
     const Guitar& guitar;
@@ -264,18 +299,62 @@ class Window_walk {
     int start_fret;
     const int* gstrings;
     int k;
+    const Walk_note_list* notes;
     const int* from;
     const int* to;
     Guitar_chord_list& res;
     unsigned required_degree_bits;
-    const Walk_note* lists[max_num_gstrings];
+    bool allow_unisons;
+    bool open_pass;
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
     // The notes chosen so far in pitch order, equal pitches in string order, as the
     // enumeration hands a voicing on.
-    const Voicing_note* chosen[max_num_gstrings];
+    const Walk_note* chosen[max_num_gstrings];
     const Guitar_note_handle* chosen_handles[max_num_gstrings];
 };
+
+// The fingerings of one string subset whose open strings ring under stopped notes beyond
+// the lowest window: each later window again, with every string's open note before its
+// stopped ones.
+void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                            const int* gstrings, int num_gstrings_val, const Candidate_index& index,
+                            Guitar_chord_list& res) {
+    const int num_frets = guitar.get_num_frets();
+    const int capo_idx = guitar.get_capo_idx();
+    const int lowest_end = lowest_window_end(guitar);
+    for (int first = capo_idx + 1; first < num_frets; ++first) {
+        const int end = static_cast<int>(std::max<std::int64_t>(
+            first,
+            std::min<std::int64_t>(
+                static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(), num_frets)));
+        if (end <= lowest_end) continue;  // all of it lies in the lowest window
+        Walk_note_list window[max_num_gstrings];
+        int from[max_num_gstrings] = {};
+        int to[max_num_gstrings] = {};
+        bool given_up = false;
+        bool at_first = false;
+        for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
+            const int s = gstrings[i];
+            const int* first_at = index.first_at[s];
+            const Walk_note_list& list = index.walk_notes[s];
+            for (int idx = first_at[capo_idx]; idx < first_at[capo_idx + 1]; ++idx) {
+                window[s].push_back(list[static_cast<std::size_t>(idx)]);
+            }
+            for (int idx = first_at[first]; idx < first_at[end]; ++idx) {
+                window[s].push_back(list[static_cast<std::size_t>(idx)]);
+            }
+            to[s] = static_cast<int>(window[s].size());
+            given_up = to[s] == 0;
+            at_first = at_first || first_at[first + 1] != first_at[first];
+        }
+        if (!given_up && at_first) {
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, window,
+                        index.required_degree_bits, from, to, res, true)
+                .walk();
+        }
+    }
+}
 
 // Every fingering of one string subset: the windows of the hand span up the neck.
 void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
@@ -307,12 +386,15 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index, from,
-                        to, res)
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val,
+                        index.walk_notes, index.required_degree_bits, from, to, res)
                 .walk();
         }
         ++first;
         end = bounded_end(first, first + span);
+    }
+    if (guitar.get_reach().open_outside_span) {
+        walk_open_outside_span(guitar, root_note, shape, gstrings, num_gstrings_val, index, res);
     }
 }
 
@@ -338,8 +420,9 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         to[s] = from[s];
         while (to[s] < num_notes[s] && notes[s][to[s]]->get_fret() < end_fret) ++to[s];
     }
+    const Candidate_index index(*this, *chord_shape, notes, num_notes);
     Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
-                Candidate_index(*this, *chord_shape, notes, num_notes), from, to, res)
+                index.walk_notes, index.required_degree_bits, from, to, res)
         .walk();
 }
 
@@ -401,9 +484,27 @@ namespace {
 template <class Table>
 void get_table_chords(const Guitar& guitar, int root_note, const Chord_shape* shape,
                       const Table& table, const Candidate_index& index, Guitar_chord_list& res) {
+    if (static_cast<int>(table.front().size()) < guitar.get_reach().min_num_gstrings) return;
     for (const auto& gstrings : table) {
         walk_windows(guitar, root_note, shape, gstrings.data(), static_cast<int>(gstrings.size()),
                      index, res);
+    }
+}
+
+// Every combination of `k` of the guitar's strings, in the order of the tables above.
+void get_fewer_gstring_chords(const Guitar& guitar, int root_note, const Chord_shape* shape, int k,
+                              const Candidate_index& index, Guitar_chord_list& res) {
+    const int n = guitar.get_num_gstrings();
+    if (k < 1 || k > n) return;
+    int gstrings[max_num_gstrings];
+    for (int i = 0; i < k; ++i) gstrings[i] = i;
+    while (true) {
+        walk_windows(guitar, root_note, shape, gstrings, k, index, res);
+        int i = k - 1;
+        while (i >= 0 && gstrings[i] == n - k + i) --i;
+        if (i < 0) return;
+        ++gstrings[i];
+        for (int j = i + 1; j < k; ++j) gstrings[j] = gstrings[j - 1] + 1;
     }
 }
 }  // namespace
@@ -413,7 +514,8 @@ void get_all_chords(const Guitar& guitar, int root_note,
     res.destroy_all();
     if (!chord_shape) return;
     const int n = guitar.get_num_gstrings();
-    if (n < 4 || n > max_num_gstrings) return;
+    const int fewest = guitar.get_reach().min_num_gstrings;
+    if (n < std::min(4, fewest) || n > max_num_gstrings) return;
     // Built once: every subset draws the same candidates, which its fingerings share.
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
@@ -443,6 +545,10 @@ void get_all_chords(const Guitar& guitar, int root_note,
             break;
         default:
             break;
+    }
+    // Fewer than four strings only when the reach allows them, after every larger subset.
+    for (int k = std::min(n, 3); k >= fewest; --k) {
+        get_fewer_gstring_chords(guitar, root_note, chord_shape.get(), k, index, res);
     }
 }
 
