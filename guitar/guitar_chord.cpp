@@ -223,7 +223,14 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
     : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
                          -1, -1) {
     chord_evaluator.get_chord_info(*this);
-    natural_score = calc_natural_score(*this);
+}
+
+float Guitar_chord::get_natural_score() const {
+    if (!has_natural_score) {
+        natural_score = calc_natural_score(*this);
+        has_natural_score = true;
+    }
+    return natural_score;
 }
 
 bool Guitar_chord::is_complete() {

@@ -197,8 +197,8 @@ class Guitar_chord : public Basic_guitar_chord {
     int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
     float get_pl_score() const { return pl_score; }
     Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
-    // Worked out once, when the fingering is made.
-    float get_natural_score() const override { return natural_score; }
+    // Worked out once, when first asked: only the natural order and the records read it.
+    float get_natural_score() const override;
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.
@@ -216,7 +216,8 @@ class Guitar_chord : public Basic_guitar_chord {
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t complete_state = -1;
     float pl_score = 0.0f;
-    float natural_score = 0.0f;
+    mutable float natural_score = 0.0f;
+    mutable bool has_natural_score = false;
 };
 
 struct Less_by_mus_score {
