@@ -17,12 +17,10 @@ GuitarChord::GuitarChord(Guitar_chord& chord, std::u16string_view root, std::u16
     const auto lock = library_lock();
     Note_namer names(root, bass);
     copy_fingering(chord, names);
-    show_hand(assign_fingers(chord));
 }
 
 GuitarChord::GuitarChord(Guitar_chord& chord, Note_namer& names) {
     copy_fingering(chord, names);
-    show_hand(assign_fingers(chord));
 }
 
 GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
@@ -37,7 +35,16 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
     }
     Note_namer names(root, bass);
     copy_fingering(chord, names);
+    _naturalScore = chord.get_natural_score();
     if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
+}
+
+void GuitarChord::copy_fingering(const Guitar_chord& chord, Note_namer& names) {
+    copy_fingering(static_cast<const Basic_guitar_chord&>(chord), names);
+    // The natural score reads the fingers the record shows.
+    const Finger_assignment hand = assign_fingers(chord);
+    _naturalScore = chord.get_natural_score(hand);
+    show_hand(hand);
 }
 
 void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& names) {
@@ -51,7 +58,6 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
-    _naturalScore = chord.get_natural_score();
     _notes.resize(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);

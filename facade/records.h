@@ -142,6 +142,7 @@ class TAVRILO_API GuitarChord {
 
   private:
     void copy_fingering(const Basic_guitar_chord& chord, Note_namer& names);
+    void copy_fingering(const Guitar_chord& chord, Note_namer& names);
     void show_hand(const Finger_assignment& hand);
 
     std::vector<GuitarChordNote> _notes;

@@ -6,6 +6,7 @@
 
 #include "guitar/chord_evaluator.h"
 #include "guitar/chord_generator.h"
+#include "guitar/finger_assignment.h"
 #include "guitar/natural_order.h"
 #include "theory/pitch.h"
 
@@ -226,8 +227,12 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
 }
 
 float Guitar_chord::get_natural_score() const {
+    return has_natural_score ? natural_score : get_natural_score(assign_fingers(*this));
+}
+
+float Guitar_chord::get_natural_score(const Finger_assignment& hand) const {
     if (!has_natural_score) {
-        natural_score = calc_natural_score(*this);
+        natural_score = calc_natural_score(*this, hand);
         has_natural_score = true;
     }
     return natural_score;

@@ -13,6 +13,7 @@
 namespace Velmora {
 
 class Chord_evaluator;
+struct Finger_assignment;
 
 class Guitar_chord_note : public Chord_note {
   public:
@@ -199,6 +200,8 @@ class Guitar_chord : public Basic_guitar_chord {
     Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
     // Worked out once, when first asked: only the natural order and the records read it.
     float get_natural_score() const override;
+    // The same, given the fingers assign_fingers gives the fingering.
+    float get_natural_score(const Finger_assignment& hand) const;
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.
