@@ -116,15 +116,22 @@ GuitarChord empty_fingering(std::size_t strings) {
     return *chord;
 }
 
-// Options not given keep the library's values.
+// Options not given keep the named instrument's values, else the library's.
 void set_instrument(ChordFinder& finder, const Options& options) {
-    if (!options.tuning && !options.frets && !options.capo && !options.span) return;
-    const std::vector<int> tuning =
-        options.tuning ? *options.tuning : ChordFinder::GetStandardTuning();
+    if (!options.instrument && !options.tuning && !options.frets && !options.capo &&
+        !options.span) {
+        return;
+    }
+    const InstrumentInfo* preset = options.instrument ? &*options.instrument : nullptr;
+    const std::vector<int> tuning = options.tuning ? *options.tuning
+                                    : preset       ? preset->Tuning()
+                                                   : ChordFinder::GetStandardTuning();
     const GuitarChord current = empty_fingering(ChordFinder::GetStandardTuning().size());
     // A number of frets of 0 stands for the library's default.
-    finder.SetGuitar(tuning, options.frets.value_or(0), options.capo.value_or(current.CapoFret()),
-                     options.span.value_or(current.NumberOfFrets()));
+    finder.SetGuitar(
+        tuning, options.frets.value_or(preset ? preset->NumberOfFrets() : 0),
+        options.capo.value_or(current.CapoFret()),
+        options.span.value_or(preset ? preset->ChordMaxNumFrets() : current.NumberOfFrets()));
     // The library refuses a capo at or beyond the last fret without a word; results
     // without the capo asked for would be wrong, so say so.
     if (options.capo && empty_fingering(tuning.size()).CapoFret() != *options.capo) {
@@ -165,11 +172,15 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     ChordFinder finder;
     try {
         if (options.order) finder.SetChordOrder(*options.order);
-        if (options.rule_mode == Rule_mode::defaults) {
+        const bool preset_rules =
+            options.instrument && options.instrument->DefaultRules().has_value();
+        if (options.rule_mode == Rule_mode::defaults && !preset_rules) {
             finder.ChordSpec(result.chord_text);
             finder.Search();
         } else {
-            finder.DoSavedSearch(result.chord_text, &options.rules);
+            finder.DoSavedSearch(result.chord_text, options.rule_mode == Rule_mode::defaults
+                                                        ? &*options.instrument->DefaultRules()
+                                                        : &options.rules);
         }
     } catch (const InvalidChordSpecException& error) {
         result.error = error.Message();
@@ -335,6 +346,80 @@ int run_types(const Options& options) {
     return 0;
 }
 
+// The named instruments, one line each (JSON: one object per line).
+int run_instruments(const Options& options) {
+    const std::vector<InstrumentInfo> table = ChordFinder::Instruments();
+    const auto names = [&](const InstrumentInfo& info) {
+        std::u16string text;
+        for (int pitch : info.Tuning()) {
+            text += (text.empty() ? u"" : u" ") +
+                    shown(ChordFinder::GetPitchName(pitch, false).value_or(u"?"), options.ascii);
+        }
+        return text;
+    };
+    const auto numbers = [](const InstrumentInfo& info) {
+        std::u16string text;
+        for (int pitch : info.Tuning()) {
+            text += (text.empty() ? u"" : u",") + widen(std::to_string(pitch));
+        }
+        return text;
+    };
+    if (options.json) {
+        for (const InstrumentInfo& info : table) {
+            Json_writer json(options.ascii);
+            json.begin_object().key(u"name").value(info.Name());
+            json.key(u"description").value(info.Description());
+            json.key(u"tuning").begin_array();
+            for (int pitch : info.Tuning()) json.value(pitch);
+            json.end_array();
+            json.key(u"frets").value(info.NumberOfFrets());
+            json.key(u"span").value(info.ChordMaxNumFrets());
+            json.key(u"rules");
+            if (info.DefaultRules()) {
+                json.begin_array();
+                for (const std::shared_ptr<ChordRule>& rule : *info.DefaultRules()) {
+                    json.value(rule_to_text(*rule));
+                }
+                json.end_array();
+            } else {
+                json.null();
+            }
+            json.key(u"unisons").value(info.Unisons());
+            json.key(u"notes").value(info.Notes());
+            json.end_object();
+            write_out(json.str() + "\n");
+        }
+        return 0;
+    }
+    std::vector<std::vector<std::u16string>> rows = {
+        {u"NAME", u"TUNING", u"PITCHES", u"FRETS", u"SPAN", u"DESCRIPTION"}};
+    for (const InstrumentInfo& info : table) {
+        std::u16string description = info.Description();
+        if (!info.Notes().empty()) description += u"; " + info.Notes();
+        rows.push_back({info.Name(), names(info), numbers(info),
+                        widen(std::to_string(info.NumberOfFrets())),
+                        widen(std::to_string(info.ChordMaxNumFrets())), description});
+    }
+    std::vector<int> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], display_width(row[c]));
+        }
+    }
+    std::u16string text;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            text += row[c];
+            if (c + 1 < row.size()) {
+                text.append(static_cast<std::size_t>(widths[c] + 2 - display_width(row[c])), u' ');
+            }
+        }
+        text += u"\n";
+    }
+    write_out(shown(text, options.ascii));
+    return 0;
+}
+
 int run(int argc, const char* const* argv) {
     Options options;
     try {
@@ -348,6 +433,8 @@ int run(int argc, const char* const* argv) {
                 return 0;
             case Mode::types:
                 return run_types(options);
+            case Mode::instruments:
+                return run_instruments(options);
             case Mode::parse:
                 return run_parse(options);
             case Mode::chords:

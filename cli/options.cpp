@@ -73,6 +73,13 @@ std::vector<int> parse_tuning(const std::string& value) {
     return pitches;
 }
 
+InstrumentInfo parse_instrument(const std::string& value) {
+    if (std::optional<InstrumentInfo> info = ChordFinder::Instrument(from_utf8(value))) {
+        return *info;
+    }
+    throw Usage_error("unknown instrument " + quoted(value) + " (see --instrument list)");
+}
+
 ChordOrder parse_order(const std::string& value) {
     if (value == "fret") return ChordOrder::ByFret;
     if (value == "ease") return ChordOrder::ByEaseOfPlay;
@@ -287,6 +294,7 @@ Options parse_options(int argc, const char* const* argv) {
     Options options;
     bool parse_mode = false;
     bool types_mode = false;
+    bool instruments_mode = false;
     bool version = false;
     bool operands_only = false;
 
@@ -313,8 +321,8 @@ Options parse_options(int argc, const char* const* argv) {
         std::optional<std::string> inline_value;
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
-        static const char* const with_value[] = {"--tuning", "--frets", "--capo", "--span",
-                                                 "--order",  "--rule",  "--limit"};
+        static const char* const with_value[] = {"--tuning", "--frets", "--capo",  "--span",
+                                                 "--order",  "--rule",  "--limit", "--instrument"};
         bool takes_value = false;
         for (const char* option : with_value) takes_value = takes_value || name == option;
 
@@ -360,6 +368,12 @@ Options parse_options(int argc, const char* const* argv) {
             }
             options.rule_mode = Rule_mode::given;
             options.rules.push_back(parse_rule(value));
+        } else if (name == "--instrument") {
+            if (value == "list") {
+                instruments_mode = true;
+            } else {
+                options.instrument = parse_instrument(value);
+            }
         } else if (name == "--tuning") {
             options.tuning = parse_tuning(value);
         } else if (name == "--frets") {
@@ -384,7 +398,13 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
-    if (types_mode) {
+    if (instruments_mode) {
+        if (types_mode || parse_mode) {
+            throw Usage_error("--instrument list cannot be combined with --types or --parse");
+        }
+        if (!options.inputs.empty()) throw Usage_error("--instrument list takes no chord");
+        options.mode = Mode::instruments;
+    } else if (types_mode) {
         if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
         options.mode = Mode::types;
     } else if (parse_mode) {
@@ -401,6 +421,7 @@ std::string help_text() {
        tavrilo [OPTION]... -            (one chord per line from standard input)
        tavrilo --parse [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
+       tavrilo --instrument list [--json] [--ascii]
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
 strings from the lowest on the left, frets from the top, a mark above each string
@@ -426,6 +447,10 @@ Output:
                       or music (best sounding first)
 
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
+  --instrument NAME   a named instrument: its tuning, frets, span and, where it needs
+                      them, its own default rules (the re-entrant ukulele allows any
+                      inversion); --tuning, --frets, --span and --rule still override
+  --instrument list   list the named instruments
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
                       names with octave (E3,A3,D4,G4,B4,E5) or pitch numbers (40 = E3)
   --frets N           number of frets (0 or less: 12; at most 36)
@@ -433,7 +458,8 @@ Instrument (defaults: the library's standard six-string guitar, 12 frets, no cap
   --span N            widest fret span of one fingering (at most 8)
 
 Rules (without these, the library's defaults apply: root position, and silent strings
-only between thumb and forefinger; every --rule replaces them, in the order given):
+only between thumb and forefinger, or the named instrument's own defaults; every --rule
+replaces them, in the order given):
   --no-rules                  no rules at all: every fingering
   --rule inversion=WHICH      any, root, first, second or third (the bass note's degree)
   --rule top-note=NOTE        the highest note is this note (E, F#, Bb ...) or any
@@ -471,6 +497,7 @@ Examples:
   tavrilo F --rule no-barre           F without a barre
   tavrilo G --rule inversion=any --rule 'top-pitch<=E5'
   tavrilo Dm --tuning D3,A3,D4,G4,B4,E5 --capo 2
+  tavrilo C Am F G --instrument ukulele
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation

@@ -17,7 +17,7 @@ class Usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Mode { chords, parse, types, help, version };
+enum class Mode { chords, parse, types, instruments, help, version };
 
 enum class Rule_mode {
     defaults,  // the library's default rules (Search)
@@ -31,6 +31,8 @@ struct Options {
     std::vector<std::string> inputs;
     bool ascii = false;
     bool json = false;
+    // A named instrument; --tuning, --frets and --span override its values.
+    std::optional<InstrumentInfo> instrument;
     std::optional<std::vector<int>> tuning;
     std::optional<int> frets;
     std::optional<int> capo;

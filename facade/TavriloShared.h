@@ -9,4 +9,5 @@
 #include "chord_finder.h"
 #include "chord_rules.h"
 #include "host_contract.h"
+#include "instruments.h"
 #include "records.h"

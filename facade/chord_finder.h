@@ -39,6 +39,7 @@
 
 #include "chord_rules.h"
 #include "host_contract.h"
+#include "instruments.h"
 #include "records.h"
 
 namespace Velmora {
@@ -72,6 +73,11 @@ class TAVRILO_API ChordFinder {
     // current instrument, or none with `error` set to the reason; `error` is none on success.
     static std::optional<GuitarChord> ConstructChord(const std::u16string& chordDiagramString,
                                                      std::optional<std::u16string>& error);
+    // The named instruments (guitar tunings, seven-string, ukuleles, mandolin, tenor banjo
+    // and guitar), standard guitar first; needs no library load.
+    static std::vector<InstrumentInfo> Instruments();
+    // The instrument of that exact name, or none.
+    static std::optional<InstrumentInfo> Instrument(const std::u16string& name);
 
     // ---- Lifecycle ----
 

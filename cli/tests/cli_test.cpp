@@ -823,6 +823,61 @@ TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
     EXPECT_LT(narrow, wide);
 }
 
+TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
+    // The re-entrant ukulele: its own pitches, a span of five and any inversion.
+    const Json uke = json_chord({"C", "--instrument", "ukulele"});
+    EXPECT_EQ(uke["rules"], parse_json(R"(["inversion=any", "silent-strings=thumb"])"));
+    ASSERT_GT(uke["count"].integer(), 0);
+    EXPECT_EQ(uke["fingerings"][0]["notation"].text, "[0 0R 0 3]");
+    const int ukulele[] = {67, 60, 64, 69};
+    for (const Json& f : uke["fingerings"].items) {
+        for (const Json& note : f["notes"].items) {
+            EXPECT_EQ(note["pitch"].integer(),
+                      ukulele[note["string"].integer()] + note["fret"].integer());
+        }
+    }
+    // --tuning, --span and --rule override the preset's values; an instrument without rules
+    // of its own keeps the library's defaults.
+    const Json retuned = json_chord(
+        {"C", "--instrument", "ukulele", "--tuning", "55,60,64,69", "--rule", "no-barre"});
+    EXPECT_EQ(retuned["rules"], parse_json(R"(["no-barre"])"));
+    ASSERT_GT(retuned["count"].integer(), 0);
+    const int low_g[] = {55, 60, 64, 69};
+    for (const Json& f : retuned["fingerings"].items) {
+        for (const Json& note : f["notes"].items) {
+            EXPECT_EQ(note["pitch"].integer(),
+                      low_g[note["string"].integer()] + note["fret"].integer());
+        }
+    }
+    EXPECT_LT(json_chord({"C", "--instrument", "ukulele", "--span", "3"})["count"].integer(),
+              uke["count"].integer());
+    EXPECT_EQ(json_chord({"D", "--instrument", "drop-d", "--limit", "1"})["rules"],
+              parse_json(R"(["inversion=root", "silent-strings=thumb"])"));
+    EXPECT_EQ(json_chord({"C", "--instrument", "guitar"}), json_chord({"C"}));
+
+    const Result list = run({"--instrument", "list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("\nukulele           G C E A            67,60,64,69"),
+              std::string::npos)
+        << list.out;
+    const std::vector<Json> rows = json_lines(run({"--instrument", "list", "--json"}));
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows[10]["name"].text, "seven-string");
+    EXPECT_EQ(rows[10]["tuning"], parse_json("[35, 40, 45, 50, 55, 59, 64]"));
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"C", "--instrument", "banjo"},
+          {"C", "--instrument"},
+          {"--instrument", "list", "C"},
+          {"--instrument", "list", "--types"}}) {
+        const Result bad = run(args);
+        EXPECT_EQ(bad.status, 2) << args.back();
+        EXPECT_EQ(bad.out, "");
+    }
+    EXPECT_NE(run({"C", "--instrument", "banjo"}).err.find("unknown instrument 'banjo'"),
+              std::string::npos);
+}
+
 // ---- Typed fingerings ----
 
 TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
