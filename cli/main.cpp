@@ -12,9 +12,11 @@
 
 #include "TavriloShared.h"
 #include "diagram.h"
+#include "files.h"
 #include "formula.h"
 #include "json.h"
 #include "options.h"
+#include "svg.h"
 #include "text.h"
 
 #ifndef TAVRILO_VERSION
@@ -160,6 +162,7 @@ struct Chord_result {
     int count = 0;
     std::vector<GuitarChord> fingerings;  // the first `--limit` of them
     Chord_description description;
+    std::array<std::u16string, 12> intervals;  // by pitch class
     std::vector<std::u16string> rules;
 };
 
@@ -191,6 +194,9 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
+    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
+    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula,
+                                              finder.ChordNoteClasses());
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
@@ -243,6 +249,44 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     return text;
 }
 
+// The instrument in words, for the sheet under its heading.
+std::u16string instrument_line(const Options& options) {
+    std::u16string line;
+    if (options.instrument && !options.tuning) {
+        line = options.instrument->Description();
+    } else {
+        line = u"tuning";
+        const std::vector<int> tuning =
+            options.tuning ? *options.tuning : ChordFinder::GetStandardTuning();
+        for (int pitch : tuning) {
+            line += u" " + ChordFinder::GetPitchName(pitch, false).value_or(u"?");
+        }
+    }
+    if (options.capo && *options.capo > 0)
+        line += u", capo " + widen(std::to_string(*options.capo));
+    if (options.left_handed) line += u", left-handed";
+    return line;
+}
+
+render::Diagram_options diagram_options(const Options& options) {
+    render::Diagram_options diagram;
+    diagram.labels = options.labels;
+    diagram.left_handed = options.left_handed;
+    return diagram;
+}
+
+// The sheet of `charts` to the --svg file or standard output.
+void write_sheet(const Options& options, const std::u16string& heading,
+                 const std::vector<render::Chart>& charts) {
+    const std::string sheet =
+        render::svg_sheet(heading, instrument_line(options), charts, diagram_options(options));
+    if (*options.svg == "-") {
+        write_out(sheet);
+    } else {
+        write_file_whole(*options.svg, sheet);
+    }
+}
+
 int run_chords(const Options& options) {
     const int width = terminal_width();
     {
@@ -251,11 +295,21 @@ int run_chords(const Options& options) {
     }
     bool all_found = true;
     bool shown_before = false;
+    const bool text_out = options.svg != "-";
+    std::vector<render::Chart> charts;
+    std::u16string heading;
     for_each_input(options.inputs, [&](const std::string& chord) {
         const Chord_result result = search_chord(options, chord);
+        if (options.svg && !result.error) {
+            heading += (heading.empty() ? u"" : u" \u00B7 ") + result.chord_text;
+            for (const GuitarChord& fingering : result.fingerings) {
+                charts.push_back({fingering, result.chord_text, result.description.name,
+                                  result.description.formula, result.intervals});
+            }
+        }
         if (options.json) {
             write_out(chord_json(options, result) + "\n");
-        } else if (!result.error) {
+        } else if (!result.error && text_out) {
             write_out((shown_before ? u"\n" : u"") + chord_listing(options, result, width));
             shown_before = true;
         }
@@ -265,8 +319,9 @@ int run_chords(const Options& options) {
             report((result.typed.empty() ? std::string() : to_utf8(result.typed) + ": ") +
                    to_utf8(*result.error));
         }
-        flush_out();
+        if (text_out) flush_out();
     });
+    if (options.svg) write_sheet(options, heading, charts);
     return all_found ? 0 : 1;
 }
 
@@ -295,12 +350,23 @@ int run_parse(const Options& options) {
         if (!chord) {
             report(typed_utf8 + ": " + to_utf8(error.value_or(u"")));
             all_read = false;
-        } else if (!options.json) {
+        } else {
             fingerings.push_back(*chord);
         }
     });
+    if (options.svg) {
+        std::vector<render::Chart> charts;
+        for (const GuitarChord& chord : fingerings) {
+            render::Chart chart{chord, chord.TextNotation(), {}, {}, {}};
+            chart.intervals =
+                render::interval_names(std::max(0, render::root_class_of(chord)), u"", {});
+            charts.push_back(chart);
+        }
+        write_sheet(options, u"Fingerings", charts);
+        if (*options.svg == "-") return all_read ? 0 : 1;
+    }
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
+    if (!options.json) write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
     return all_read ? 0 : 1;
 }
 
@@ -469,6 +535,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrilo: write error: %s\n",
                          std::strerror(error.error != 0 ? error.error : EIO));
         }
+    } catch (const File_error& error) {
+        report("cannot write " + error.path + ": " +
+               std::strerror(error.error != 0 ? error.error : EIO));
     } catch (const Input_error& error) {
         std::fprintf(stderr, "tavrilo: error reading standard input: %s\n",
                      std::strerror(error.error != 0 ? error.error : EIO));

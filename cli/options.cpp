@@ -80,6 +80,13 @@ InstrumentInfo parse_instrument(const std::string& value) {
     throw Usage_error("unknown instrument " + quoted(value) + " (see --instrument list)");
 }
 
+render::Labels parse_labels(const std::string& value) {
+    if (value == "notes") return render::Labels::notes;
+    if (value == "intervals") return render::Labels::intervals;
+    if (value == "none") return render::Labels::none;
+    throw Usage_error("invalid labels " + quoted(value) + " (use notes, intervals or none)");
+}
+
 ChordOrder parse_order(const std::string& value) {
     if (value == "fret") return ChordOrder::ByFret;
     if (value == "ease") return ChordOrder::ByEaseOfPlay;
@@ -322,7 +329,8 @@ Options parse_options(int argc, const char* const* argv) {
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
         static const char* const with_value[] = {"--tuning", "--frets", "--capo",  "--span",
-                                                 "--order",  "--rule",  "--limit", "--instrument"};
+                                                 "--order",  "--rule",  "--limit", "--instrument",
+                                                 "--svg",    "--labels"};
         bool takes_value = false;
         for (const char* option : with_value) takes_value = takes_value || name == option;
 
@@ -336,8 +344,9 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",  "--version", "--ascii",   "--json",
-                                                "--types", "--parse",   "--no-rules"};
+            static const char* const flags[] = {"--help",     "--version",    "--ascii",
+                                                "--json",     "--types",      "--parse",
+                                                "--no-rules", "--left-handed"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -353,6 +362,14 @@ Options parse_options(int argc, const char* const* argv) {
             options.ascii = true;
         } else if (name == "--json") {
             options.json = true;
+        } else if (name == "--left-handed") {
+            options.left_handed = true;
+        } else if (name == "--svg") {
+            if (value.empty())
+                throw Usage_error("--svg needs a file name, or - for standard output");
+            options.svg = value;
+        } else if (name == "--labels") {
+            options.labels = parse_labels(value);
         } else if (name == "--types") {
             types_mode = true;
         } else if (name == "--parse") {
@@ -398,6 +415,12 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
+    if (options.svg && (types_mode || instruments_mode)) {
+        throw Usage_error("--svg draws chords or fingerings, not lists");
+    }
+    if (options.svg == "-" && options.json) {
+        throw Usage_error("--svg - and --json cannot share standard output");
+    }
     if (instruments_mode) {
         if (types_mode || parse_mode) {
             throw Usage_error("--instrument list cannot be combined with --types or --parse");
@@ -442,6 +465,12 @@ Output:
                       startFret, capo, barre (null or fret, fromString, toString) and
                       notes (string, fret, pitch, name, root); a refused chord gives
                       chord and error
+  --svg FILE          also write the diagrams as one SVG chord sheet to FILE (- for
+                      standard output, instead of the text); the file is written whole
+                      or not at all
+  --left-handed       mirror every diagram: the lowest string on the right
+  --labels WHAT       under the strings: notes (the default), intervals (1, b3, 5 ...)
+                      or none
   --limit N           show the first N fingerings of each chord
   --order ORDER       fret (by position on the neck, the default), ease (easiest first)
                       or music (best sounding first)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavriloShared.h"
+#include "fingering.h"
 
 namespace Velmora::cli {
 
@@ -31,6 +32,10 @@ struct Options {
     std::vector<std::string> inputs;
     bool ascii = false;
     bool json = false;
+    // Where the sheet of diagrams goes as SVG: a file, or "-" for standard output.
+    std::optional<std::string> svg;
+    bool left_handed = false;
+    render::Labels labels = render::Labels::notes;
     // A named instrument; --tuning, --frets and --span override its values.
     std::optional<InstrumentInfo> instrument;
     std::optional<std::vector<int>> tuning;

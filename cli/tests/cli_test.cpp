@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "svg_support.h"
 
 extern char** environ;
 
@@ -876,6 +880,100 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
     }
     EXPECT_NE(run({"C", "--instrument", "banjo"}).err.find("unknown instrument 'banjo'"),
               std::string::npos);
+}
+
+// ---- SVG sheets ----
+
+std::string scratch_dir() {
+    char name[] = "/tmp/tavrilo-svg-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    return name;
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The x of each string line, string 0 first, in a diagram of the sheet.
+std::vector<double> string_xs(const svg_test::Svg& svg, xmlNode* diagram) {
+    std::vector<std::pair<int, double>> lines;
+    for (xmlNode* line : svg.with_class("string", diagram, "line")) {
+        lines.emplace_back(svg_test::Svg::class_number(line, "s"),
+                           svg_test::Svg::number_attr(line, "x1"));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<double> xs;
+    for (const auto& [s, x] : lines) xs.push_back(x);
+    return xs;
+}
+
+TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
+    // On standard output, instead of the text: one diagram per fingering shown.
+    const Result out = run({"C", "G", "--limit", "2", "--svg", "-"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const svg_test::Svg sheet(out.out);
+    EXPECT_EQ(sheet.validity_errors(), "");
+    const std::vector<xmlNode*> diagrams = sheet.with_class("diagram", nullptr, "g");
+    ASSERT_EQ(diagrams.size(), 4u);
+    EXPECT_EQ(svg_test::Svg::content(sheet.with_class("name", diagrams[2])[0]), "G");
+    EXPECT_EQ(svg_test::Svg::content(sheet.with_class("heading")[0]), "C \u00B7 G");
+    const std::vector<double> right = string_xs(sheet, diagrams[0]);
+    ASSERT_EQ(right.size(), 6u);
+    EXPECT_LT(right.front(), right.back());
+    EXPECT_EQ(sheet.with_class("label", diagrams[0]).size(),
+              notes_by_string(json_chord({"C", "--limit", "1"})["fingerings"][0]).size());
+
+    // Mirrored and without labels; the file is written whole beside the text output.
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/sheet.svg";
+    const Result file =
+        run({"C", "G", "--limit", "2", "--svg", path, "--left-handed", "--labels", "none"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_NE(file.out.find("rules:"), std::string::npos);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
+    const svg_test::Svg mirrored(file_text(path));
+    EXPECT_EQ(mirrored.validity_errors(), "");
+    const std::vector<double> left =
+        string_xs(mirrored, mirrored.with_class("diagram", nullptr, "g")[0]);
+    EXPECT_EQ(left, std::vector<double>(right.rbegin(), right.rend()));
+    EXPECT_TRUE(mirrored.with_class("label").empty());
+
+    // A refused chord leaves the others on the sheet; a typed fingering draws too.
+    const Result refused = run({"C", "Hm", "--limit", "1", "--svg", path});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(svg_test::Svg(file_text(path)).with_class("diagram", nullptr, "g").size(), 1u);
+    const Result typed = run({"--parse", "x32010", "--svg", "-"});
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(svg_test::Svg(typed.out).with_class("note", nullptr, "g").size(), 3u);
+
+    // A file that cannot be written: an error, and nothing left behind.
+    const Result nowhere = run({"C", "--svg", dir + "/missing/sheet.svg"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("cannot write " + dir + "/missing/sheet.svg"), std::string::npos)
+        << nowhere.err;
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
+    std::filesystem::remove_all(dir);
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"C", "--svg"},
+                                                 {"C", "--svg", ""},
+                                                 {"C", "--svg", "-", "--json"},
+                                                 {"--types", "--svg", "-"},
+                                                 {"C", "--labels", "degrees"},
+                                                 {"C", "--left-handed=yes"}}) {
+        const Result bad = run(args);
+        EXPECT_EQ(bad.status, 2) << args.back() << ": " << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
 }
 
 // ---- Typed fingerings ----
