@@ -199,8 +199,13 @@ class Browser : public ::testing::Test {
             EXPECT_GT(black, 40u) << name << " at " << gx << "," << gy;
         }
         EXPECT_GT(red, 0u) << name;
+        // The sheet and its picture stay for a person to look at; the browser's leavings go.
         std::error_code ignored;
         std::filesystem::remove_all(profile, ignored);
+        if (!HasFailure()) {
+            std::filesystem::remove(pictures + "/" + name + ".out", ignored);
+            std::filesystem::remove(pictures + "/" + name + ".chromium.log", ignored);
+        }
     }
 
     std::string chromium;

@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#ifdef TAVRILO_HAVE_LIBXML2
 #include "svg_support.h"
+#endif
 
 extern char** environ;
 
@@ -882,6 +884,7 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
               std::string::npos);
 }
 
+#ifdef TAVRILO_HAVE_LIBXML2
 // ---- SVG sheets ----
 
 std::string scratch_dir() {
@@ -975,6 +978,8 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
         EXPECT_EQ(bad.out, "");
     }
 }
+
+#endif  // TAVRILO_HAVE_LIBXML2
 
 // ---- Typed fingerings ----
 
