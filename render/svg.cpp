@@ -106,6 +106,8 @@ class Diagram {
 
     // The <g> at (x, y), `width` wide with the grid in its middle.
     std::string draw(double x, double y, double width);
+    // The chord, its type, formula and capo, for readers that cannot see the picture.
+    std::u16string title() const;
 
   private:
     double string_x(int s) const {
@@ -121,7 +123,6 @@ class Diagram {
         }
         return nullptr;
     }
-    std::u16string title() const;
     std::u16string description() const;
     std::string side_text(const std::string& cls, double y, double size,
                           const std::u16string& text) const;
@@ -320,8 +321,8 @@ std::string document_start(double width, double height, const std::string& size_
 std::string svg_diagram(const Chart& chart, const Diagram_options& options) {
     Diagram diagram(chart, options);
     const double width = diagram.natural_width();
-    return document_start(width, diagram.height(), "", 1, chart.name) + diagram.draw(0, 0, width) +
-           "</svg>\n";
+    return document_start(width, diagram.height(), "", 1, diagram.title()) +
+           diagram.draw(0, 0, width) + "</svg>\n";
 }
 
 std::string svg_sheet(const std::u16string& heading, const std::u16string& subheading,
