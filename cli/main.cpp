@@ -15,6 +15,7 @@
 #include "files.h"
 #include "formula.h"
 #include "json.h"
+#include "naming.h"
 #include "options.h"
 #include "refusals.h"
 #include "svg.h"
@@ -293,6 +294,21 @@ render::Diagram_options diagram_options(const Options& options) {
     return diagram;
 }
 
+// A typed fingering under the best name of the chord it plays, else its notation.
+render::Chart typed_chart(const GuitarChord& chord) {
+    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
+    render::Chart chart{chord, chord.TextNotation(), {}, {}, {}};
+    int root = render::root_class_of(chord);
+    if (!names.empty()) {
+        chart.name = names.front().Text();
+        chart.description = names.front().ChordType().Name();
+        chart.formula = names.front().ChordType().Formula();
+        root = ChordFinder::GetPitch(names.front().Root() + u"4");
+    }
+    chart.intervals = render::interval_names(std::max(0, root) % 12, chart.formula, {});
+    return chart;
+}
+
 // The sheet of `charts` to the --svg file or standard output.
 void write_sheet(const Options& options, const std::u16string& heading,
                  const std::vector<render::Chart>& charts) {
@@ -350,6 +366,8 @@ int run_parse(const Options& options) {
     }
     bool all_read = true;
     std::vector<GuitarChord> fingerings;
+    std::vector<std::u16string> headings;
+    int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
         std::optional<std::u16string> error;
@@ -361,10 +379,14 @@ int run_parse(const Options& options) {
         if (options.json) {
             Json_writer json(options.ascii);
             json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
-            if (chord)
+            if (chord) {
                 write_fingering_members(json, *chord);
-            else
+                if (options.mode == Mode::name) {
+                    write_names_member(json, ChordFinder::NameChord(*chord));
+                }
+            } else {
                 json.key(u"error").value(refusal_text(error.value_or(u""), false));
+            }
             json.end_object();
             write_out(json.str() + "\n");
             flush_out();
@@ -373,23 +395,27 @@ int run_parse(const Options& options) {
             report(to_utf8(echoed(typed)) + ": " +
                    to_utf8(refusal_text(error.value_or(u""), true)));
             all_read = false;
-        } else {
+        } else if (options.mode == Mode::name && !options.json) {
+            // Each fingering with its list of names, as soon as it is read.
+            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord,
+                                                                 ChordFinder::NameChord(*chord),
+                                                                 options.ascii, terminal_width()));
+            flush_out();
+        } else if (!options.json || options.svg) {
             fingerings.push_back(*chord);
+            headings.push_back(best_name(*chord));
         }
     });
     if (options.svg) {
         std::vector<render::Chart> charts;
-        for (const GuitarChord& chord : fingerings) {
-            render::Chart chart{chord, chord.TextNotation(), {}, {}, {}};
-            chart.intervals =
-                render::interval_names(std::max(0, render::root_class_of(chord)), u"", {});
-            charts.push_back(chart);
-        }
+        for (const GuitarChord& chord : fingerings) charts.push_back(typed_chart(chord));
         write_sheet(options, u"Fingerings", charts);
         if (*options.svg == "-") return all_read ? 0 : 1;
     }
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    if (!options.json) write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
+    if (!options.json) {
+        write_out(render_diagrams(fingerings, options.ascii, terminal_width(), headings));
+    }
     return all_read ? 0 : 1;
 }
 
@@ -525,6 +551,7 @@ int run(int argc, const char* const* argv) {
             case Mode::instruments:
                 return run_instruments(options);
             case Mode::parse:
+            case Mode::name:
                 return run_parse(options);
             case Mode::chords:
                 return run_chords(options);

@@ -313,6 +313,7 @@ std::u16string rule_to_text(const ChordRule& rule) {
 Options parse_options(int argc, const char* const* argv) {
     Options options;
     bool parse_mode = false;
+    bool name_mode = false;
     bool types_mode = false;
     bool instruments_mode = false;
     bool version = false;
@@ -359,9 +360,9 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",     "--version",    "--ascii",
-                                                "--json",     "--types",      "--parse",
-                                                "--no-rules", "--left-handed"};
+            static const char* const flags[] = {"--help",     "--version", "--ascii",
+                                                "--json",     "--types",   "--parse",
+                                                "--no-rules", "--name",    "--left-handed"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -389,6 +390,8 @@ Options parse_options(int argc, const char* const* argv) {
             types_mode = true;
         } else if (name == "--parse") {
             parse_mode = true;
+        } else if (name == "--name") {
+            name_mode = true;
         } else if (name == "--no-rules") {
             if (options.rule_mode == Rule_mode::given) {
                 throw Usage_error("--no-rules cannot be combined with --rule");
@@ -430,15 +433,18 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
-    if (instruments_mode && (types_mode || parse_mode)) {
-        throw Usage_error("--instrument list cannot be combined with --types or --parse");
+    if (name_mode && (types_mode || parse_mode)) {
+        throw Usage_error("--name cannot be combined with --parse or --types");
+    }
+    if (instruments_mode && (types_mode || parse_mode || name_mode)) {
+        throw Usage_error("--instrument list cannot be combined with --types, --parse or --name");
     }
     if (instruments_mode) {
         options.mode = Mode::instruments;
     } else if (types_mode) {
         options.mode = Mode::types;
-    } else if (parse_mode) {
-        options.mode = Mode::parse;
+    } else if (parse_mode || name_mode) {
+        options.mode = name_mode ? Mode::name : Mode::parse;
     }
     check_options_apply(options.mode, given);
     if (options.svg == "-" && options.json) {
@@ -448,7 +454,7 @@ Options parse_options(int argc, const char* const* argv) {
         if (!options.inputs.empty()) throw Usage_error("--instrument list takes no chord");
     } else if (types_mode) {
         if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
-    } else if (parse_mode) {
+    } else if (parse_mode || name_mode) {
         if (options.inputs.empty()) throw Usage_error("no fingering given");
     } else if (options.inputs.empty()) {
         throw Usage_error("no chord given");
@@ -460,6 +466,7 @@ std::string help_text() {
     return R"(Usage: tavrilo [OPTION]... CHORD...
        tavrilo [OPTION]... -            (one chord per line from standard input)
        tavrilo --parse [OPTION]... FINGERING...
+       tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
        tavrilo --instrument list [--json] [--ascii]
 
@@ -526,7 +533,13 @@ replaces them, in the order given):
 Other modes:
   --parse             read each operand as a fingering in text notation ("[X 3R 2 0 1 0]"
                       or x32010; R marks the root, B the lowest string of a barre) on the
-                      instrument given, and draw it
+                      instrument given, and draw it headed by the chord it plays
+  --name              read each operand as a fingering like --parse, draw it and list
+                      every chord of the catalogue its notes play, best first: the root
+                      in the bass before a slash chord, a bass in the chord before one
+                      outside it, fewer missing optional degrees, the simpler type
+                      (--json: fingering, notation, startFret, capo, barre, notes, and
+                      names, each with chord, root, bass, name, formula and missing)
   --types             list the chord types: symbol, name and formula
   -h, --help          show this help
   --version           show the version
@@ -549,6 +562,7 @@ Examples:
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation
+  tavrilo --name x02210 x32030        what chords these fingerings play
 )";
 }
 
