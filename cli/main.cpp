@@ -11,7 +11,6 @@
 #include <new>
 
 #include "TavriloShared.h"
-#include "diagram.h"
 #include "files.h"
 #include "formula.h"
 #include "json.h"
@@ -20,6 +19,7 @@
 #include "refusals.h"
 #include "svg.h"
 #include "text.h"
+#include "text_diagram.h"
 
 #ifndef TAVRILO_VERSION
 #define TAVRILO_VERSION "unknown"
@@ -208,8 +208,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
     const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
-    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula,
-                                              finder.ChordNoteClasses());
+    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
@@ -244,6 +243,32 @@ std::string chord_json(const Options& options, const Chord_result& result) {
     return json.str();
 }
 
+// What each diagram of a searched chord shows.
+std::vector<render::Chart> charts_of(const Chord_result& result) {
+    std::vector<render::Chart> charts;
+    for (const GuitarChord& fingering : result.fingerings) {
+        charts.push_back({fingering, result.chord_text, result.description.name,
+                          result.description.formula, result.intervals});
+    }
+    return charts;
+}
+
+render::Diagram_options diagram_options(const Options& options) {
+    render::Diagram_options diagram;
+    diagram.labels = options.labels;
+    diagram.left_handed = options.left_handed;
+    return diagram;
+}
+
+render::Text_options text_options(const Options& options, int width) {
+    render::Text_options text;
+    static_cast<render::Diagram_options&>(text) = diagram_options(options);
+    text.ascii = options.ascii;
+    text.to_ascii = to_ascii;
+    text.width = width;
+    return text;
+}
+
 // The header line, the rules line and the diagrams.
 std::u16string chord_listing(const Options& options, const Chord_result& result, int width) {
     const std::u16string separator = options.ascii ? u" - " : u" · ";
@@ -263,7 +288,7 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string text =
         shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
     if (!result.fingerings.empty()) {
-        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width);
+        text += u"\n" + render::text_diagrams(charts_of(result), text_options(options, width));
     }
     return text;
 }
@@ -285,28 +310,6 @@ std::u16string instrument_line(const Options& options) {
         line += u", capo " + widen(std::to_string(*options.capo));
     if (options.left_handed) line += u", left-handed";
     return line;
-}
-
-render::Diagram_options diagram_options(const Options& options) {
-    render::Diagram_options diagram;
-    diagram.labels = options.labels;
-    diagram.left_handed = options.left_handed;
-    return diagram;
-}
-
-// A typed fingering under the best name of the chord it plays, else its notation.
-render::Chart typed_chart(const GuitarChord& chord) {
-    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
-    render::Chart chart{chord, chord.TextNotation(), {}, {}, {}};
-    int root = render::root_class_of(chord);
-    if (!names.empty()) {
-        chart.name = names.front().Text();
-        chart.description = names.front().ChordType().Name();
-        chart.formula = names.front().ChordType().Formula();
-        root = ChordFinder::GetPitch(names.front().Root() + u"4");
-    }
-    chart.intervals = render::interval_names(std::max(0, root) % 12, chart.formula, {});
-    return chart;
 }
 
 // The sheet of `charts` to the --svg file or standard output.
@@ -336,10 +339,7 @@ int run_chords(const Options& options) {
         const Chord_result result = search_chord(options, chord);
         if (options.svg && !result.error) {
             heading += (heading.empty() ? u"" : u" \u00B7 ") + result.chord_text;
-            for (const GuitarChord& fingering : result.fingerings) {
-                charts.push_back({fingering, result.chord_text, result.description.name,
-                                  result.description.formula, result.intervals});
-            }
+            for (render::Chart& chart : charts_of(result)) charts.push_back(std::move(chart));
         }
         if (options.json) {
             write_out(chord_json(options, result) + "\n");
@@ -366,7 +366,6 @@ int run_parse(const Options& options) {
     }
     bool all_read = true;
     std::vector<GuitarChord> fingerings;
-    std::vector<std::u16string> headings;
     int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
@@ -397,24 +396,27 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord,
-                                                                 ChordFinder::NameChord(*chord),
-                                                                 options.ascii, terminal_width()));
+            write_out((named++ > 0 ? u"\n" : u"") +
+                      name_listing(*chord, ChordFinder::NameChord(*chord),
+                                   text_options(options, terminal_width())));
             flush_out();
         } else if (!options.json || options.svg) {
             fingerings.push_back(*chord);
-            headings.push_back(best_name(*chord));
         }
     });
+    std::vector<render::Chart> charts;
+    for (const GuitarChord& chord : fingerings) {
+        charts.push_back(named_chart(chord, ChordFinder::NameChord(chord)));
+    }
     if (options.svg) {
-        std::vector<render::Chart> charts;
-        for (const GuitarChord& chord : fingerings) charts.push_back(typed_chart(chord));
         write_sheet(options, u"Fingerings", charts);
         if (*options.svg == "-") return all_read ? 0 : 1;
     }
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
     if (!options.json) {
-        write_out(render_diagrams(fingerings, options.ascii, terminal_width(), headings));
+        render::Text_options text = text_options(options, terminal_width());
+        text.headed = true;
+        write_out(render::text_diagrams(charts, text));
     }
     return all_read ? 0 : 1;
 }

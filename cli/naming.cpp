@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "diagram.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -22,9 +21,17 @@ std::u16string padded(std::u16string text, int width) {
 
 }  // namespace
 
-std::u16string best_name(const GuitarChord& chord) {
-    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
-    return names.empty() ? std::u16string() : names.front().Text();
+render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>& names) {
+    render::Chart chart{chord, {}, {}, {}, {}};
+    int root = render::root_class_of(chord);
+    if (!names.empty()) {
+        chart.name = names.front().Text();
+        chart.description = names.front().ChordType().Name();
+        chart.formula = names.front().ChordType().Formula();
+        root = ChordFinder::GetPitch(names.front().Root() + u"4");
+    }
+    chart.intervals = render::interval_names(std::max(0, root) % 12, chart.formula);
+    return chart;
 }
 
 void write_names_member(Json_writer& json, const std::vector<ChordName>& names) {
@@ -46,12 +53,13 @@ void write_names_member(Json_writer& json, const std::vector<ChordName>& names) 
 }
 
 std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
-                            bool ascii, int width) {
-    const auto shown = [ascii](const std::u16string& text) {
-        return ascii ? to_ascii(text) : text;
+                            const render::Text_options& options) {
+    const auto shown = [&](const std::u16string& text) {
+        return options.ascii ? to_ascii(text) : text;
     };
-    const std::u16string heading = names.empty() ? u"" : names.front().Text();
-    std::u16string text = render_diagrams({chord}, ascii, width, {heading});
+    render::Text_options headed = options;
+    headed.headed = true;
+    std::u16string text = render::text_diagrams({named_chart(chord, names)}, headed);
     if (names.empty()) return text + u"no chord type of the catalogue fits these notes\n";
 
     int chord_width = 0;

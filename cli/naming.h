@@ -6,11 +6,13 @@
 
 #include "TavriloShared.h"
 #include "json.h"
+#include "text_diagram.h"
 
 namespace Velmora::cli {
 
-// The best name of a fingering, or "" when no chord type of the catalogue fits it.
-std::u16string best_name(const GuitarChord& chord);
+// A typed fingering drawn under the best of its `names` (none when no chord type of the
+// catalogue fits it), with that chord's type and formula.
+render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>& names);
 
 // "names": [{"chord", "root", "bass", "name", "formula", "missing"}, ...] as a member of the
 // object being written; "bass" is null for a root in the bass.
@@ -19,6 +21,6 @@ void write_names_member(Json_writer& json, const std::vector<ChordName>& names);
 // The fingering's diagram headed by its best name, then one line per name: chord text,
 // chord type name, formula and the optional degrees that do not sound.
 std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
-                            bool ascii, int width);
+                            const render::Text_options& options);
 
 }  // namespace Velmora::cli

@@ -16,7 +16,8 @@ constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned printing =
     in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types) | in(Mode::instruments);
-constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse);
+constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned sheets = in(Mode::chords) | in(Mode::parse);
 
 struct Scope {
     std::string_view option;
@@ -35,7 +36,7 @@ constexpr Scope scopes[] = {
     {"--capo", on_the_instrument},
     {"--span", on_the_instrument},
     {"--instrument", on_the_instrument | in(Mode::instruments)},
-    {"--svg", drawing},
+    {"--svg", sheets},
     {"--left-handed", drawing},
     {"--labels", drawing},
 };

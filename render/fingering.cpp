@@ -22,7 +22,34 @@ int mod12(int value) {
     return ((value % 12) + 12) % 12;
 }
 
+constexpr char16_t flat_sign = u'\u266D';
+constexpr char16_t sharp_sign = u'\u266F';
+
 }  // namespace
+
+int degree_distance(int degree) {
+    switch (degree) {
+        case 1:
+            return 0;
+        case 2:
+        case 9:
+            return 2;
+        case 3:
+            return 4;
+        case 4:
+        case 11:
+            return 5;
+        case 5:
+            return 7;
+        case 6:
+        case 13:
+            return 9;
+        case 7:
+            return 11;
+        default:
+            return -1;
+    }
+}
 
 int finger_of(const GuitarChordNote&) {
     return 0;
@@ -85,35 +112,39 @@ int common_rows(const std::vector<Fingering_view>& views) {
     return rows;
 }
 
-std::array<std::u16string, 12> interval_names(int root, const std::u16string& formula,
-                                              const std::vector<NoteClassChoice>& classes) {
+std::array<std::u16string, 12> interval_names(int root, const std::u16string& formula) {
     static const char16_t* const by_distance[12] = {u"1",       u"\u266D2", u"2",       u"\u266D3",
                                                     u"3",       u"4",       u"\u266D5", u"5",
                                                     u"\u266D6", u"6",       u"\u266D7", u"7"};
     std::array<std::u16string, 12> names;
     for (int d = 0; d < 12; ++d) names[static_cast<std::size_t>(mod12(root + d))] = by_distance[d];
 
-    std::vector<std::u16string> entries;
     std::size_t start = 0;
-    while (start <= formula.size() && !formula.empty()) {
-        std::size_t comma = formula.find(u',', start);
-        if (comma == std::u16string::npos) comma = formula.size();
+    while (start < formula.size()) {
+        std::size_t end = formula.find(u',', start);
+        if (end == std::u16string::npos) end = formula.size();
         std::u16string entry;
-        for (std::size_t i = start; i < comma; ++i) {
+        for (std::size_t i = start; i < end; ++i) {
             if (formula[i] != u' ' && formula[i] != u'(' && formula[i] != u')') {
                 entry += formula[i];
             }
         }
-        entries.push_back(entry);
-        start = comma + 1;
-    }
-    // Written entries win over the table; the root keeps "1" whatever else shares its class.
-    if (entries.size() + 1 == classes.size()) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const int pitch_class = static_cast<int>(classes[i + 1]);
-            if (pitch_class < 0 || pitch_class > 11 || entries[i].empty()) continue;
-            if (pitch_class == mod12(root) && entries[i] != u"1") continue;
-            names[static_cast<std::size_t>(pitch_class)] = entries[i];
+        start = end + 1;
+        int alteration = 0;
+        std::size_t i = 0;
+        for (; i < entry.size() && (entry[i] == flat_sign || entry[i] == sharp_sign); ++i) {
+            alteration += entry[i] == flat_sign ? -1 : 1;
+        }
+        int degree = 0;
+        for (; i < entry.size() && entry[i] >= u'0' && entry[i] <= u'9' && degree < 100; ++i) {
+            degree = degree * 10 + (entry[i] - u'0');
+        }
+        const int natural = degree_distance(degree);
+        if (i != entry.size() || natural < 0) continue;
+        // The root keeps "1" even where another degree lands on its class.
+        const int pitch_class = mod12(root + natural + alteration);
+        if (pitch_class != mod12(root) || degree == 1) {
+            names[static_cast<std::size_t>(pitch_class)] = entry;
         }
     }
     return names;

@@ -64,12 +64,14 @@ Fingering_view view_of(const GuitarChord& chord, Labels labels,
 // Rows that fit every one of `views`, so that diagrams side by side line up.
 int common_rows(const std::vector<Fingering_view>& views);
 
-// Interval names by pitch class for a chord on `root` (0..11): each chord note as the
-// printed formula writes it ("1, ♭3, (5), ♭7" gives "♭3" and "5"), matched to the pitch
-// classes the finder lists in the same order (ChordNoteClasses after its leading "any");
-// other pitch classes by their distance above the root ("♭2", "4").
-std::array<std::u16string, 12> interval_names(int root, const std::u16string& formula,
-                                              const std::vector<NoteClassChoice>& classes);
+// Semitones above the root of a degree as formulas write it (1 to 13), unaltered; -1 for a
+// number that is no degree.
+int degree_distance(int degree);
+
+// Interval names by pitch class for a chord on `root` (0..11): each degree of the printed
+// formula as it is written there ("1, ♭3, (5), ♭7" names the minor third "♭3" and the fifth
+// "5"), every other pitch class by its distance above the root ("♭2", "4").
+std::array<std::u16string, 12> interval_names(int root, const std::u16string& formula);
 
 // The root of a fingering without a chord (a typed one): its lowest root-marked note, else
 // its bass; -1 without notes.

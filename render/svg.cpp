@@ -143,7 +143,7 @@ std::u16string Diagram::title() const {
         text += (text.empty() ? u"" : u", ") + *part;
     }
     if (view.base > 0) text += u", capo " + from_utf8(str(view.base));
-    return text;
+    return text.empty() ? view.notation : text;
 }
 
 // Every string in words, lowest first, for readers that cannot see the picture.

@@ -894,6 +894,66 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
               std::string::npos);
 }
 
+// Left-handed diagrams mirror the strings, barres and labels but not the text; labels may
+// be intervals, which widen the strings' spacing when one needs three columns.
+TEST_F(Cli, TerminalDiagramsMirrorAndLabel) {
+    const Diagram_case cases[] = {
+        {{"--parse", "[1RB 3 3 2 1 1]", "--left-handed"},
+         "F\n"
+         "\n"
+         "╒══╤══╤══╤══╤══╕\n"
+         "●━━●━━━━━━━━━━━◆\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  ●  ●  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "F  C  A  F  C  F\n"
+         "[1RB 3 3 2 1 1]\n"},
+        {{"--parse", "[X 3R 2 3 3 4]", "--labels", "intervals", "--left-handed", "--ascii"},
+         "C9#5\n"
+         "               x\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  *  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  *  *  |  R  |\n"
+         "+--+--+--+--+--+\n"
+         "*  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "#5 9  b7 3  1\n"
+         "[X 3R 2 3 3 4]\n"},
+        {{"--parse", "[X 3R 2 0 1 0]", "--labels", "none", "--ascii"},
+         "C\n"
+         "x        o     o\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  *  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  *  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  R  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "\n"
+         "[X 3R 2 0 1 0]\n"},
+    };
+    for (const Diagram_case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.args[1];
+    }
+    // A three-column label spaces the strings four apart.
+    const std::vector<std::string> lines =
+        run({"C7#11", "--limit", "1", "--labels", "intervals", "--ascii"}).out_lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "+===+===+===+===+===+") << lines[0];
+    EXPECT_EQ(lines[lines.size() - 2], "    1   #11 b7  1   3");
+}
+
 #ifdef TAVRILO_HAVE_LIBXML2
 // ---- SVG sheets ----
 

@@ -43,7 +43,7 @@ GuitarChord typed(const std::u16string& notation) {
 
 Chart chart_of(const GuitarChord& chord, std::u16string name = u"C") {
     Chart chart{chord, std::move(name), u"major", u"1, 3, 5", {}};
-    chart.intervals = interval_names(0, chart.formula, {});
+    chart.intervals = interval_names(0, chart.formula);
     return chart;
 }
 
@@ -272,9 +272,7 @@ TEST_F(SvgTest, LeftHandedMirrorsTheStrings) {
 TEST_F(SvgTest, LabelsAreNotesIntervalsOrNothing) {
     const GuitarChord chord = typed(u"[X 0R 2 0 1 0]");  // Am7
     Chart chart{chord, u"Am7", u"minor seventh", u"1, \u266D3, (5), \u266D7", {}};
-    chart.intervals = interval_names(9, chart.formula,
-                                     {NoteClassChoice::Any, NoteClassChoice::A, NoteClassChoice::C,
-                                      NoteClassChoice::E, NoteClassChoice::G});
+    chart.intervals = interval_names(9, chart.formula);
     const auto labels = [&](Labels which) {
         Diagram_options options;
         options.labels = which;
@@ -292,29 +290,25 @@ TEST_F(SvgTest, LabelsAreNotesIntervalsOrNothing) {
 }
 
 TEST_F(SvgTest, IntervalNamesFollowTheFormula) {
-    using N = NoteClassChoice;
     struct Case {
         int root;
         std::u16string formula;
-        std::vector<N> classes;
         std::vector<std::pair<int, std::u16string>> expected;  // pitch class, name
     };
     const Case cases[] = {
-        // A sixth is "6", a raised ninth "♯9" rather than a minor third, a suspended fourth "4".
-        {0,
-         u"1, 3, 5, 6",
-         {N::Any, N::C, N::E, N::G, N::A},
-         {{9, u"6"}, {4, u"3"}, {3, u"\u266D3"}}},
-        {0,
-         u"1, 3, 5, \u266D7, \u266F9",
-         {N::Any, N::C, N::E, N::G, N::ASharp, N::DSharp},
-         {{3, u"\u266F9"}, {10, u"\u266D7"}}},
-        {2, u"1, 4, 5", {N::Any, N::D, N::G, N::A}, {{7, u"4"}, {2, u"1"}, {3, u"\u266D2"}}},
-        // Lists that do not match each other fall back to distances above the root.
-        {7, u"1, 3, 5", {N::Any}, {{7, u"1"}, {11, u"3"}, {5, u"\u266D7"}}},
+        // A sixth is "6", a raised ninth "♯9" rather than a minor third, a suspended fourth
+        // "4", optional degrees count; the rest by distance.
+        {0, u"1, 3, 5, 6", {{9, u"6"}, {4, u"3"}, {3, u"\u266D3"}}},
+        {0, u"1, 3, (5), \u266D7, \u266F9", {{3, u"\u266F9"}, {10, u"\u266D7"}, {7, u"5"}}},
+        {2, u"1, 4, 5", {{7, u"4"}, {2, u"1"}, {3, u"\u266D2"}}},
+        {0, u"1, \u266D3, \u266D5, \u266D\u266D7", {{9, u"\u266D\u266D7"}, {6, u"\u266D5"}}},
+        {7, u"1, 3, \u266F5, \u266D7, 9", {{3, u"\u266F5"}, {9, u"9"}, {5, u"\u266D7"}}},
+        // Entries that are no degree are passed over.
+        {7, u"1, 3, x, 14, ", {{7, u"1"}, {11, u"3"}, {5, u"\u266D7"}}},
+        {0, u"", {{0, u"1"}, {6, u"\u266D5"}}},
     };
     for (const Case& c : cases) {
-        const std::array<std::u16string, 12> names = interval_names(c.root, c.formula, c.classes);
+        const std::array<std::u16string, 12> names = interval_names(c.root, c.formula);
         for (const auto& [pitch_class, name] : c.expected) {
             EXPECT_EQ(to_utf8(names[static_cast<std::size_t>(pitch_class)]), to_utf8(name))
                 << to_utf8(c.formula) << " class " << pitch_class;
