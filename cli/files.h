@@ -14,7 +14,9 @@ struct File_error {
 
 // Writes `content` to `path` whole or not at all: into a new file beside it, flushed to disk,
 // then renamed over it, so that a reader never sees half a file and a failure leaves what
-// was there. The file gets the permissions a newly created file gets. Throws File_error.
+// was there. A replaced file keeps its permissions, a new one gets those the umask allows;
+// a link is followed, and a pipe or device (/dev/stdout) is written to directly. Throws
+// File_error.
 void write_file_whole(const std::string& path, std::string_view content);
 
 }  // namespace Velmora::cli

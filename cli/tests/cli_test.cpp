@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1028,6 +1029,21 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
     const Result typed = run({"--parse", "x32010", "--svg", "-"});
     EXPECT_EQ(typed.status, 0) << typed.err;
     EXPECT_EQ(svg_test::Svg(typed.out).with_class("note", nullptr, "g").size(), 3u);
+
+    // A replaced file keeps its permissions; a link stays a link, its file gets the sheet;
+    // a pipe is written to as it is.
+    chmod(path.c_str(), 0640);
+    std::filesystem::create_symlink("sheet.svg", dir + "/link.svg");
+    EXPECT_EQ(run({"G", "--limit", "1", "--svg", dir + "/link.svg"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.svg"));
+    EXPECT_EQ(svg_test::Svg::content(svg_test::Svg(file_text(path)).with_class("name")[0]), "G");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+    std::filesystem::remove(dir + "/link.svg");
+    const Result piped = run({"C", "--limit", "1", "--svg", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("</svg>"), std::string::npos);
 
     // A file that cannot be written: an error, and nothing left behind.
     const Result nowhere = run({"C", "--svg", dir + "/missing/sheet.svg"});
