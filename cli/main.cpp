@@ -169,7 +169,7 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
 // One chord of the command line, searched.
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
-    std::u16string chord_text;  // with the library's signs
+    std::u16string chord_text;  // as the library reads it
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
@@ -182,7 +182,12 @@ struct Chord_result {
 Chord_result search_chord(const Options& options, const std::string& typed_utf8) {
     Chord_result result;
     result.typed = from_utf8(typed_utf8);
-    result.chord_text = chord_from_typed(result.typed);
+    const ChordTextReading reading = ChordFinder::ReadChordText(result.typed);
+    if (!reading.IsRead()) {
+        result.error = reading.Message();
+        return result;
+    }
+    result.chord_text = reading.Text();
     // A fresh finder for every chord: what one chord does to the rules (the library drops
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
@@ -257,6 +262,7 @@ render::Diagram_options diagram_options(const Options& options) {
     render::Diagram_options diagram;
     diagram.labels = options.labels;
     diagram.left_handed = options.left_handed;
+    diagram.fingers = options.fingers;
     return diagram;
 }
 

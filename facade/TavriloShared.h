@@ -11,4 +11,5 @@
 #include "chord_rules.h"
 #include "host_contract.h"
 #include "instruments.h"
+#include "note_spelling.h"
 #include "records.h"

@@ -51,22 +51,38 @@ int degree_distance(int degree) {
     }
 }
 
-int finger_of(const GuitarChordNote&) {
-    return 0;
+int finger_of(const GuitarChordNote& note) {
+    return note.Finger();
 }
 
-std::vector<Barre> barres_of(const GuitarChord& chord) {
-    if (!chord.HasBarre()) return {};
-    const int first = std::max(0, chord.BarreStartString());
-    return {{chord.BarreFret(), first, std::max(first, chord.BarreEndString()), 1}};
+std::vector<Barre> barres_of(const GuitarChord& chord, bool every) {
+    std::vector<Barre> barres;
+    // The main barre as the record names it, which a typed fingering the hand cannot play
+    // has too; its finger is the index when the hand lays it.
+    if (chord.HasBarre()) {
+        const int first = std::max(0, chord.BarreStartString());
+        barres.push_back({chord.BarreFret(), first, std::max(first, chord.BarreEndString()), 0});
+    }
+    for (const GuitarChordBarre& b : chord.Barres()) {
+        const bool main = chord.HasBarre() && b.Fret() == chord.BarreFret() && b.Finger() == 1;
+        if (main) {
+            barres.front().finger = 1;
+        } else if (every) {
+            barres.push_back({b.Fret(), std::max(0, b.FirstString()), b.LastString(), b.Finger()});
+        }
+    }
+    std::stable_sort(barres.begin(), barres.end(),
+                     [](const Barre& a, const Barre& b) { return a.fret < b.fret; });
+    return barres;
 }
 
 std::u16string note_name_of(const GuitarChordNote& note) {
+    if (!note.SpelledName().empty()) return note.SpelledName();
     return ChordFinder::GetPitchName(note.Pitch(), false).value_or(u"?");
 }
 
 Fingering_view view_of(const GuitarChord& chord, Labels labels,
-                       const std::array<std::u16string, 12>& intervals) {
+                       const std::array<std::u16string, 12>& intervals, bool fingers) {
     Fingering_view view;
     view.notation = chord.TextNotation();
     view.base = std::max(0, chord.CapoFret());
@@ -83,7 +99,7 @@ Fingering_view view_of(const GuitarChord& chord, Labels labels,
         state.fret = note.Fret();
         state.root = note.IsRoot();
         state.pitch = note.Pitch();
-        state.finger = note.Fret() > view.base ? finger_of(note) : 0;
+        state.finger = fingers && note.Fret() > view.base ? finger_of(note) : 0;
         if (labels == Labels::notes) state.label = note_name_of(note);
         if (labels == Labels::intervals) state.label = intervals[mod12(note.Pitch())];
         if (note.Fret() > view.base) {
@@ -92,7 +108,7 @@ Fingering_view view_of(const GuitarChord& chord, Labels labels,
         }
     }
     // A barre on the capo fret is the capo itself, and one beyond the strings is no barre.
-    for (Barre barre : barres_of(chord)) {
+    for (Barre barre : barres_of(chord, fingers)) {
         barre.last_string = std::min(barre.last_string, strings - 1);
         if (barre.fret > view.base && barre.first_string <= barre.last_string) {
             view.barres.push_back(barre);

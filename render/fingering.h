@@ -25,10 +25,11 @@ struct Barre {
 // The finger on a note: 1 index .. 4 little, 0 for none (open) or not known.
 int finger_of(const GuitarChordNote& note);
 
-// The barres of a fingering, lowest fret first.
-std::vector<Barre> barres_of(const GuitarChord& chord);
+// The barres of a fingering, lowest fret first: the main barre, and with `every` each other
+// finger laid across strings.
+std::vector<Barre> barres_of(const GuitarChord& chord, bool every = true);
 
-// The name of a note's pitch class as a label ("C", "F♯").
+// The name of a note as the chord spells it ("F♯", "B♭"), as a label.
 std::u16string note_name_of(const GuitarChordNote& note);
 
 // One string of a fingering.
@@ -58,8 +59,9 @@ struct Fingering_view {
 inline constexpr int min_rows = 4;
 
 // `intervals` names each pitch class for Labels::intervals ("1", "♭3"); unused otherwise.
+// Without `fingers` the view has no finger numbers and only the main barre.
 Fingering_view view_of(const GuitarChord& chord, Labels labels,
-                       const std::array<std::u16string, 12>& intervals);
+                       const std::array<std::u16string, 12>& intervals, bool fingers);
 
 // Rows that fit every one of `views`, so that diagrams side by side line up.
 int common_rows(const std::vector<Fingering_view>& views);

@@ -88,7 +88,8 @@ class Diagram {
     Diagram(const Chart& chart_val, const Diagram_options& options_val)
         : chart(chart_val),
           options(options_val),
-          view(view_of(chart_val.chord, options_val.labels, chart_val.intervals)),
+          view(view_of(chart_val.chord, options_val.labels, chart_val.intervals,
+                       options_val.fingers)),
           rows(common_rows({view})) {}
 
     const Fingering_view& fingering() const { return view; }

@@ -118,6 +118,17 @@ std::vector<std::u16string> draw(const Fingering_view& view, int rows, int pitch
         lines.push_back(grid_line(g, r == rows - 1 ? g.bottom : g.middle, n, pitch));
     }
 
+    if (options.fingers) {
+        std::u16string row(static_cast<std::size_t>((n - 1) * pitch + 1), u' ');
+        for (int p = 0; p < n; ++p) {
+            const int finger = state(p).finger;
+            if (finger > 0 && finger < 10) {
+                row[static_cast<std::size_t>(p * pitch)] = static_cast<char16_t>(u'0' + finger);
+            }
+        }
+        lines.push_back(row);
+    }
+
     std::u16string labels(static_cast<std::size_t>((n - 1) * pitch + pitch - 1), u' ');
     for (int p = 0; p < n; ++p) {
         if (state(p).fret < 0) continue;
@@ -143,7 +154,7 @@ std::u16string text_diagrams(const std::vector<Chart>& charts, const Text_option
     // Strings three columns apart, or wider for the longest label and a space.
     int pitch = 3;
     for (const Chart& chart : charts) {
-        views.push_back(view_of(chart.chord, options.labels, chart.intervals));
+        views.push_back(view_of(chart.chord, options.labels, chart.intervals, options.fingers));
         Fingering_view& view = views.back();
         if (fold) view.notation = options.to_ascii(view.notation);
         for (String_state& string : view.strings) {

@@ -2,7 +2,8 @@
 // left-handed players), frets top to bottom, a muted or open mark above each string, root
 // notes drawn differently, each barre across the strings it covers, the first fret's number
 // beside the grid when the grid does not start at the nut or capo, the capo fret beside the
-// top line, note names or intervals under the strings and the text notation.
+// top line, the finger of each stopped string, note names or intervals under the strings
+// and the text notation.
 //
 //   ×        ○     ○
 //   ╒══╤══╤══╤══╤══╕
@@ -14,6 +15,7 @@
 //   ├──┼──┼──┼──┼──┤
 //   │  │  │  │  │  │
 //   └──┴──┴──┴──┴──┘
+//      3  2     1
 //      C  E  G  C  E
 //   [X 3R 2 0 1 0]
 #pragma once

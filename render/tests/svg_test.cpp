@@ -130,6 +130,8 @@ void check_diagram(const Svg& svg, xmlNode* diagram, const GuitarChord& chord, i
         }
     }
 
+    bool playable = false;
+    for (const GuitarChordNote& note : chord.Notes()) playable = playable || note.Finger() > 0;
     std::map<int, const GuitarChordNote*> fretted;
     for (const GuitarChordNote& note : chord.Notes()) {
         if (note.Fret() > chord.CapoFret()) fretted[note.GuitarString()] = &note;
@@ -154,6 +156,10 @@ void check_diagram(const Svg& svg, xmlNode* diagram, const GuitarChord& chord, i
             }
         }
         EXPECT_EQ(Svg::class_number(dot, "finger"), finger) << what << ": string " << s;
+        // Every fretted note of a fingering the hand can play has its finger.
+        if (playable) {
+            EXPECT_GT(finger, 0) << what << ": string " << s;
+        }
         const std::vector<xmlNode*> shape = svg.select("s:circle|s:rect", dot);
         ASSERT_EQ(shape.size(), 1u) << what;
         EXPECT_EQ(Svg::attr(shape[0], "cx").empty(), note.IsRoot()) << what;  // roots square
@@ -223,6 +229,18 @@ TEST_F(SvgTest, DiagramsDrawWhatTheFingeringHolds) {
             } else {
                 EXPECT_EQ(Svg::content(first_fret[0]), top);
             }
+            // The number of each finger shows once: on its dot, or in the middle of its bar.
+            std::size_t numbers = barres_of(chord).size();
+            for (const GuitarChordNote& note : chord.Notes()) {
+                bool under_barre = false;
+                for (const Barre& barre : barres_of(chord)) {
+                    under_barre = under_barre || (barre.fret == note.Fret() &&
+                                                  note.GuitarString() >= barre.first_string &&
+                                                  note.GuitarString() <= barre.last_string);
+                }
+                if (note.Fret() > c.capo && !under_barre && note.Finger() > 0) ++numbers;
+            }
+            EXPECT_EQ(svg.with_class("finger", diagrams[0], "text").size(), numbers) << what;
             // The capo is named wherever it sits.
             EXPECT_EQ(svg.with_class("capo", diagrams[0], "text").size(), c.capo > 0 ? 1u : 0u);
         }
