@@ -371,7 +371,7 @@ int run_parse(const Options& options) {
         set_instrument(finder, options);
     }
     bool all_read = true;
-    std::vector<GuitarChord> fingerings;
+    std::vector<render::Chart> charts;
     int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
@@ -381,13 +381,18 @@ int run_parse(const Options& options) {
             error = below_capo(*chord);
             if (error) chord.reset();
         }
+        std::vector<ChordName> names;
+        if (chord) {
+            names = ChordFinder::NameChord(*chord);
+            spell_as_named(*chord, names);
+        }
         if (options.json) {
             Json_writer json(options.ascii);
             json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
             if (chord) {
                 write_fingering_members(json, *chord);
                 if (options.mode == Mode::name) {
-                    write_names_member(json, ChordFinder::NameChord(*chord));
+                    write_names_member(json, names);
                 }
             } else {
                 json.key(u"error").value(refusal_text(error.value_or(u""), false));
@@ -403,17 +408,12 @@ int run_parse(const Options& options) {
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
             write_out((named++ > 0 ? u"\n" : u"") +
-                      name_listing(*chord, ChordFinder::NameChord(*chord),
-                                   text_options(options, terminal_width())));
+                      name_listing(*chord, names, text_options(options, terminal_width())));
             flush_out();
         } else if (!options.json || options.svg) {
-            fingerings.push_back(*chord);
+            charts.push_back(named_chart(*chord, names));
         }
     });
-    std::vector<render::Chart> charts;
-    for (const GuitarChord& chord : fingerings) {
-        charts.push_back(named_chart(chord, ChordFinder::NameChord(chord)));
-    }
     if (options.svg) {
         write_sheet(options, u"Fingerings", charts);
         if (*options.svg == "-") return all_read ? 0 : 1;

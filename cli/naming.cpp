@@ -21,6 +21,15 @@ std::u16string padded(std::u16string text, int width) {
 
 }  // namespace
 
+void spell_as_named(GuitarChord& chord, const std::vector<ChordName>& names) {
+    if (names.empty()) return;
+    const std::vector<std::u16string>& spelled = names.front().SpelledNotes();
+    std::vector<GuitarChordNote> notes = chord.Notes();
+    for (std::size_t i = 0; i < notes.size() && i < spelled.size(); ++i)
+        notes[i].SpelledName(spelled[i]);
+    chord.Notes(std::move(notes));
+}
+
 render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>& names) {
     render::Chart chart{chord, {}, {}, {}, {}};
     int root = render::root_class_of(chord);

@@ -10,6 +10,10 @@
 
 namespace Velmora::cli {
 
+// Spells the fingering's notes as its best name reads them (the third of E as G♯, not A♭);
+// unchanged when no chord type fits.
+void spell_as_named(GuitarChord& chord, const std::vector<ChordName>& names);
+
 // A typed fingering drawn under the best of its `names` (none when no chord type of the
 // catalogue fits it), with that chord's type and formula.
 render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>& names);
