@@ -192,7 +192,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
     try {
-        if (options.order) finder.SetChordOrder(*options.order);
+        finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
         const bool preset_rules =
             options.instrument && options.instrument->DefaultRules().has_value();
         if (options.rule_mode == Rule_mode::defaults && !preset_rules) {
@@ -335,6 +335,11 @@ int run_chords(const Options& options) {
     {
         ChordFinder finder;
         set_instrument(finder, options);
+        finder.SecondBarre(options.second_barre);
+        finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
+        // A re-entrant instrument's usual shapes sound one pitch on two strings.
+        finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
+        finder.OpenStringsOutsideSpan(options.open_outside_span);
     }
     bool all_found = true;
     bool shown_before = false;

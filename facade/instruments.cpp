@@ -52,15 +52,20 @@ InstrumentInfo make_info(const Preset& preset) {
     info.Tuning(preset.tuning);
     info.NumberOfFrets(12);
     info.ChordMaxNumFrets(preset.span);
-    if (preset.re_entrant) {
-        // The lowest pitch lies on the second string, so the usual shapes (Am 2000, F 2010,
-        // G 0232) are inversions by pitch; root position would hide them.
+    // Four strings sound every note of a chord, so the shape comes from the hand and not the
+    // bass: the shapes chord charts print are as often inversions (mandolin C 0230, baritone
+    // ukulele G 0003, and on the re-entrant ukulele, whose lowest pitch lies on the second
+    // string, Am 2000 and F 2010); root position would hide them.
+    if (preset.tuning.size() == 4) {
         info.DefaultRules(
             ChordFinder::RuleList{std::make_shared<InversionChordRule>(InversionChoice::Any),
                                   std::make_shared<SilentStringsChordRule>(
                                       SilentStringsChoice::BetweenForefingerAndThumb)});
+        info.Notes(u"any inversion by default");
+    }
+    if (preset.re_entrant) {
         info.Unisons(true);
-        info.Notes(u"any inversion by default; unisons");
+        info.Notes(info.Notes() + u"; unisons");
     }
     return info;
 }

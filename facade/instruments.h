@@ -44,7 +44,7 @@ class TAVRILO_API InstrumentInfo {
         _defaultRules = std::move(value);
     }
     // True when the instrument's usual shapes sound one pitch on two strings (a re-entrant
-    // tuning), so a host should let a search list unisons.
+    // tuning), so a host should let a search list unisons (ChordFinder::Unisons).
     bool Unisons() const { return _unisons; }
     void Unisons(bool value) { _unisons = value; }
     // What the preset sets beyond the tuning, frets and span, in words; empty when nothing.

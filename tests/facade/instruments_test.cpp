@@ -75,21 +75,21 @@ TEST_F(InstrumentTest, TuningsMatchTheReference) {
     EXPECT_EQ(table[0].Tuning(), ChordFinder::GetStandardTuning());
 }
 
-TEST_F(InstrumentTest, OnlyTheReEntrantUkuleleChangesTheRules) {
+TEST_F(InstrumentTest, FourStringInstrumentsAllowAnyInversion) {
     for (const InstrumentInfo& info : ChordFinder::Instruments()) {
-        const bool re_entrant = info.Name() == u"ukulele";
-        EXPECT_EQ(info.DefaultRules().has_value(), re_entrant) << to_utf8(info.Name());
-        EXPECT_EQ(info.Unisons(), re_entrant) << to_utf8(info.Name());
-        EXPECT_EQ(info.Notes().empty(), !re_entrant) << to_utf8(info.Name());
+        const std::string name = to_utf8(info.Name());
+        const bool four = info.Tuning().size() == 4;
+        EXPECT_EQ(info.DefaultRules().has_value(), four) << name;
+        EXPECT_EQ(info.Unisons(), info.Name() == u"ukulele") << name;
+        EXPECT_EQ(info.Notes().empty(), !four) << name;
+        if (!info.DefaultRules()) continue;
+        // Any inversion, and silent strings only between thumb and forefinger.
+        std::vector<std::string> rules;
+        for (const auto& rule : *info.DefaultRules()) rules.push_back(describe(*rule));
+        EXPECT_EQ(rules, (std::vector<std::string>{"Inversion:0", "SilentStrings:0"})) << name;
     }
-    const std::optional<InstrumentInfo> ukulele = ChordFinder::Instrument(u"ukulele");
-    ASSERT_TRUE(ukulele && ukulele->DefaultRules());
-    // Any inversion, and silent strings only between thumb and forefinger.
-    std::vector<std::string> rules;
-    for (const auto& rule : *ukulele->DefaultRules()) rules.push_back(describe(*rule));
-    EXPECT_EQ(rules, (std::vector<std::string>{"Inversion:0", "SilentStrings:0"}));
     // Each lookup hands out rules of its own, so a host may edit them.
-    EXPECT_NE(ukulele->DefaultRules()->front(),
+    EXPECT_NE(ChordFinder::Instrument(u"ukulele")->DefaultRules()->front(),
               ChordFinder::Instrument(u"ukulele")->DefaultRules()->front());
 }
 
@@ -125,6 +125,39 @@ TEST_F(InstrumentTest, EveryPresetFindsAMajorChord) {
             }
         }
     }
+}
+
+// A preset applied as a host applies it: its instrument, its unisons and its rules.
+std::vector<std::string> first_natural(const std::u16string& instrument,
+                                       const std::vector<std::u16string>& chords) {
+    const InstrumentInfo info = *ChordFinder::Instrument(instrument);
+    ChordFinder finder;
+    finder.SetGuitar(info.Tuning(), info.NumberOfFrets(), 0, info.ChordMaxNumFrets());
+    finder.Unisons(info.Unisons());
+    finder.SetChordOrder(ChordOrder::Natural);
+    std::vector<std::string> first;
+    for (const std::u16string& chord : chords) {
+        finder.DoSavedSearch(chord, info.DefaultRules() ? &*info.DefaultRules() : nullptr);
+        first.push_back(finder.SearchResults().Count() > 0
+                            ? to_utf8(finder.SearchResults()[0].TextNotation())
+                            : "none");
+    }
+    finder.Unisons(false);
+    return first;
+}
+
+// The shape a chord chart prints first leads in the natural order.
+TEST_F(InstrumentTest, FamiliarShapesComeFirst) {
+    EXPECT_EQ(first_natural(u"ukulele", {u"C", u"Am", u"F", u"G", u"G7", u"C7", u"Dm", u"D"}),
+              (std::vector<std::string>{"[0 0R 0 3]", "[2R 0 0 0]", "[2 0 1R 0]", "[0R 2 3 2]",
+                                        "[0R 2 1 2]", "[0 0R 0 1]", "[2 2R 1 0]", "[2 2R 2 0]"}));
+    EXPECT_EQ(first_natural(u"mandolin", {u"G", u"C", u"D", u"Am", u"Em"}),
+              (std::vector<std::string>{"[0R 0 2 3]", "[0 2 3R 0]", "[2 0R 0 2]", "[2R 2 3 0]",
+                                        "[0 2R 2 0]"}));
+    EXPECT_EQ(first_natural(u"baritone-ukulele", {u"G", u"C", u"D"}),
+              (std::vector<std::string>{"[0 0R 0 3]", "[2 0 1R 0]", "[0R 2 3 2]"}));
+    EXPECT_EQ(first_natural(u"guitar", {u"C", u"G", u"Am"}),
+              (std::vector<std::string>{"[X 3R 2 0 1 0]", "[3R 2 0 0 0 3]", "[X 0R 2 2 1 0]"}));
 }
 
 }  // namespace
