@@ -234,19 +234,24 @@ class Window_walk {
         const int s = gstrings[level];
         const Walk_note* list = notes[s].data();
         const int m = k - 1 - level;  // notes chosen so far
+        int at = -1;                  // where this string's note stands, once one is placed
         for (int idx = from[s]; idx < to[s]; ++idx) {
             const Walk_note& note = list[idx];
             const bool at_first = has_first_fret || note.fret == start_fret;
             if (!at_first && !first_fret_below[level]) continue;
-            // Into pitch order: a note of this string goes before the equal pitches above.
-            int at = m;
+            // Into pitch order, a note of this string before the equal pitches above, in place
+            // of the string's previous note: as the list ascends, it moves up past the notes
+            // now below it.
+            if (at < 0) at = m;
+            while (at < m && chosen[at + 1]->pitch < note.pitch) {
+                chosen[at] = chosen[at + 1];
+                ++at;
+            }
             while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
                 chosen[at] = chosen[at - 1];
-                chosen_handles[at] = chosen_handles[at - 1];
                 --at;
             }
             chosen[at] = &note;
-            chosen_handles[at] = note.handle;
             const unsigned still_missing = missing & ~note.degree_bit;
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
                                     allow_unisons)) {
@@ -256,13 +261,10 @@ class Window_walk {
                     try_chord();
                 }
             }
-            // Swapped back out: a handful of entries, cheaper than the copy a loop of
-            // plain moves becomes.
-            for (int i = at; i < m; ++i) {
-                std::swap(chosen[i], chosen[i + 1]);
-                std::swap(chosen_handles[i], chosen_handles[i + 1]);
-            }
         }
+        // Taken back out, the notes above as they were: swaps of a handful of entries, cheaper
+        // than the copy a loop of plain moves becomes.
+        for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
     }
 
     // Every string has its note: the voicing test, then the playability evaluation.
@@ -273,7 +275,7 @@ class Window_walk {
         std::copy(chosen, chosen + k, voicing);
         if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
         Guitar_note_handle chord_notes[max_num_gstrings];
-        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
+        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen[i]->handle;
         const int capo = guitar.get_capo_idx();
         Chord_evaluator evaluator(chord_notes, k, capo, guitar.get_reach());
         if (!evaluator.is_chord_playable()) return;
@@ -311,7 +313,6 @@ class Window_walk {
     // The notes chosen so far in pitch order, equal pitches in string order, as the
     // enumeration hands a voicing on.
     const Walk_note* chosen[max_num_gstrings];
-    const Guitar_note_handle* chosen_handles[max_num_gstrings];
 };
 
 // The fingerings of one string subset whose open strings ring under stopped notes beyond
