@@ -211,11 +211,16 @@ class Window_walk {
         // string).
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
+        unsigned degrees = 0;
         for (int i = 0; i < k; ++i) {
             max_pitch_below[i] = highest;
             first_fret_below[i] = at_first;
+            degrees_below[i] = degrees;
             const Walk_note* list = notes[gstrings[i]].data();
             highest = std::max(highest, list[to[gstrings[i]] - 1].pitch);
+            for (int idx = from[gstrings[i]]; idx < to[gstrings[i]]; ++idx) {
+                degrees |= list[idx].degree_bit;
+            }
             int lowest = from[gstrings[i]];
             while (open_pass && lowest < to[gstrings[i]] &&
                    list[lowest].fret == guitar.get_capo_idx()) {
@@ -239,6 +244,9 @@ class Window_walk {
             const Walk_note& note = list[idx];
             const bool at_first = has_first_fret || note.fret == start_fret;
             if (!at_first && !first_fret_below[level]) continue;
+            // A required degree that no string below can sound fails every voicing here.
+            const unsigned still_missing = missing & ~note.degree_bit;
+            if ((still_missing & ~degrees_below[level]) != 0) continue;
             // Into pitch order, a note of this string before the equal pitches above, in place
             // of the string's previous note: as the list ascends, it moves up past the notes
             // now below it.
@@ -252,7 +260,6 @@ class Window_walk {
                 --at;
             }
             chosen[at] = &note;
-            const unsigned still_missing = missing & ~note.degree_bit;
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
                                     allow_unisons)) {
                 if (level > 0) {
@@ -310,6 +317,7 @@ class Window_walk {
     bool open_pass;
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
+    unsigned degrees_below[max_num_gstrings];  // the degree bits the strings below can sound
     // The notes chosen so far in pitch order, equal pitches in string order, as the
     // enumeration hands a voicing on.
     const Walk_note* chosen[max_num_gstrings];
