@@ -1,6 +1,7 @@
 #include "guitar/chord_evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "guitar/small_sort.h"
@@ -18,16 +19,30 @@ bool gh_note_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
     return a->get_gstring() < b->get_gstring();
 }
 
+std::array<const Guitar_note_handle*, max_num_gstrings> handles_of(const Guitar_note_handle* notes,
+                                                                   int num_notes) {
+    std::array<const Guitar_note_handle*, max_num_gstrings> handles{};
+    for (int i = 0; i < std::min(num_notes, static_cast<int>(max_num_gstrings)); ++i) {
+        handles[static_cast<std::size_t>(i)] = &notes[i];
+    }
+    return handles;
+}
+
 }  // namespace
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
+                                 int capo_idx_val, const Reach_settings& reach)
+    : Chord_evaluator(handles_of(gl_notes, num_notes_val).data(), num_notes_val, capo_idx_val,
+                      reach) {}
+
+Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val,
                                  int capo_idx_val, const Reach_settings& reach)
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     for (int i = 0; i < num_notes; ++i) {
-        notes_by_fret[i] = Evaluator_note(gl_notes[i]);
-        notes_by_gstr[i] = Evaluator_note(gl_notes[i]);
+        notes_by_fret[i] = Evaluator_note(*gl_notes[i]);
+        notes_by_gstr[i] = Evaluator_note(*gl_notes[i]);
     }
     // Both orders are total (one note per string), so any sort gives the same result.
     small_stable_sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);

@@ -32,6 +32,10 @@ class Chord_evaluator {
     // second barre in the barre step is playable.
     Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val,
                     const Reach_settings& reach = Reach_settings());
+    // The same on handles wherever they are, so that the enumeration judges a candidate
+    // before it copies (and counts) a handle of each note.
+    Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val, int capo_idx_val,
+                    const Reach_settings& reach = Reach_settings());
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
 

@@ -281,11 +281,13 @@ class Window_walk {
         const Voicing_note* voicing[max_num_gstrings];
         std::copy(chosen, chosen + k, voicing);
         if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
-        Guitar_note_handle chord_notes[max_num_gstrings];
-        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen[i]->handle;
+        const Guitar_note_handle* handles[max_num_gstrings];
+        for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
         const int capo = guitar.get_capo_idx();
-        Chord_evaluator evaluator(chord_notes, k, capo, guitar.get_reach());
+        Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
         if (!evaluator.is_chord_playable()) return;
+        Guitar_note_handle chord_notes[max_num_gstrings];
+        for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
         void* storage = res.allocate_chord();
         res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
                                                  guitar.get_num_gstrings(), evaluator));
