@@ -42,7 +42,7 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
 void GuitarChord::copy_fingering(const Guitar_chord& chord, Note_namer& names) {
     copy_fingering(static_cast<const Basic_guitar_chord&>(chord), names);
     // The natural score reads the fingers the record shows.
-    const Finger_assignment hand = assign_fingers(chord);
+    const Finger_assignment hand = chord.get_hand();
     _naturalScore = chord.get_natural_score(hand);
     show_hand(hand);
 }

@@ -209,9 +209,11 @@ void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
     chord.barre1_fret = has_barre1 ? barre1_fret : 0;
     chord.barre1_gstr = has_barre1 ? barre1_gstr : 0;
     chord.num_notes = num_notes;
-    chord.num_silent_gstrings = num_silent_gstrings;
-    chord.num_silent_gstrings_btw_index_n_thumb = num_silent_gstrings_btw_index_n_thumb;
-    chord.num_silent_gstrings_outside_chord = num_silent_gstrings_outside_chord;
+    chord.num_silent_gstrings = static_cast<std::int8_t>(num_silent_gstrings);
+    chord.num_silent_gstrings_btw_index_n_thumb =
+        static_cast<std::int8_t>(num_silent_gstrings_btw_index_n_thumb);
+    chord.num_silent_gstrings_outside_chord =
+        static_cast<std::int8_t>(num_silent_gstrings_outside_chord);
     chord.pl_score = pl_score;
 }
 

@@ -227,7 +227,35 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
 }
 
 float Guitar_chord::get_natural_score() const {
-    return has_natural_score ? natural_score : get_natural_score(assign_fingers(*this));
+    return has_natural_score ? natural_score : get_natural_score(get_hand());
+}
+
+Finger_assignment Guitar_chord::get_hand() const {
+    static_assert(Guitar::max_num_frets <= 127 && Finger_assignment::max_barres == 2);
+    if (!has_hand) {
+        const Finger_assignment full = assign_fingers(*this);
+        for (int s = 0; s < max_num_gstrings; ++s) hand.fingers[s] = full.fingers[s];
+        for (int i = 0; i < 2; ++i) {
+            const Finger_barre& barre = full.barres[static_cast<std::size_t>(i)];
+            hand.barres[i][0] = static_cast<std::int8_t>(barre.fret);
+            hand.barres[i][1] = static_cast<std::int8_t>(barre.first_gstr);
+            hand.barres[i][2] = static_cast<std::int8_t>(barre.last_gstr);
+            hand.barres[i][3] = static_cast<std::int8_t>(barre.finger);
+        }
+        hand.num_barres = static_cast<std::int8_t>(full.num_barres);
+        hand.num_fingers = static_cast<std::int8_t>(full.num_fingers);
+        has_hand = true;
+        return full;
+    }
+    Finger_assignment full;
+    for (int s = 0; s < max_num_gstrings; ++s) full.fingers[s] = hand.fingers[s];
+    for (int i = 0; i < 2; ++i) {
+        full.barres[static_cast<std::size_t>(i)] = {hand.barres[i][0], hand.barres[i][1],
+                                                    hand.barres[i][2], hand.barres[i][3]};
+    }
+    full.num_barres = hand.num_barres;
+    full.num_fingers = hand.num_fingers;
+    return full;
 }
 
 float Guitar_chord::get_natural_score(const Finger_assignment& hand) const {

@@ -202,6 +202,9 @@ class Guitar_chord : public Basic_guitar_chord {
     float get_natural_score() const override;
     // The same, given the fingers assign_fingers gives the fingering.
     float get_natural_score(const Finger_assignment& hand) const;
+    // What assign_fingers gives the fingering, worked out once: the natural order and the
+    // record both read it.
+    Finger_assignment get_hand() const;
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.
@@ -214,13 +217,25 @@ class Guitar_chord : public Basic_guitar_chord {
   private:
     friend class Chord_evaluator;
 
-    std::int32_t num_silent_gstrings = 0;
-    std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
-    std::int32_t num_silent_gstrings_outside_chord = 0;
-    std::int32_t complete_state = -1;
+    // A hand in bytes, so that it fits in room the fingering has anyway: every value is a
+    // fret, a string or a finger.
+    struct Packed_hand {
+        std::int8_t fingers[max_num_gstrings];
+        std::int8_t barres[2][4];  // fret, first string, last string, finger
+        std::int8_t num_barres;
+        std::int8_t num_fingers;
+    };
+
+    // Counts of at most seven strings, in bytes for the same reason.
+    std::int8_t num_silent_gstrings = 0;
+    std::int8_t num_silent_gstrings_btw_index_n_thumb = 0;
+    std::int8_t num_silent_gstrings_outside_chord = 0;
+    std::int8_t complete_state = -1;
     float pl_score = 0.0f;
     mutable float natural_score = 0.0f;
     mutable bool has_natural_score = false;
+    mutable bool has_hand = false;
+    mutable Packed_hand hand;
 };
 
 struct Less_by_mus_score {

@@ -335,6 +335,9 @@ TEST_P(CatalogueSweepTest, EveryFingeringHasAHand) {
             std::string broken = broken_rule(*chord, hand);
             if (broken.empty() && assign_typed_fingers(*chord) != hand)
                 broken = "another hand than the evaluator's for the same notes";
+            // The first read works the hand out, the second reads what the fingering kept.
+            if (broken.empty() && (chord->get_hand() != hand || chord->get_hand() != hand))
+                broken = "another hand kept than worked out";
             if (!broken.empty() && ++failures <= 10) {
                 Guitar_chord copy(*chord);
                 ADD_FAILURE() << copy.to_string(true) << ": " << broken;
