@@ -15,6 +15,7 @@
 #include "formula.h"
 #include "json.h"
 #include "options.h"
+#include "song_command.h"
 #include "text.h"
 
 #ifndef TAVRILO_VERSION
@@ -338,6 +339,9 @@ int run_types(const Options& options) {
 int run(int argc, const char* const* argv) {
     Options options;
     try {
+        if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
+            return run_song(argc - 1, argv + 1, terminal_width());
+        }
         options = parse_options(argc, argv);
         switch (options.mode) {
             case Mode::help:

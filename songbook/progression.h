@@ -1,0 +1,89 @@
+// The cost of playing a song, and its exact minimum over the fingerings considered.
+//
+// The cost of a song played with chosen fingerings is
+//
+//   the sum, over every chord of the song in order, of its fingering's difficulty
+//   + the sum, over every two consecutive chords, of the movement between their fingerings.
+//
+// Difficulty (lower is easier), of one fingering, relative to the capo (frets counted from
+// it, so a shape costs the same at any capo):
+//   1.0 for each fret of stretch between the lowest and the highest stopped fret;
+//   0.6 for each stopped note not under the barre (each needs a finger of its own);
+//   2.0 for a barre (the index finger pressing several strings takes strength);
+//   2.0 for each silent string between sounding strings (it has to be damped);
+//   0.8 for each silent string below or above the sounding ones (a fuller chord is the
+//       one charts print, worth more than a finger saved);
+//   0.4 for each fret the lowest stopped fret lies above the first (familiar shapes live
+//       near the nut).
+// Movement, from one fingering to the next:
+//   1.0 for each fret the hand shifts along the neck (the lowest stopped frets compared;
+//       a fingering of open strings only lets the hand stay where it is);
+//   1.0 for each finger that moves to another string or fret, 0.5 for each finger put
+//       down, 0.25 for each finger lifted; a finger that stays where it is costs nothing,
+//       so shapes sharing fingers flow.
+// So one fret of shift weighs as much as one finger moved, and a whole open chord (three or
+// four fingers) about as much as a jump of four frets.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "TavriloShared.h"
+
+namespace Velmora::songbook {
+
+// What the movement needs of a fingering: where the hand is, and where each finger
+// presses.
+struct Hand {
+    int position = 0;  // lowest stopped fret above the capo, 0 for open strings only
+    // For the index (1) to the little finger (4): the (string, fret) places it presses,
+    // empty when the finger is not used. Entry 0 is unused.
+    std::array<std::vector<std::pair<int, int>>, 5> fingers;
+};
+
+Hand hand_of(const GuitarChord& chord);
+
+// The finger the record gives each of its notes (in the order of Notes(), 0 for none), or
+// none when the records carry no fingers.
+std::optional<std::vector<int>> record_fingers(const GuitarChord& chord);
+
+// The instrument's number of strings, from the notation's entries.
+int string_count(const GuitarChord& chord);
+
+double difficulty(const GuitarChord& chord);
+double movement(const Hand& from, const Hand& to);
+
+// A cost to minimise: variable v takes one of its candidates (unary[v].size() of them,
+// at least one), paying unary[v][i], and each pair of variables pays its table.
+struct Cost_problem {
+    struct Pair {
+        int a = 0;
+        int b = 0;                 // a != b
+        std::vector<double> cost;  // cost[i * unary[b].size() + j] for a = i, b = j
+    };
+    std::vector<std::vector<double>> unary;
+    std::vector<Pair> pairs;
+};
+
+struct Cost_solution {
+    std::vector<int> choice;  // per variable, the candidate taken
+    double total = 0;
+    // False when the variables are too entangled for the exact method within
+    // `table_limit`; the choice is then a local minimum.
+    bool exact = true;
+};
+
+// The exact minimum by dynamic programming (variables eliminated one by one, fewest
+// neighbours first, each elimination tabulating the best cost of the rest). A chain of
+// chords costs O(n K^2); a song whose chords return to one another costs K to the power
+// of the largest set of chords an elimination joins, as long as a table stays within
+// `table_limit` entries.
+Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit = std::size_t{1} << 22);
+
+// The cost of one choice.
+double total_cost(const Cost_problem& problem, const std::vector<int>& choice);
+
+}  // namespace Velmora::songbook
