@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace Velmora::songbook {
@@ -107,7 +108,7 @@ double difficulty(const GuitarChord& chord) {
     const Shape shape = shape_of(chord);
     const bool barre = chord.HasBarre() && chord.BarreFret() > std::max(0, chord.CapoFret());
     double cost = 1.0 * (shape.highest - shape.lowest) + 0.6 * shape.stopped_alone +
-                  2.0 * shape.silent_inside + 0.8 * shape.silent_outside;
+                  3.0 * shape.silent_inside + 0.8 * shape.silent_outside;
     if (barre) cost += 2.0;
     if (shape.lowest > 1) cost += 0.4 * (shape.lowest - 1);
     return cost;
@@ -325,6 +326,91 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit) {
     solution.choice = assignment;
     solution.total = total_cost(problem, solution.choice);
     return solution;
+}
+
+Progression_plan plan_progression(const Progression& progression, Fingering_scope scope) {
+    const std::vector<std::size_t>& sequence = progression.sequence;
+    std::vector<std::vector<double>> difficulties;
+    std::vector<std::vector<Hand>> hands;
+    for (const std::vector<GuitarChord>& candidates : progression.chords) {
+        difficulties.emplace_back();
+        hands.emplace_back();
+        for (const GuitarChord& chord : candidates) {
+            difficulties.back().push_back(difficulty(chord));
+            hands.back().push_back(hand_of(chord));
+        }
+    }
+
+    // Variables: the distinct chords played (per chord) or the entries of the sequence.
+    std::vector<std::size_t> chord_of_variable;
+    std::vector<int> variable_of_entry(sequence.size(), -1);
+    std::vector<int> variable_of_chord(progression.chords.size(), -1);
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        int& variable = variable_of_chord[sequence[k]];
+        if (scope == Fingering_scope::per_occurrence || variable < 0) {
+            variable = static_cast<int>(chord_of_variable.size());
+            chord_of_variable.push_back(sequence[k]);
+        }
+        variable_of_entry[k] = variable;
+    }
+
+    Cost_problem problem;
+    problem.unary.resize(chord_of_variable.size());
+    for (std::size_t v = 0; v < chord_of_variable.size(); ++v) {
+        problem.unary[v].assign(difficulties[chord_of_variable[v]].size(), 0);
+    }
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        auto& unary = problem.unary[static_cast<std::size_t>(variable_of_entry[k])];
+        for (std::size_t i = 0; i < unary.size(); ++i) unary[i] += difficulties[sequence[k]][i];
+    }
+    // Movement between consecutive chords, one table per pair of variables, both
+    // directions summed into it.
+    std::map<std::pair<int, int>, std::size_t> pair_index;
+    for (std::size_t k = 1; k < sequence.size(); ++k) {
+        const int from = variable_of_entry[k - 1];
+        const int to = variable_of_entry[k];
+        if (from == to) continue;
+        const int a = std::min(from, to);
+        const int b = std::max(from, to);
+        const std::vector<Hand>& ha = hands[chord_of_variable[static_cast<std::size_t>(a)]];
+        const std::vector<Hand>& hb = hands[chord_of_variable[static_cast<std::size_t>(b)]];
+        auto [it, added] = pair_index.emplace(std::make_pair(a, b), problem.pairs.size());
+        if (added) problem.pairs.push_back({a, b, std::vector<double>(ha.size() * hb.size())});
+        std::vector<double>& table = problem.pairs[it->second].cost;
+        for (std::size_t i = 0; i < ha.size(); ++i) {
+            for (std::size_t j = 0; j < hb.size(); ++j) {
+                table[i * hb.size() + j] +=
+                    from == a ? movement(ha[i], hb[j]) : movement(hb[j], ha[i]);
+            }
+        }
+    }
+
+    const Cost_solution solution = minimise(problem);
+    Progression_plan plan;
+    plan.exact = solution.exact;
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        plan.choice.push_back(solution.choice[static_cast<std::size_t>(variable_of_entry[k])]);
+        plan.difficulty += difficulties[sequence[k]][static_cast<std::size_t>(plan.choice[k])];
+    }
+    plan.total = solution.total;
+    plan.movement = plan.total - plan.difficulty;
+    return plan;
+}
+
+double progression_cost(const Progression& progression, const std::vector<int>& choice) {
+    double total = 0;
+    for (std::size_t k = 0; k < progression.sequence.size(); ++k) {
+        const GuitarChord& chord =
+            progression.chords[progression.sequence[k]][static_cast<std::size_t>(choice[k])];
+        total += difficulty(chord);
+        if (k > 0) {
+            const GuitarChord& before =
+                progression
+                    .chords[progression.sequence[k - 1]][static_cast<std::size_t>(choice[k - 1])];
+            total += movement(hand_of(before), hand_of(chord));
+        }
+    }
+    return total;
 }
 
 }  // namespace Velmora::songbook

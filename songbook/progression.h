@@ -10,7 +10,8 @@
 //   1.0 for each fret of stretch between the lowest and the highest stopped fret;
 //   0.6 for each stopped note not under the barre (each needs a finger of its own);
 //   2.0 for a barre (the index finger pressing several strings takes strength);
-//   2.0 for each silent string between sounding strings (it has to be damped);
+//   3.0 for each silent string between sounding strings (it has to be damped, and the
+//       chord sounds thin);
 //   0.8 for each silent string below or above the sounding ones (a fuller chord is the
 //       one charts print, worth more than a finger saved);
 //   0.4 for each fret the lowest stopped fret lies above the first (familiar shapes live
@@ -85,5 +86,30 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit = st
 
 // The cost of one choice.
 double total_cost(const Cost_problem& problem, const std::vector<int>& choice);
+
+// Per chord, every occurrence of a chord takes the same fingering; per occurrence, each
+// takes its own.
+enum class Fingering_scope { per_chord, per_occurrence };
+
+// A progression to finger: each distinct chord's candidate fingerings (at least one), and
+// the chords in the order they are played, as indexes into `chords`.
+struct Progression {
+    std::vector<std::vector<GuitarChord>> chords;
+    std::vector<std::size_t> sequence;
+};
+
+struct Progression_plan {
+    std::vector<int> choice;  // per entry of the sequence, the candidate it plays
+    double total = 0;
+    double difficulty = 0;
+    double movement = 0;
+    bool exact = true;
+};
+
+// The fingerings of least song cost.
+Progression_plan plan_progression(const Progression& progression, Fingering_scope scope);
+
+// The song cost of playing entry k of the sequence with candidate choice[k].
+double progression_cost(const Progression& progression, const std::vector<int>& choice);
 
 }  // namespace Velmora::songbook

@@ -60,8 +60,6 @@ bool set_instrument(const Instrument& instrument, int capo) {
 
 struct Candidates {
     std::vector<GuitarChord> chords;  // easiest first
-    std::vector<double> difficulty;
-    std::vector<Hand> hands;
     bool defined = false;
 };
 
@@ -253,105 +251,46 @@ class Planner {
                 chord.candidates = defined(*definition, capo, plan);
             }
             if (!chord.candidates) chord.candidates = searched(chord, plan);
-            if (!chord.candidates) continue;
-            for (const GuitarChord& fingering : chord.candidates->chords) {
-                chord.candidates->difficulty.push_back(difficulty(fingering));
-                chord.candidates->hands.push_back(hand_of(fingering));
-            }
         }
         std::sort(plan.problems.begin(), plan.problems.end(), [](const auto& a, const auto& b) {
             return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
         });
 
-        // The song's chords that are played, in order.
-        std::vector<std::size_t> sequence;
+        // The song's chords that are played, in order, as a progression of the distinct
+        // chords that have fingerings.
+        Progression progression;
+        std::vector<int> entry_of(played.size(), -1);
+        for (std::size_t p = 0; p < played.size(); ++p) {
+            if (!played[p].candidates) continue;
+            entry_of[p] = static_cast<int>(progression.chords.size());
+            progression.chords.push_back(played[p].candidates->chords);
+        }
+        std::vector<std::size_t> marks;
         for (std::size_t m = 0; m < song.chords.size(); ++m) {
-            if (played[chord_of[m]].candidates) sequence.push_back(m);
+            if (entry_of[chord_of[m]] < 0) continue;
+            progression.sequence.push_back(static_cast<std::size_t>(entry_of[chord_of[m]]));
+            marks.push_back(m);
         }
-
-        const bool per_chord = options.scope == Fingering_scope::per_chord;
-        // Variables: the distinct chords (per chord) or the played chords (per occurrence).
-        std::vector<std::size_t> chord_of_variable;
-        std::vector<int> variable_of_mark(song.chords.size(), -1);
-        if (per_chord) {
-            std::vector<int> variable_of_chord(played.size(), -1);
-            for (std::size_t m : sequence) {
-                int& variable = variable_of_chord[chord_of[m]];
-                if (variable < 0) {
-                    variable = static_cast<int>(chord_of_variable.size());
-                    chord_of_variable.push_back(chord_of[m]);
-                }
-                variable_of_mark[m] = variable;
-            }
-        } else {
-            for (std::size_t m : sequence) {
-                variable_of_mark[m] = static_cast<int>(chord_of_variable.size());
-                chord_of_variable.push_back(chord_of[m]);
-            }
-        }
-        const auto candidates_of = [&](std::size_t variable) -> const Candidates& {
-            return *played[chord_of_variable[variable]].candidates;
-        };
-
-        Cost_problem problem;
-        problem.unary.resize(chord_of_variable.size());
-        for (std::size_t v = 0; v < chord_of_variable.size(); ++v) {
-            problem.unary[v].assign(candidates_of(v).difficulty.size(), 0);
-        }
-        for (std::size_t m : sequence) {
-            auto& unary = problem.unary[static_cast<std::size_t>(variable_of_mark[m])];
-            const Candidates& c = *played[chord_of[m]].candidates;
-            for (std::size_t i = 0; i < unary.size(); ++i) unary[i] += c.difficulty[i];
-        }
-        // Movement between consecutive played chords, one table per pair of variables.
-        std::map<std::pair<int, int>, std::size_t> pair_index;
-        for (std::size_t k = 1; k < sequence.size(); ++k) {
-            const int from = variable_of_mark[sequence[k - 1]];
-            const int to = variable_of_mark[sequence[k]];
-            if (from == to) continue;
-            const int a = std::min(from, to);
-            const int b = std::max(from, to);
-            auto [it, added] = pair_index.emplace(std::make_pair(a, b), problem.pairs.size());
-            const Candidates& ca = candidates_of(static_cast<std::size_t>(a));
-            const Candidates& cb = candidates_of(static_cast<std::size_t>(b));
-            if (added) {
-                problem.pairs.push_back(
-                    {a, b, std::vector<double>(ca.hands.size() * cb.hands.size())});
-            }
-            std::vector<double>& table = problem.pairs[it->second].cost;
-            for (std::size_t i = 0; i < ca.hands.size(); ++i) {
-                for (std::size_t j = 0; j < cb.hands.size(); ++j) {
-                    table[i * cb.hands.size() + j] += from == a
-                                                          ? movement(ca.hands[i], cb.hands[j])
-                                                          : movement(cb.hands[j], ca.hands[i]);
-                }
-            }
-        }
-
-        const Cost_solution solution = minimise(problem);
-        plan.exact = solution.exact;
-        plan.total = solution.total;
-        for (std::size_t m : sequence) {
-            const auto v = static_cast<std::size_t>(variable_of_mark[m]);
-            plan.difficulty +=
-                candidates_of(v).difficulty[static_cast<std::size_t>(solution.choice[v])];
-        }
-        plan.movement = plan.total - plan.difficulty;
+        const Progression_plan solved = plan_progression(progression, options.scope);
+        plan.exact = solved.exact;
+        plan.total = solved.total;
+        plan.difficulty = solved.difficulty;
+        plan.movement = solved.movement;
 
         // The planned chords: one per distinct chord and fingering, in order of first
         // appearance.
         std::map<std::pair<std::size_t, int>, int> planned_index;
-        for (std::size_t m : sequence) {
-            const auto v = static_cast<std::size_t>(variable_of_mark[m]);
-            const int choice = solution.choice[v];
-            const Played& chord = played[chord_of_variable[v]];
-            auto [it, added] = planned_index.emplace(std::make_pair(chord_of_variable[v], choice),
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            const std::size_t m = marks[k];
+            const int choice = solved.choice[k];
+            const Played& chord = played[chord_of[m]];
+            auto [it, added] = planned_index.emplace(std::make_pair(chord_of[m], choice),
                                                      static_cast<int>(plan.chords.size()));
             if (added) {
-                const Candidates& c = *chord.candidates;
-                plan.chords.push_back(
-                    {chord.name, chord.sounding, c.chords[static_cast<std::size_t>(choice)],
-                     c.difficulty[static_cast<std::size_t>(choice)], c.defined, 0});
+                const GuitarChord& fingering =
+                    chord.candidates->chords[static_cast<std::size_t>(choice)];
+                plan.chords.push_back({chord.name, chord.sounding, fingering, difficulty(fingering),
+                                       chord.candidates->defined, 0});
             }
             ++plan.chords[static_cast<std::size_t>(it->second)].occurrences;
             plan.played[m] = it->second;

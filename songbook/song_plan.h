@@ -17,6 +17,7 @@
 #include "TavriloShared.h"
 #include "chord_names.h"
 #include "chordpro.h"
+#include "progression.h"
 
 namespace Velmora::songbook {
 
@@ -28,8 +29,6 @@ struct Instrument {
     int frets = 0;            // 0: the library's default
     int span = 4;             // widest fret span of a fingering
 };
-
-enum class Fingering_scope { per_chord, per_occurrence };
 
 struct Plan_options {
     Instrument instrument;
