@@ -364,8 +364,9 @@ Song read_song(std::string text) {
 }
 
 std::string apply_edits(std::string_view text, std::vector<Text_edit> edits) {
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const Text_edit& a, const Text_edit& b) { return a.begin < b.begin; });
+    std::stable_sort(edits.begin(), edits.end(), [](const Text_edit& a, const Text_edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;

@@ -80,7 +80,8 @@ struct Text_edit {
     std::string text;
 };
 
-// The text with the edits applied; edits must not overlap (equal starts keep their order).
+// The text with the edits applied; edits must not overlap. An insertion (begin == end) at
+// the start of a replaced range goes before it; edits alike keep their order.
 std::string apply_edits(std::string_view text, std::vector<Text_edit> edits);
 
 // The line break the text uses ("\r\n" when its first line ends so, else "\n").
