@@ -15,6 +15,7 @@
 #include "formula.h"
 #include "json.h"
 #include "options.h"
+#include "refusals.h"
 #include "song_command.h"
 #include "text.h"
 
@@ -95,9 +96,13 @@ void for_each_input(const std::vector<std::string>& inputs,
         Line_buffer buffer;
         ssize_t length;
         errno = 0;
+        bool first = true;
         while ((length = getline(&buffer.data, &buffer.capacity, stdin)) >= 0) {
-            const std::string line =
-                trim(std::string_view(buffer.data, static_cast<std::size_t>(length)));
+            std::string_view text(buffer.data, static_cast<std::size_t>(length));
+            // Editors on some systems begin a UTF-8 file with a byte-order mark.
+            if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+            first = false;
+            const std::string line = trim(text);
             if (!line.empty()) handle(line);
             errno = 0;
         }
@@ -138,11 +143,17 @@ std::u16string shown(const std::u16string& text, bool ascii) {
     return ascii ? to_ascii(text) : text;
 }
 
-std::u16string count_text(int count, int limit) {
+// `without_rules`: how many there are without the rules, when the rules left none.
+std::u16string count_text(int count, int limit, std::optional<int> without_rules) {
     std::u16string text =
         count == 0 ? u"no fingerings"
                    : widen(std::to_string(count)) + (count == 1 ? u" fingering" : u" fingerings");
     if (limit < count) text += u", showing " + widen(std::to_string(limit));
+    if (count == 0 && without_rules) {
+        text += *without_rules == 0 ? u", none without the rules either"
+                                    : u" with the rules, " + widen(std::to_string(*without_rules)) +
+                                          u" without them (try --no-rules)";
+    }
     return text;
 }
 
@@ -152,7 +163,8 @@ struct Chord_result {
     std::u16string chord_text;  // with the library's signs
     std::optional<std::u16string> error;
     int count = 0;
-    std::vector<GuitarChord> fingerings;  // the first `--limit` of them
+    std::optional<int> count_without_rules;  // when rules left no fingering
+    std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
     std::vector<std::u16string> rules;
 };
@@ -184,12 +196,17 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
+    if (result.count == 0 && !result.rules.empty()) {
+        const ChordFinder::RuleList none;
+        finder.DoSavedSearch(result.chord_text, &none);
+        result.count_without_rules = finder.SearchResults().Count();
+    }
     return result;
 }
 
 std::string chord_json(const Options& options, const Chord_result& result) {
     Json_writer json(options.ascii);
-    json.begin_object().key(u"chord").value(result.typed);
+    json.begin_object().key(u"chord").value(result.error ? clipped(result.typed) : result.typed);
     if (result.error) {
         json.key(u"error").value(*result.error).end_object();
         return json.str();
@@ -216,7 +233,8 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string header = result.chord_text;
     if (!result.description.name.empty()) header += separator + result.description.name;
     header += separator + result.description.formula;
-    header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()));
+    header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()),
+                                     result.count_without_rules);
     if (options.capo && *options.capo > 0) {
         header += u", capo " + widen(std::to_string(*options.capo));
     }
@@ -252,7 +270,7 @@ int run_chords(const Options& options) {
         if (result.error) {
             all_found = false;
             // An empty text has nothing to name in front of the message.
-            report((result.typed.empty() ? std::string() : to_utf8(result.typed) + ": ") +
+            report((result.typed.empty() ? std::string() : to_utf8(echoed(result.typed)) + ": ") +
                    to_utf8(*result.error));
         }
         flush_out();
@@ -271,19 +289,24 @@ int run_parse(const Options& options) {
         const std::u16string typed = from_utf8(typed_utf8);
         std::optional<std::u16string> error;
         std::optional<GuitarChord> chord = ChordFinder::ConstructChord(typed, error);
+        if (chord) {
+            error = below_capo(*chord);
+            if (error) chord.reset();
+        }
         if (options.json) {
             Json_writer json(options.ascii);
-            json.begin_object().key(u"fingering").value(typed);
+            json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
             if (chord)
                 write_fingering_members(json, *chord);
             else
-                json.key(u"error").value(error.value_or(u""));
+                json.key(u"error").value(refusal_text(error.value_or(u""), false));
             json.end_object();
             write_out(json.str() + "\n");
             flush_out();
         }
         if (!chord) {
-            report(typed_utf8 + ": " + to_utf8(error.value_or(u"")));
+            report(to_utf8(echoed(typed)) + ": " +
+                   to_utf8(refusal_text(error.value_or(u""), true)));
             all_read = false;
         } else if (!options.json) {
             fingerings.push_back(*chord);
@@ -390,7 +413,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo: error reading standard input: %s\n",
                      std::strerror(error.error != 0 ? error.error : EIO));
     } catch (const Velmora::LibraryLoadException& error) {
-        report(std::string("cannot load the chord catalogue: ") + error.what());
+        report("cannot load the chord catalogue " + error.CataloguePath() + ": " + error.what());
     } catch (const Velmora::Exception& error) {
         report(error.what());
     } catch (const char* message) {

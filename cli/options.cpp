@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "option_modes.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -29,6 +30,20 @@ int number_option(const std::string& name, const std::string& value) {
     if (!number) throw Usage_error("invalid number " + quoted(value) + " for " + name);
     return *number;
 }
+
+// A number the library takes as it is: it would quietly replace one outside [low, high].
+int ranged_option(const std::string& name, const std::string& value, int low, int high) {
+    const int number = number_option(name, value);
+    if (number < low || number > high) {
+        throw Usage_error(name + " " + value + " is out of range (" + std::to_string(low) + " to " +
+                          std::to_string(high) + ")");
+    }
+    return number;
+}
+
+// The library's limits for the instrument.
+constexpr int max_frets = 36;
+constexpr int max_span = 8;
 
 bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -198,10 +213,8 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
     }
     if (kind == "top-degree") {
         need_value("top-degree=3");
-        // Written 2, 4 and 6 are the degrees 9, 11 and 13 an octave down.
         static const std::pair<const char*, int> degrees[] = {
-            {"1", 1},   {"3", 3},   {"5", 5}, {"7", 7},  {"9", 9},
-            {"11", 11}, {"13", 13}, {"2", 9}, {"4", 11}, {"6", 13}};
+            {"1", 1}, {"3", 3}, {"5", 5}, {"7", 7}, {"9", 9}, {"11", 11}, {"13", 13}};
         for (const auto& [name, degree] : degrees) {
             if (*value == name) return std::make_shared<TopNoteDegreeChordRule>(degree);
         }
@@ -289,6 +302,7 @@ Options parse_options(int argc, const char* const* argv) {
     bool types_mode = false;
     bool version = false;
     bool operands_only = false;
+    std::vector<std::string> given;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -310,6 +324,7 @@ Options parse_options(int argc, const char* const* argv) {
 
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        given.push_back(name);
         std::optional<std::string> inline_value;
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
@@ -363,11 +378,11 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (name == "--tuning") {
             options.tuning = parse_tuning(value);
         } else if (name == "--frets") {
-            options.frets = number_option(name, value);
+            options.frets = ranged_option(name, value, 1, max_frets);
         } else if (name == "--capo") {
-            options.capo = number_option(name, value);
+            options.capo = ranged_option(name, value, 0, max_frets - 1);
         } else if (name == "--span") {
-            options.span = number_option(name, value);
+            options.span = ranged_option(name, value, 0, max_span);
         } else if (name == "--order") {
             options.order = parse_order(value);
         } else if (name == "--limit") {
@@ -385,11 +400,15 @@ Options parse_options(int argc, const char* const* argv) {
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
     if (types_mode) {
-        if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
         options.mode = Mode::types;
     } else if (parse_mode) {
-        if (options.inputs.empty()) throw Usage_error("no fingering given");
         options.mode = Mode::parse;
+    }
+    check_options_apply(options.mode, given);
+    if (types_mode) {
+        if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
+    } else if (parse_mode) {
+        if (options.inputs.empty()) throw Usage_error("no fingering given");
     } else if (options.inputs.empty()) {
         throw Usage_error("no chord given");
     }
@@ -429,9 +448,10 @@ Output:
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
                       names with octave (E3,A3,D4,G4,B4,E5) or pitch numbers (40 = E3)
-  --frets N           number of frets (0 or less: 12; at most 36)
-  --capo N            capo fret (below the number of frets; 0: none)
-  --span N            widest fret span of one fingering (at most 8)
+  --frets N           number of frets, 1 to 36
+  --capo N            capo fret (below the number of frets; 0: none); frets are
+                      still counted from the nut, in typed fingerings as in results
+  --span N            widest fret span of one fingering, 0 to 8
 
 Rules (without these, the library's defaults apply: root position, and silent strings
 only between thumb and forefinger; every --rule replaces them, in the order given):
@@ -464,7 +484,8 @@ to the rules never carries over to the next. Diagrams fill the width of the term
 (COLUMNS, else the terminal's, else 80).
 
 Exit status: 0 on success, 1 if a chord or fingering was refused (the others are still
-shown) or output failed, 2 for a usage error.
+shown) or output failed, 2 for a usage error (an option that does not apply to the mode
+and a value out of range are usage errors too).
 
 Examples:
   tavrilo Am7                         diagrams of A minor seventh

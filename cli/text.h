@@ -2,6 +2,7 @@
 // and output can be folded back to plain ASCII. The library's wide text is UTF-16.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ int display_width(const std::u16string& text);
 
 // Control characters (line breaks, tabs) become spaces, so that a message stays one line.
 std::u16string one_line(const std::u16string& text);
+
+// Refused input as a message quotes it: control characters escaped (\n, \t, \r, \xHH) and
+// the text cut after `limit` characters with an ellipsis, so that a huge line stays a short
+// message.
+std::u16string echoed(std::u16string_view text, std::size_t limit = 60);
+
+// The same cut without the escapes, for JSON, whose writer escapes what it must.
+std::u16string clipped(std::u16string_view text, std::size_t limit = 60);
 
 // Leading and trailing spaces, tabs and line ends removed.
 std::string trim(std::string_view text);

@@ -1,6 +1,7 @@
-# Install rules: the shared library with the catalogue in the same folder (the library looks
-# for chord_types.xml beside its own module file), the public headers, and a CMake package so
-# that a host writes find_package(TavriloShared CONFIG REQUIRED) and links
+# Install rules: the shared library with the catalogue in a folder of their own, lib/tavrilo
+# (the library looks for chord_types.xml beside its own module file, and the shared lib/
+# folder is no place for a bare data file), the public headers, and a CMake package so that
+# a host writes find_package(TavriloShared CONFIG REQUIRED) and links
 # TavriloShared::TavriloShared. Components: Runtime (library and catalogue), Development
 # (headers and package files) and CLI (the tavrilo command, when it is built).
 include(CMakePackageConfigHelpers)
@@ -10,14 +11,14 @@ set(TAVRILO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TavriloShared)
 if(WIN32)
   set(TAVRILO_MODULE_DIR ${CMAKE_INSTALL_BINDIR})
 else()
-  set(TAVRILO_MODULE_DIR ${CMAKE_INSTALL_LIBDIR})
+  set(TAVRILO_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/tavrilo)
 endif()
 
 install(TARGETS TavriloShared EXPORT TavriloSharedTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${TAVRILO_MODULE_DIR}
     COMPONENT Runtime
     NAMELINK_COMPONENT Development
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  ARCHIVE DESTINATION ${TAVRILO_MODULE_DIR} COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/chord_types.xml
@@ -61,7 +62,7 @@ install(FILES
 function(tavrilo_install_cli)
   if(TARGET tavrilo)
     set_target_properties(tavrilo PROPERTIES
-      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+      INSTALL_RPATH "$ORIGIN/../${TAVRILO_MODULE_DIR}")
     install(TARGETS tavrilo
       RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
       COMPONENT CLI)

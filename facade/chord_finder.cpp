@@ -28,7 +28,7 @@ void require_library() {
     try {
         ensure_library_loaded();
     } catch (const char* message) {
-        throw LibraryLoadException(widen(message));
+        throw LibraryLoadException(widen(message), catalogue_path());
     }
 }
 
@@ -41,6 +41,7 @@ void check_index(int index, int limit) {
 // ---- Pitch functions ----
 
 std::optional<std::u16string> ChordFinder::GetPitchName(int pitch, bool longName) {
+    const auto lock = library_lock();
     char16_t buf[max_pitch_name_len + 1];
     const int len = get_pitch_name(buf, pitch, true, longName);
     if (len == 0) return std::nullopt;
@@ -48,12 +49,14 @@ std::optional<std::u16string> ChordFinder::GetPitchName(int pitch, bool longName
 }
 
 int ChordFinder::GetPitch(const std::u16string& pitchName) {
+    const auto lock = library_lock();
     int pitch;
     int len;
     return get_pitch(pitch, pitchName, true, len, true) ? pitch : -1;
 }
 
 int ChordFinder::ParsePitch(const std::u16string& str, int start, int& stop) {
+    const auto lock = library_lock();
     if (start < 0 || static_cast<std::size_t>(start) > str.size()) return -1;
     int pitch;
     int len;
@@ -66,6 +69,7 @@ int ChordFinder::ParsePitch(const std::u16string& str, int start, int& stop) {
 }
 
 std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
+    const auto lock = library_lock();
     int pitch;
     int len;
     if (!get_pitch(pitch, chordSpec, false, len, true)) return std::u16string();
@@ -75,6 +79,7 @@ std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
 // ---- Library functions ----
 
 std::vector<int> ChordFinder::GetStandardTuning() {
+    const auto lock = library_lock();
     require_library();
     const int* std_tuning;
     classical_guitar.get_std_tuning(std_tuning);
@@ -84,6 +89,7 @@ std::vector<int> ChordFinder::GetStandardTuning() {
 
 std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& chordDiagramString,
                                                        std::optional<std::u16string>& error) {
+    const auto lock = library_lock();
     require_library();
     std::string narrow;
     narrow.reserve(chordDiagramString.size() * 2 + 1);
@@ -107,6 +113,7 @@ std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& cho
 // ---- Lifecycle ----
 
 ChordFinder::ChordFinder() {
+    const auto lock = library_lock();
     require_library();
     const int count = chord_shape_mgr.get_num_shapes();
     _chordTypes.reserve(static_cast<std::size_t>(count));
@@ -114,12 +121,16 @@ ChordFinder::ChordFinder() {
 }
 
 ChordFinder::~ChordFinder() {
+    const auto lock = library_lock();
     for (const Subscription& s : subscriptions) {
         if (std::shared_ptr<ChordRule> rule = s.rule.lock()) rule->PropertyChanged(s.token);
     }
+    // Released here rather than after the body: the collection's handles are shared state.
+    chord_coln.reset();
 }
 
 void ChordFinder::Terminate() {
+    const auto lock = library_lock();
     chord_coln.reset();
 }
 
@@ -127,6 +138,7 @@ void ChordFinder::Terminate() {
 
 void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
                             int chordMaxNumFrets) {
+    const auto lock = library_lock();
     int pitches[max_num_gstrings];
     const int count = static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
     std::copy(tuning.begin(), tuning.begin() + count, pitches);
@@ -137,11 +149,13 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
 }
 
 void ChordFinder::Search() {
+    const auto lock = library_lock();
     SetChordBasicSpec(_chordSpec, true);
 }
 
 void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
                                 const RuleList* rules) {
+    const auto lock = library_lock();
     if (rules != nullptr) {
         // Copied first: a handler run by the search may change the caller's list.
         const RuleList given = *rules;
@@ -153,6 +167,7 @@ void ChordFinder::DoSavedSearch(const std::optional<std::u16string>& chordSpec,
 }
 
 void ChordFinder::SetChordOrder(ChordOrder order) {
+    const auto lock = library_lock();
     chord_comparator_id = static_cast<Chord_comparator_id>(order);
     if (!chord_coln) return;
     chord_coln->reorder(chord_comparator_id);
@@ -319,6 +334,7 @@ std::shared_ptr<ChordRule> rule_for_filter(Chord_predicate* filter) {
 }  // namespace
 
 std::shared_ptr<ChordRule> ChordFinder::GetRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return nullptr;
     check_index(index, _rules.Count());
     if (index >= num_filters()) return nullptr;
@@ -349,6 +365,7 @@ void ChordFinder::ResetRules() {
 }
 
 void ChordFinder::InsertEmptyRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, _rules.Count() + 1);
     if (index > num_filters()) throw std::out_of_range("rule index out of range");
@@ -358,6 +375,7 @@ void ChordFinder::InsertEmptyRule(int index) {
 }
 
 void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, std::min(_rules.Count(), num_filters()));
     std::shared_ptr<ChordRule> rule = MakeRule(ruleChoice);
@@ -375,6 +393,7 @@ void ChordFinder::ChangeRule(int index, ChordRuleChoice ruleChoice) {
 }
 
 void ChordFinder::RemoveRule(int index) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     check_index(index, std::min(_rules.Count(), num_filters()));
     chord_coln->remove_predicate(index);
@@ -383,6 +402,7 @@ void ChordFinder::RemoveRule(int index) {
 }
 
 void ChordFinder::ReplaceRules(const RuleList* newRules) {
+    const auto lock = library_lock();
     if (!chord_coln || newRules == nullptr) return;
     chord_coln->clear();
     for (int i = 0; i < static_cast<int>(newRules->size()); ++i) {
@@ -394,6 +414,7 @@ void ChordFinder::ReplaceRules(const RuleList* newRules) {
 }
 
 void ChordFinder::OnRuleChange(ChordRule& source, const PropertyChangedEventArgs&) {
+    const auto lock = library_lock();
     if (!chord_coln) return;
     int index = -1;
     for (int i = 0; i < _rules.Count(); ++i) {

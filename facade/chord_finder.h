@@ -3,7 +3,16 @@
 //
 // Process-wide state shared by every finder: the instrument, the fingering cache (three
 // chords) and the result order. Everything runs on the caller's thread, and every list and
-// property notification reaches its observers before the call returns.
+// property notification reaches its observers, on that thread, before the call returns.
+//
+// Threads: every member and static function here, every rule property setter and every
+// rule subscription takes library_lock() (host_contract.h), one process-wide recursive
+// lock, for the whole call. Finders may therefore live on several threads at once, and a
+// handler that calls back into the library on its own thread still works. Calls from
+// different threads run one at a time. The inline accessors (ChordSpec, SearchResults,
+// Rules, the note lists, ChordTypes) and the lists and rules they return are read without
+// the lock: a host that reads them while another thread may drive the same finder holds
+// library_lock() meanwhile.
 //
 // Defined answers for every host input:
 // - Chord texts and notations of any length and content are read without fault; a bad chord
@@ -28,7 +37,8 @@
 // - The first call that needs the library (constructing a finder, GetStandardTuning,
 //   ConstructChord) reads chord_types.xml beside the library; if it cannot, it raises
 //   LibraryLoadException with the reader's message, and the next such call tries again.
-//   Reading the catalogue makes the library's folder the process's current directory.
+//   The catalogue is opened by its absolute path; the process's current directory is
+//   never changed.
 #pragma once
 
 #include <cstdint>

@@ -18,10 +18,12 @@ ChordRule& ChordRule::operator=(const ChordRule&) {
 ChordRule::~ChordRule() = default;
 
 event_token ChordRule::PropertyChanged(PropertyChangedHandler handler) {
+    const auto lock = library_lock();
     return property_changed.subscribe(std::move(handler));
 }
 
 void ChordRule::PropertyChanged(event_token token) {
+    const auto lock = library_lock();
     property_changed.unsubscribe(token);
 }
 
@@ -59,46 +61,55 @@ void set_mutable(int idx, Guitar_chord_coln& coln, Update update, Make make) {
 // ---- Property setters ----
 
 void InversionChordRule::Inversion(InversionChoice value) {
+    const auto lock = library_lock();
     _inversion = value;
     OnPropertyChanged(u"Inversion");
 }
 
 void SilentStringsChordRule::SilentStrings(SilentStringsChoice value) {
+    const auto lock = library_lock();
     _silentStrings = value;
     OnPropertyChanged(u"SilentStrings");
 }
 
 void NumberOfNotesChordRule::NumberOfNotes(NumberOfNotesChoice value) {
+    const auto lock = library_lock();
     _numberOfNotes = value;
     OnPropertyChanged(u"NumberOfNotes");
 }
 
 void TopNoteDegreeChordRule::TopNoteDegree(int value) {
+    const auto lock = library_lock();
     _degree = value;
     OnPropertyChanged(u"TopNoteDegree");
 }
 
 void NotePitchChordRule::PitchComparison(PitchComparisonChoice value) {
+    const auto lock = library_lock();
     _pitchComparison = value;
     OnPropertyChanged(u"PitchComparison");
 }
 
 void NotePitchChordRule::Pitch(int value) {
+    const auto lock = library_lock();
     _pitch = value;
     OnPropertyChanged(u"Pitch");
 }
 
 void NoteClassChordRule::Note(NoteClassChoice value) {
+    const auto lock = library_lock();
     _note = value;
     OnPropertyChanged(u"Note");
 }
 
 void FretChordRule::FretComparison(FretComparisonChoice value) {
+    const auto lock = library_lock();
     _fretComparison = value;
     OnPropertyChanged(u"FretComparison");
 }
 
 void FretChordRule::Fret(int value) {
+    const auto lock = library_lock();
     _fret = value;
     OnPropertyChanged(u"Fret");
 }

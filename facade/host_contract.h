@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -227,8 +228,22 @@ class TAVRILO_API Exception : public std::runtime_error {
 // reader's (for instance "expected <"). A later call tries again.
 class TAVRILO_API LibraryLoadException : public Exception {
   public:
-    explicit LibraryLoadException(const std::u16string& message) : Exception(message) {}
+    explicit LibraryLoadException(const std::u16string& message, std::string path = {})
+        : Exception(message), catalogue_path(std::move(path)) {}
+    // The file the library tried to read, as the file system names it.
+    const std::string& CataloguePath() const { return catalogue_path; }
+
+  private:
+    std::string catalogue_path;
 };
+
+// The one process-wide lock that every call into the library takes, for as long as the call
+// runs. It is recursive, so a handler may call back into the library on its own thread.
+// A host holds it to read a finder's lists, or the rules in them, while another thread may
+// drive that same finder, or to make several calls one step (for instance SetGuitar and a
+// Search that must see that instrument). A handler must not wait for another thread that
+// calls the library: that thread waits for the lock the handler's caller holds.
+TAVRILO_API std::unique_lock<std::recursive_mutex> library_lock();
 
 // UTF-8 and UTF-16 conversions the facade and its hosts use at their edges. Invalid input
 // becomes U+FFFD rather than failing.

@@ -53,9 +53,20 @@ namespace {
 bool catalogue_loaded = false;
 }
 
+std::string catalogue_path() {
+    static const std::string path = get_resource_path() + "chord_types.xml";
+    return path;
+}
+
+namespace {
+// Found while the library loads: a module named by a relative path is resolved against the
+// directory the process had then, before a host could change it.
+[[maybe_unused]] const bool catalogue_found_at_load = !catalogue_path().empty();
+}  // namespace
+
 void ensure_library_loaded() {
     if (catalogue_loaded) return;
-    Chord_shape_mgr loaded(get_resource_path() + "/chord_types.xml");
+    Chord_shape_mgr loaded(catalogue_path());
     chord_shape_mgr.swap(loaded);
     catalogue_loaded = true;
 }

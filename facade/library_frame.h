@@ -1,12 +1,17 @@
 // The process-wide objects every finder shares, and loading of the catalogue.
 #pragma once
 
+#include <string>
+
 namespace Velmora {
 
 // Reads the catalogue the first time the library is needed. A failed read throws the
 // catalogue's message text (a bare text such as "expected <"), leaves nothing half-built
 // and is tried again by the next call.
 void ensure_library_loaded();
+
+// The absolute path of chord_types.xml, in the folder of the library's module file.
+std::string catalogue_path();
 
 // True once the catalogue has been read.
 bool is_library_loaded();

@@ -9,6 +9,7 @@
 namespace Velmora {
 
 GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
+    const auto lock = library_lock();
     const std::string& text = chord.to_string(true);
     _textNotation.assign(text.begin(), text.end());
     _numberOfFrets = chord_generator.get_chord_max_num_frets();

@@ -11,9 +11,20 @@ if(NOT TAVRILO_SANITIZE)
       -DCONFIG=$<CONFIG>
       -DGENERATOR=${CMAKE_GENERATOR}
       -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+      -DWITH_CLI=$<TARGET_EXISTS:tavrilo>
       -P ${CMAKE_CURRENT_LIST_DIR}/install/run_install_test.cmake)
   set_tests_properties(install_consumer PROPERTIES
     RESOURCE_LOCK tavrilo_install
     LABELS install
     TIMEOUT 600)
+endif()
+
+# The main job builds without the packages only tests and benchmarks need.
+if(NOT TAVRILO_SANITIZE)
+  add_test(NAME release_without_test_packages
+    COMMAND ${CMAKE_COMMAND}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DWORK_DIR=${PROJECT_BINARY_DIR}/release-without-test-packages
+      -P ${CMAKE_CURRENT_LIST_DIR}/install/run_without_test_packages.cmake)
+  set_tests_properties(release_without_test_packages PROPERTIES LABELS install TIMEOUT 900)
 endif()

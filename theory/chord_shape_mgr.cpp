@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -13,18 +14,28 @@ namespace Velmora {
 
 std::string get_resource_path() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&get_resource_path), &info) != 0 &&
-        info.dli_fname != nullptr) {
-        std::string module = info.dli_fname;
-        const std::size_t slash = module.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string folder = slash == 0 ? std::string("/") : module.substr(0, slash);
-            // Failing to change folder leaves the current one; opening the catalogue then
-            // reports the missing file.
-            (void)chdir(folder.c_str());
-        }
+    if (dladdr(reinterpret_cast<void*>(&get_resource_path), &info) == 0 ||
+        info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+        return "./";
     }
-    return "./";
+    std::string module = info.dli_fname;
+    if (module.find('/') == std::string::npos) {
+        // A program started through PATH is named without its folder; the kernel knows it.
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) return "./";
+        module.assign(self, static_cast<std::size_t>(n));
+    }
+    std::string folder = module.substr(0, module.rfind('/') + 1);
+    // Absolute and without "..": a relative name ("bin/../lib/tavrilo/...") is resolved
+    // against the current directory, which the library never changes.
+    if (std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr),
+                                                         &std::free);
+        real) {
+        folder = real.get();
+        if (folder.back() != '/') folder += '/';
+    }
+    return folder;
 }
 
 Chord_shape_mgr::Chord_shape_mgr(std::istream& in) {

@@ -11,8 +11,9 @@
 
 namespace Velmora {
 
-// Makes the folder of the library's own module file the process's current directory and
-// returns "./", the path the catalogue is opened under.
+// The folder of the library's own module file as an absolute path ending in "/", the
+// folder the catalogue is read from ("./" if the module cannot be found). The process's
+// current directory stays as it is, so a host's relative paths keep their meaning.
 std::string get_resource_path();
 
 class Chord_shape_mgr {

@@ -826,25 +826,30 @@ TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
 // ---- Typed fingerings ----
 
 TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
-    const Json chord = json_chord({"C", "--no-rules"});
-    std::string input;
-    for (const std::string& notation : notations(chord)) input += notation + "\n";
-    const Result parsed = run({"--parse", "--json", "-"}, with_input(input));
-    EXPECT_EQ(parsed.status, 0) << parsed.err;
-    const std::vector<Json> lines = json_lines(parsed);
-    ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Json& found = chord["fingerings"][i];
-        EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
-        EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
-        EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
-        // A typed fingering marks only the root its notation names.
-        auto expected = notes_by_string(found);
-        const std::vector<std::string> parts = entries(found["notation"].text);
-        for (auto& [string, fret, pitch, root] : expected) {
-            root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
+    // Under a capo too: typed frets count from the nut, as results print them.
+    for (const char* capo : {"0", "3"}) {
+        SCOPED_TRACE(capo);
+        const Json chord = json_chord({"C", "--no-rules", "--capo", capo});
+        std::string input;
+        for (const std::string& notation : notations(chord)) input += notation + "\n";
+        const Result parsed = run({"--parse", "--json", "--capo", capo, "-"}, with_input(input));
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        const std::vector<Json> lines = json_lines(parsed);
+        ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Json& found = chord["fingerings"][i];
+            EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
+            EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
+            EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
+            // A typed fingering marks only the root its notation names.
+            auto expected = notes_by_string(found);
+            const std::vector<std::string> parts = entries(found["notation"].text);
+            for (auto& [string, fret, pitch, root] : expected) {
+                root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
+            }
+            EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
+            EXPECT_EQ(lines[i]["capo"].integer(), std::stoi(capo));
         }
-        EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
     }
 }
 
@@ -1023,6 +1028,113 @@ TEST_F(Cli, WriteErrorsAreReported) {
     const Result closed = run({"--no-rules", "C", "G", "Am"}, gone);
     EXPECT_NE(closed.status, 0);
     EXPECT_EQ(closed.err, "");
+}
+
+// ---- What the command refuses, and how it says so ----
+
+struct Refusal_case {
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    int status;
+    std::string err;  // all of stderr, the usage hint left out
+};
+
+TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
+    const std::string long_chord = "C" + std::string(99, 'x');
+    const std::string long_fingering = "x3" + std::string(100, 'a');
+    const Refusal_case cases[] = {
+        // Values the library would quietly replace with others.
+        {{"C", "--frets", "37"}, "", 2, "--frets 37 is out of range (1 to 36)"},
+        {{"C", "--frets", "0"}, "", 2, "--frets 0 is out of range (1 to 36)"},
+        {{"C", "--span", "100"}, "", 2, "--span 100 is out of range (0 to 8)"},
+        {{"C", "--span", "-1"}, "", 2, "--span -1 is out of range (0 to 8)"},
+        {{"C", "--capo", "-1"}, "", 2, "--capo -1 is out of range (0 to 35)"},
+        // Rule values outside their set.
+        {{"C", "--rule", "top-degree=4"},
+         "",
+         2,
+         "invalid value '4' for rule top-degree (1, 3, 5, 7, 9, 11 or 13)"},
+        // Options that do not apply to the mode chosen.
+        {{"--types", "--capo", "2"}, "", 2, "--capo does not apply to --types"},
+        {{"--types", "--limit", "1"}, "", 2, "--limit does not apply to --types"},
+        {{"--parse", "x32010", "--rule", "no-barre"}, "", 2, "--rule does not apply to --parse"},
+        {{"--parse", "x32010", "--no-rules"}, "", 2, "--no-rules does not apply to --parse"},
+        {{"--order", "ease", "--parse", "x32010"}, "", 2, "--order does not apply to --parse"},
+        {{"--parse", "x32010", "--limit", "1"}, "", 2, "--limit does not apply to --parse"},
+        // Refused input, quoted in at most 60 characters, control characters escaped.
+        {{"Cx\ty\x01\x7f"}, "", 1, "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type\n"},
+        {{long_chord}, "", 1, "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type\n"},
+        {{"--parse", long_fingering},
+         "",
+         1,
+         "tavrilo: x3" + std::string(58, 'a') +
+             "\u2026: Invalid fret starting at: " + std::string(60, 'a') + "\u2026\n"},
+        // A typed fret below the capo cannot sound.
+        {{"--parse", "x32010", "--capo", "2"},
+         "",
+         1,
+         "tavrilo: x32010: fret 0 lies below the capo at fret 2 (frets count from the nut)\n"},
+        // A byte-order mark before the first chord is no part of it.
+        {{"-", "--limit", "0"},
+         "\xEF\xBB\xBF"
+         "Am\nC\n",
+         0,
+         ""},
+    };
+    for (const Refusal_case& c : cases) {
+        const Result result = run(c.args, with_input(c.input));
+        const std::string expected =
+            c.status == 2 ? "tavrilo: " + c.err + "\nTry 'tavrilo --help'.\n" : c.err;
+        EXPECT_EQ(result.status, c.status) << c.args[0] << " " << expected;
+        EXPECT_EQ(result.err, expected);
+        if (c.status == 2) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(Cli, AHugeRefusedLineGivesAShortMessage) {
+    const std::string line(1 << 20, 'Q');
+    const Result chords = run({"-"}, with_input(line + "\n"));
+    EXPECT_EQ(chords.status, 1);
+    EXPECT_LT(chords.err.size(), 200u) << chords.err.substr(0, 300);
+    const Result json = run({"-", "--json"}, with_input(line + "\n"));
+    EXPECT_LT(json.out.size(), 200u);
+    EXPECT_EQ(parse_json(json.out)["chord"].text, std::string(60, 'Q') + "\u2026");
+
+    const Result fingering = run({"--parse", "--json", "-"}, with_input("x3" + line + "\n"));
+    EXPECT_EQ(fingering.status, 1);
+    EXPECT_LT(fingering.err.size(), 200u) << fingering.err.substr(0, 300);
+    EXPECT_LT(fingering.out.size(), 300u);
+}
+
+TEST_F(Cli, AByteOrderMarkIsSkipped) {
+    const Result result = run({"-", "--json", "--limit", "0"}, with_input("\xEF\xBB\xBF"
+                                                                          "Am\n"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(json_lines(result).at(0)["chord"].text, "Am");
+}
+
+TEST_F(Cli, RulesThatLeaveNothingSayWhatIsThereWithoutThem) {
+    const int all = json_chord({"C", "--no-rules"})["count"].integer();
+    ASSERT_GT(all, 0);
+    const std::vector<std::string> lines = run({"C", "--rule", "top-pitch<30"}).out_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "C · major · 1, 3, 5 · no fingerings with the rules, " +
+                            std::to_string(all) + " without them (try --no-rules)");
+    // Without rules there is nothing to suggest.
+    const Result none = run({"C", "--no-rules", "--span", "0"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.out.find("no fingerings\n"), std::string::npos) << none.out;
+}
+
+TEST_F(Cli, UnderACapoATypedFretSoundsAsItDoesInResults) {
+    // The G string at the capo sounds A; the diagram draws it open under the capo.
+    const Json chord = json_chord({"--parse", "[X 4 4 2 3 2]", "--capo", "2"});
+    const Json& g_string = chord["notes"][2];
+    EXPECT_EQ(g_string["fret"].integer(), 2);
+    EXPECT_EQ(g_string["pitch"].integer(), 57);
+    EXPECT_EQ(g_string["name"].text, "A4");
 }
 
 }  // namespace

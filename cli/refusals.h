@@ -1,0 +1,20 @@
+// How the command refuses typed input it cannot take.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "TavriloShared.h"
+
+namespace Velmora::cli {
+
+// The library's message for a refused fingering, whose quote of the rest of the text is cut
+// like any other echo of the input (escaped for a message line when `escape`).
+std::u16string refusal_text(const std::u16string& message, bool escape);
+
+// Why a typed fingering cannot sound under the capo in force, or none. Frets count from the
+// nut under a capo too, as search results print them: a fret below the capo lies under it,
+// and one at the capo is the open string under it.
+std::optional<std::u16string> below_capo(const GuitarChord& chord);
+
+}  // namespace Velmora::cli
