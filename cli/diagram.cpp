@@ -179,7 +179,8 @@ void trim_right(std::u16string& line) {
 
 }  // namespace
 
-std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width) {
+std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width,
+                               const std::vector<std::u16string>& headings) {
     if (chords.empty()) return {};
     const Glyphs& glyphs = ascii ? ascii_glyphs : unicode_glyphs;
 
@@ -193,6 +194,10 @@ std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool asci
     int cell = 1;
     for (std::size_t i = 0; i < chords.size(); ++i) {
         diagrams.push_back(draw(chords[i], layouts[i], rows, glyphs, ascii));
+        if (!headings.empty()) {
+            const std::u16string heading = i < headings.size() ? headings[i] : u"";
+            diagrams.back().insert(diagrams.back().begin(), ascii ? to_ascii(heading) : heading);
+        }
         for (std::u16string& line : diagrams.back()) {
             trim_right(line);
             cell = std::max(cell, display_width(line));

@@ -27,7 +27,9 @@ namespace Velmora::cli {
 
 // The diagrams of `chords`, as many side by side as fit in `width` columns (at least one),
 // rows of diagrams separated by a blank line; every line ends with "\n". All diagrams of
-// one call have the same height, so that their note names line up.
-std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width);
+// one call have the same height, so that their note names line up. With `headings`, one
+// for each chord, each diagram is headed by its line of text.
+std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width,
+                               const std::vector<std::u16string>& headings = {});
 
 }  // namespace Velmora::cli

@@ -14,6 +14,7 @@
 #include "diagram.h"
 #include "formula.h"
 #include "json.h"
+#include "naming.h"
 #include "options.h"
 #include "refusals.h"
 #include "song_command.h"
@@ -285,6 +286,8 @@ int run_parse(const Options& options) {
     }
     bool all_read = true;
     std::vector<GuitarChord> fingerings;
+    std::vector<std::u16string> headings;
+    int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
         std::optional<std::u16string> error;
@@ -296,10 +299,14 @@ int run_parse(const Options& options) {
         if (options.json) {
             Json_writer json(options.ascii);
             json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
-            if (chord)
+            if (chord) {
                 write_fingering_members(json, *chord);
-            else
+                if (options.mode == Mode::name) {
+                    write_names_member(json, ChordFinder::NameChord(*chord));
+                }
+            } else {
                 json.key(u"error").value(refusal_text(error.value_or(u""), false));
+            }
             json.end_object();
             write_out(json.str() + "\n");
             flush_out();
@@ -308,12 +315,19 @@ int run_parse(const Options& options) {
             report(to_utf8(echoed(typed)) + ": " +
                    to_utf8(refusal_text(error.value_or(u""), true)));
             all_read = false;
+        } else if (options.mode == Mode::name && !options.json) {
+            // Each fingering with its list of names, as soon as it is read.
+            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord,
+                                                                 ChordFinder::NameChord(*chord),
+                                                                 options.ascii, terminal_width()));
+            flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
+            headings.push_back(best_name(*chord));
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(render_diagrams(fingerings, options.ascii, terminal_width()));
+    write_out(render_diagrams(fingerings, options.ascii, terminal_width(), headings));
     return all_read ? 0 : 1;
 }
 
@@ -376,6 +390,7 @@ int run(int argc, const char* const* argv) {
             case Mode::types:
                 return run_types(options);
             case Mode::parse:
+            case Mode::name:
                 return run_parse(options);
             case Mode::chords:
                 return run_chords(options);

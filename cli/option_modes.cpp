@@ -13,8 +13,8 @@ constexpr unsigned in(Mode mode) {
 // Every option that does not apply to every mode has a row; a new mode adds itself to the
 // rows of the options it takes, a new option adds a row.
 constexpr unsigned searching = in(Mode::chords);
-constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse);
-constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::types);
+constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
 
 struct Scope {
     std::string_view option;
@@ -34,6 +34,8 @@ std::string mode_name(Mode mode) {
             return "--parse";
         case Mode::types:
             return "--types";
+        case Mode::name:
+            return "--name";
         default:
             return "a chord search";
     }

@@ -299,6 +299,7 @@ std::u16string rule_to_text(const ChordRule& rule) {
 Options parse_options(int argc, const char* const* argv) {
     Options options;
     bool parse_mode = false;
+    bool name_mode = false;
     bool types_mode = false;
     bool version = false;
     bool operands_only = false;
@@ -343,8 +344,8 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",  "--version", "--ascii",   "--json",
-                                                "--types", "--parse",   "--no-rules"};
+            static const char* const flags[] = {"--help",  "--version", "--ascii",    "--json",
+                                                "--types", "--parse",   "--no-rules", "--name"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -364,6 +365,8 @@ Options parse_options(int argc, const char* const* argv) {
             types_mode = true;
         } else if (name == "--parse") {
             parse_mode = true;
+        } else if (name == "--name") {
+            name_mode = true;
         } else if (name == "--no-rules") {
             if (options.rule_mode == Rule_mode::given) {
                 throw Usage_error("--no-rules cannot be combined with --rule");
@@ -399,15 +402,18 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     }
     if (types_mode && parse_mode) throw Usage_error("--types and --parse cannot be combined");
+    if (name_mode && (types_mode || parse_mode)) {
+        throw Usage_error("--name cannot be combined with --parse or --types");
+    }
     if (types_mode) {
         options.mode = Mode::types;
-    } else if (parse_mode) {
-        options.mode = Mode::parse;
+    } else if (parse_mode || name_mode) {
+        options.mode = name_mode ? Mode::name : Mode::parse;
     }
     check_options_apply(options.mode, given);
     if (types_mode) {
         if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
-    } else if (parse_mode) {
+    } else if (parse_mode || name_mode) {
         if (options.inputs.empty()) throw Usage_error("no fingering given");
     } else if (options.inputs.empty()) {
         throw Usage_error("no chord given");
@@ -419,6 +425,7 @@ std::string help_text() {
     return R"(Usage: tavrilo [OPTION]... CHORD...
        tavrilo [OPTION]... -            (one chord per line from standard input)
        tavrilo --parse [OPTION]... FINGERING...
+       tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
        tavrilo song [OPTION]... FILE    (fingerings for a ChordPro song: song --help)
 
@@ -474,7 +481,13 @@ only between thumb and forefinger; every --rule replaces them, in the order give
 Other modes:
   --parse             read each operand as a fingering in text notation ("[X 3R 2 0 1 0]"
                       or x32010; R marks the root, B the lowest string of a barre) on the
-                      instrument given, and draw it
+                      instrument given, and draw it headed by the chord it plays
+  --name              read each operand as a fingering like --parse, draw it and list
+                      every chord of the catalogue its notes play, best first: the root
+                      in the bass before a slash chord, a bass in the chord before one
+                      outside it, fewer missing optional degrees, the simpler type
+                      (--json: fingering, notation, startFret, capo, barre, notes, and
+                      names, each with chord, root, bass, name, formula and missing)
   --types             list the chord types: symbol, name and formula
   -h, --help          show this help
   --version           show the version
@@ -496,6 +509,7 @@ Examples:
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation
+  tavrilo --name x02210 x32030        what chords these fingerings play
 )";
 }
 

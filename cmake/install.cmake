@@ -32,6 +32,7 @@ install(FILES
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_rules.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/records.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_finder.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_name.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo
   COMPONENT Development)
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "chord_finder.h"
+#include "chord_name.h"
 #include "chord_rules.h"
 #include "host_contract.h"
 #include "records.h"

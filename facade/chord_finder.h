@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "chord_name.h"
 #include "chord_rules.h"
 #include "host_contract.h"
 #include "records.h"
@@ -82,6 +83,16 @@ class TAVRILO_API ChordFinder {
     // current instrument, or none with `error` set to the reason; `error` is none on success.
     static std::optional<GuitarChord> ConstructChord(const std::u16string& chordDiagramString,
                                                      std::optional<std::u16string>& error);
+    // Every catalogue chord that the sounding pitches of `chord` play, best first (see
+    // NameNotes).
+    static std::vector<ChordName> NameChord(const GuitarChord& chord);
+    // Every catalogue chord type and root that explain `pitches` (the lowest is the bass), best
+    // first: the root in the bass before a slash name, a bass in the chord before one outside
+    // it, fewer missing optional degrees, fewer degrees, catalogue order. Every note plays a
+    // degree (but a bass outside the chord, heard only at the bottom) and every degree not
+    // marked optional sounds. None for no pitches or when nothing explains them. Like
+    // ConstructChord, it reads the catalogue on first use.
+    static std::vector<ChordName> NameNotes(const std::vector<int>& pitches);
 
     // ---- Lifecycle ----
 

@@ -405,6 +405,7 @@ struct Diagram_case {
 TEST_F(Cli, DrawsDiagramsAsExpected) {
     const Diagram_case cases[] = {
         {{"--parse", "x32010"},
+         "C\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕\n"
          "│  │  │  │  ●  │\n"
@@ -418,6 +419,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   C  E  G  C  E\n"
          "[X 3 2 0 1 0]\n"},
         {{"--parse", "x32010", "--ascii"},
+         "C\n"
          "x        o     o\n"
          "+==+==+==+==+==+\n"
          "|  |  |  |  *  |\n"
@@ -432,6 +434,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X 3 2 0 1 0]\n"},
         // The root marked, on a stopped and on an open string.
         {{"--parse", "[X 3R 2 0 1 0]"},
+         "C\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕\n"
          "│  │  │  │  ●  │\n"
@@ -445,6 +448,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   C  E  G  C  E\n"
          "[X 3R 2 0 1 0]\n"},
         {{"--parse", "[X 0R 2 2 1 0]", "--ascii"},
+         "Am\n"
          "x  R           o\n"
          "+==+==+==+==+==+\n"
          "|  |  |  |  *  |\n"
@@ -459,6 +463,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X 0R 2 2 1 0]\n"},
         // A barre across all six strings.
         {{"--parse", "[1RB 3 3 2 1 1]"},
+         "F\n"
          "\n"
          "╒══╤══╤══╤══╤══╕\n"
          "◆━━━━━━━━━━━●━━●\n"
@@ -473,6 +478,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[1RB 3 3 2 1 1]\n"},
         // Away from the nut: the first fret's number beside the grid.
         {{"--parse", "[X X 10R 9 8 8]", "--ascii"},
+         "C\n"
          "x  x\n"
          "+--+--+--+--+--+\n"
          "|  |  |  |  *  * 8\n"
@@ -487,6 +493,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "[X X 10R 9 8 8]\n"},
         // With a capo, open marks sound at the capo fret.
         {{"--capo", "2", "--parse", "[X 5R 4 2 3 2]"},
+         "D\n"
          "×        ○     ○\n"
          "╒══╤══╤══╤══╤══╕ capo 2\n"
          "│  │  │  │  ●  │\n"
@@ -500,6 +507,7 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "   D  F♯ A  D  F♯\n"
          "[X 5R 4 2 3 2]\n"},
     };
+    // Each diagram is headed by the best name of its notes.
     for (const Diagram_case& c : cases) {
         const Result result = run(c.args);
         EXPECT_EQ(result.status, 0) << c.args.back() << "\n" << result.err;
@@ -514,17 +522,19 @@ TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
     Run_options wide;
     wide.columns = "54";
     const std::vector<std::string> three = run(args, wide).out_lines();
-    ASSERT_EQ(three.size(), 12u);
-    EXPECT_EQ(three[0], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
-    EXPECT_EQ(three[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
+    ASSERT_EQ(three.size(), 13u);
+    EXPECT_EQ(three[0], "C                  Am                 Em");
+    EXPECT_EQ(three[1], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
+    EXPECT_EQ(three[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
 
     Run_options narrow;
     narrow.columns = "53";
     const std::vector<std::string> two_then_one = run(args, narrow).out_lines();
-    ASSERT_EQ(two_then_one.size(), 25u);  // a blank line between the rows of diagrams
-    EXPECT_EQ(two_then_one[11], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
-    EXPECT_EQ(two_then_one[12], "");
-    EXPECT_EQ(two_then_one[24], "[0 2 2 0 0 0]");
+    ASSERT_EQ(two_then_one.size(), 27u);  // a blank line between the rows of diagrams
+    EXPECT_EQ(two_then_one[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
+    EXPECT_EQ(two_then_one[13], "");
+    EXPECT_EQ(two_then_one[14], "Em");
+    EXPECT_EQ(two_then_one[26], "[0 2 2 0 0 0]");
 }
 
 TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
@@ -865,6 +875,84 @@ TEST_F(Cli, ParsePrintsTheLibrarysMessage) {
               "{\"fingering\": \"x3a010\", \"error\": \"Invalid fret starting at: a010\"}\n");
 }
 
+// ---- Naming typed fingerings ----
+
+TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
+    const Result result = run({"--name", "x02210", "xxxx01"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Am\n"
+              "×  ○           ○\n"
+              "╒══╤══╤══╤══╤══╕\n"
+              "│  │  │  │  ●  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  ●  ●  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "└──┴──┴──┴──┴──┘\n"
+              "   A  E  A  C  E\n"
+              "[X 0 2 2 1 0]\n"
+              "Am    minor  1, ♭3, 5\n"
+              "C6/A  sixth  1, 3, (5), 6  (no 5)\n"
+              "\n"
+              "\n"
+              "×  ×  ×  ×  ○\n"
+              "╒══╤══╤══╤══╤══╕\n"
+              "│  │  │  │  │  ●\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "├──┼──┼──┼──┼──┤\n"
+              "│  │  │  │  │  │\n"
+              "└──┴──┴──┴──┴──┘\n"
+              "            B  F\n"
+              "[X X X X 0 1]\n"
+              "no chord type of the catalogue fits these notes\n");
+    const std::vector<std::string> ascii = run({"--name", "--ascii", "2x0232"}).out_lines();
+    ASSERT_EQ(ascii.size(), 16u);
+    EXPECT_EQ(ascii[0], "D/F#");
+    EXPECT_EQ(ascii[13], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[14], "F#m#5  minor augmented   1, b3, #5");
+    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+}
+
+TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
+    const Result result = run({"--name", "--json", "-", "xxxx01"}, with_input("8x798x\nx3a010\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tavrilo: x3a010: Invalid fret starting at: a010\n");
+    const std::vector<Json> lines = json_lines(result);
+    ASSERT_EQ(lines.size(), 3u);
+    const Json& sixth = lines[0];
+    EXPECT_EQ(sixth["fingering"].text, "8x798x");
+    EXPECT_EQ(sixth["notation"].text, "[8 X 7 9 8 X]");
+    EXPECT_EQ(sixth["notes"].items.size(), 4u);
+    ASSERT_GE(sixth["names"].items.size(), 2u);
+    EXPECT_EQ(sixth["names"][0], parse_json(R"({"chord": "C6", "root": "C", "bass": null,)"
+                                            R"( "name": "sixth", "formula": "1, 3, (5), 6",)"
+                                            R"( "missing": []})"));
+    EXPECT_EQ(sixth["names"][1],
+              parse_json(R"({"chord": "Am7/C", "root": "A", "bass": "C", "name": "minor seventh",)"
+                         R"( "formula": "1, ♭3, (5), ♭7", "missing": []})"));
+    EXPECT_EQ(lines[1], parse_json(R"({"fingering": "x3a010",)"
+                                   R"( "error": "Invalid fret starting at: a010"})"));
+    EXPECT_EQ(lines[2]["fingering"].text, "xxxx01");
+    EXPECT_TRUE(lines[2]["names"].items.empty());
+    EXPECT_EQ(lines[2]["names"].type, Json::Type::array);
+    // Missing degrees as the formula labels them.
+    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][1]["missing"],
+              parse_json(R"(["5"])"));
+}
+
+TEST_F(Cli, NameReadsFingeringsOnTheInstrumentGiven) {
+    const Result dropped =
+        run({"--tuning", "D3,A3,D4,G4,B4,E5", "--name", "--json", "000232", "[0 0 0 2 3 2]"});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    for (const Json& line : json_lines(dropped)) EXPECT_EQ(line["names"][0]["chord"].text, "D");
+}
+
 // ---- Order and limit ----
 
 TEST_F(Cli, OrderSortsTheSameFingerings) {
@@ -928,11 +1016,11 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
     for (const char* word :
-         {"--ascii",    "--json",      "--limit",    "--order",     "--tuning",        "--frets",
-          "--capo",     "--span",      "--no-rules", "--rule",      "--parse",         "--types",
-          "inversion=", "top-note=",   "bass-note=", "complete",    "silent-strings=", "notes=",
-          "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=", "start-fret=",     "end-fret=",
-          "Examples:",  "Exit status"}) {
+         {"--ascii",   "--json",     "--limit",     "--order",    "--tuning",    "--frets",
+          "--capo",    "--span",     "--no-rules",  "--rule",     "--parse",     "--types",
+          "--name",    "inversion=", "top-note=",   "bass-note=", "complete",    "silent-strings=",
+          "notes=",    "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=", "start-fret=",
+          "end-fret=", "Examples:",  "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(run({"C", "-h"}).out, help.out);
@@ -971,6 +1059,9 @@ TEST_F(Cli, ExitCodes) {
         {{"--rule", "no-barre=yes", "C"}, "rule no-barre takes no value"},
         {{"--no-rules", "--rule", "no-barre", "C"}, "--no-rules cannot be combined with --rule"},
         {{"--parse"}, "no fingering given"},
+        {{"--name"}, "no fingering given"},
+        {{"--name", "--parse", "x32010"}, "--name cannot be combined with --parse or --types"},
+        {{"--types", "--name"}, "--name cannot be combined with --parse or --types"},
         {{"--types", "C"}, "--types takes no chord"},
     };
     for (const auto& [args, message] : usage) {

@@ -1,0 +1,75 @@
+#include "naming.h"
+
+#include <algorithm>
+
+#include "diagram.h"
+#include "text.h"
+
+namespace Velmora::cli {
+
+namespace {
+
+std::u16string joined(const std::vector<std::u16string>& parts) {
+    std::u16string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? u"" : u", ") + parts[i];
+    return text;
+}
+
+std::u16string padded(std::u16string text, int width) {
+    text.append(static_cast<std::size_t>(std::max(0, width - display_width(text))), u' ');
+    return text;
+}
+
+}  // namespace
+
+std::u16string best_name(const GuitarChord& chord) {
+    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
+    return names.empty() ? std::u16string() : names.front().Text();
+}
+
+void write_names_member(Json_writer& json, const std::vector<ChordName>& names) {
+    json.key(u"names").begin_array();
+    for (const ChordName& name : names) {
+        json.begin_object().key(u"chord").value(name.Text()).key(u"root").value(name.Root());
+        json.key(u"bass");
+        if (name.Bass())
+            json.value(*name.Bass());
+        else
+            json.null();
+        json.key(u"name").value(name.ChordType().Name());
+        json.key(u"formula").value(name.ChordType().Formula());
+        json.key(u"missing").begin_array();
+        for (const std::u16string& degree : name.MissingDegrees()) json.value(degree);
+        json.end_array().end_object();
+    }
+    json.end_array();
+}
+
+std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
+                            bool ascii, int width) {
+    const auto shown = [ascii](const std::u16string& text) {
+        return ascii ? to_ascii(text) : text;
+    };
+    const std::u16string heading = names.empty() ? u"" : names.front().Text();
+    std::u16string text = render_diagrams({chord}, ascii, width, {heading});
+    if (names.empty()) return text + u"no chord type of the catalogue fits these notes\n";
+
+    int chord_width = 0;
+    int name_width = 0;
+    for (const ChordName& name : names) {
+        chord_width = std::max(chord_width, display_width(shown(name.Text())));
+        name_width = std::max(name_width, display_width(shown(name.ChordType().Name())));
+    }
+    for (const ChordName& name : names) {
+        std::u16string line = padded(shown(name.Text()), chord_width + 2) +
+                              padded(shown(name.ChordType().Name()), name_width + 2) +
+                              shown(name.ChordType().Formula());
+        if (!name.MissingDegrees().empty()) {
+            line += u"  (no " + shown(joined(name.MissingDegrees())) + u")";
+        }
+        text += line + u"\n";
+    }
+    return text;
+}
+
+}  // namespace Velmora::cli

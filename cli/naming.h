@@ -1,0 +1,24 @@
+// The names of typed fingerings (--name): the chords their notes play, best first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TavriloShared.h"
+#include "json.h"
+
+namespace Velmora::cli {
+
+// The best name of a fingering, or "" when no chord type of the catalogue fits it.
+std::u16string best_name(const GuitarChord& chord);
+
+// "names": [{"chord", "root", "bass", "name", "formula", "missing"}, ...] as a member of the
+// object being written; "bass" is null for a root in the bass.
+void write_names_member(Json_writer& json, const std::vector<ChordName>& names);
+
+// The fingering's diagram headed by its best name, then one line per name: chord text,
+// chord type name, formula and the optional degrees that do not sound.
+std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
+                            bool ascii, int width);
+
+}  // namespace Velmora::cli

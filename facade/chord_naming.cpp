@@ -1,0 +1,57 @@
+// ChordFinder's naming of fingerings and pitches, over the catalogue the library has read.
+#include <memory>
+
+#include "facade/chord_finder.h"
+#include "facade/library_frame.h"
+#include "theory/chord_namer.h"
+
+namespace Velmora {
+
+namespace {
+
+// The catalogue never changes once read, so one namer serves the process; it is built after
+// the catalogue and goes down before it.
+const Chord_namer& namer() {
+    try {
+        ensure_library_loaded();
+    } catch (const char* message) {
+        const std::string text = message;
+        throw LibraryLoadException(std::u16string(text.begin(), text.end()));
+    }
+    static const Chord_namer catalogue_namer(chord_shape_mgr);
+    return catalogue_namer;
+}
+
+ChordName make_record(const Chord_name& name) {
+    ChordName record;
+    record.Text(name.text);
+    record.Root(get_chart_name(name.root));
+    if (name.bass >= 0) record.Bass(get_chart_name(name.bass));
+    record.ChordType(ChordTypeInfo(name.shape));
+    std::vector<std::u16string> missing;
+    missing.reserve(name.missing.size());
+    for (const Chord_shape_note* note : name.missing) missing.push_back(note->get_mus_notation());
+    record.MissingDegrees(std::move(missing));
+    return record;
+}
+
+}  // namespace
+
+std::vector<ChordName> ChordFinder::NameChord(const GuitarChord& chord) {
+    const auto lock = library_lock();
+    std::vector<int> pitches;
+    pitches.reserve(chord.Notes().size());
+    for (const GuitarChordNote& note : chord.Notes()) pitches.push_back(note.Pitch());
+    return NameNotes(pitches);
+}
+
+std::vector<ChordName> ChordFinder::NameNotes(const std::vector<int>& pitches) {
+    const auto lock = library_lock();
+    const std::vector<Chord_name> names = namer().get_names(pitches);
+    std::vector<ChordName> records;
+    records.reserve(names.size());
+    for (const Chord_name& name : names) records.push_back(make_record(name));
+    return records;
+}
+
+}  // namespace Velmora

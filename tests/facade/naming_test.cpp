@@ -1,0 +1,288 @@
+// Naming fingerings: the names musicians give common shapes, best first; the records; every
+// name's text read back by Search; and every fingering a search finds named as the chord
+// that was searched.
+#include <climits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "facade_support.h"
+
+namespace {
+
+using namespace facade_test;
+
+using NamingTest = FacadeTest;
+
+const char* const chart_names[12] = {"C",  "C♯", "D",  "E♭", "E",  "F",
+                                     "F♯", "G",  "A♭", "A",  "B♭", "B"};
+
+std::vector<std::string> texts(const std::vector<ChordName>& names) {
+    std::vector<std::string> out;
+    for (const ChordName& name : names) out.push_back(to_utf8(name.Text()));
+    return out;
+}
+
+GuitarChord typed(const std::u16string& notation) {
+    std::optional<std::u16string> error;
+    std::optional<GuitarChord> chord = ChordFinder::ConstructChord(notation, error);
+    if (!chord) throw std::runtime_error(to_utf8(notation + u": " + error.value_or(u"")));
+    return *chord;
+}
+
+std::vector<int> pitches_of(const GuitarChord& chord) {
+    std::vector<int> pitches;
+    for (const GuitarChordNote& note : chord.Notes()) pitches.push_back(note.Pitch());
+    return pitches;
+}
+
+TEST_F(NamingTest, NamesFingeringsBestFirst) {
+    struct Case {
+        const char* fingering;
+        std::vector<std::string> leading;  // the first names, in order
+        bool all = false;                  // and no others
+    };
+    const Case cases[] = {
+        // Open chords.
+        {"x32010", {"C", "Em♯5/C"}},
+        {"x02210", {"Am", "C6/A"}, true},
+        {"022000", {"Em", "G6/E"}, true},
+        {"320003", {"G"}},
+        {"xx0232", {"D"}},
+        {"022100", {"E"}},
+        {"xx0231", {"Dm", "F6/D"}, true},
+        {"x02220", {"A"}},
+        {"320001", {"G7"}, true},
+        {"020100", {"E7"}, true},
+        {"x02020", {"A7"}},
+        {"xx0212", {"D7"}},
+        {"x21202", {"B7"}, true},
+        {"x32000", {"Cmaj7"}},
+        {"xx3210", {"Fmaj7"}},
+        {"022030", {"Em7", "G6/E"}, true},
+        {"xx0211", {"Dm7", "F6/D"}},
+        {"x02212", {"Am6", "F♯m7♭5/A"}},
+        {"x32030", {"CMadd9"}},
+        {"x00010", {"Am7add11", "Am11"}},
+        // Barres.
+        {"133211", {"F"}},
+        {"x13331", {"B♭"}},
+        {"355433", {"G"}},
+        {"x24432", {"Bm", "D6/B"}, true},
+        {"133111", {"Fm", "A♭6/F"}, true},
+        {"x35543", {"Cm", "E♭6/C"}, true},
+        {"x35343", {"Cm7", "E♭6/C"}},
+        // Slash chords: a first-inversion triad reads as the minor augmented and minor flat
+        // sixth on its bass too, which charts do not write.
+        {"032010", {"C/E", "Em♯5", "Em♭6"}, true},
+        {"2x0232", {"D/F♯", "F♯m♯5", "F♯m♭6"}, true},
+        {"x20033", {"G/B", "G5/B", "Bm♯5", "Bm♭6"}, true},
+        {"x0x211", {"F/A", "Am♯5", "Am♭6"}},
+        {"3x2210", {"C6/G", "Am7/G", "Am/G"}, true},
+        // A bass outside the chord comes after the names that hold it.
+        {"x5x553", {"D9sus4", "D11", "CMadd9/D"}},
+        // Suspended chords.
+        {"xx0233", {"Dsus4", "Gsus2/D"}},
+        {"xx0230", {"Dsus2", "Asus4/D"}},
+        {"x02230", {"Asus4", "Dsus2/A"}},
+        {"x02200", {"Asus2", "Esus4/A"}},
+        {"x30013", {"Csus2", "Gsus4/C"}},
+        {"x02030", {"A7sus4"}},
+        // The sixth and the minor seventh that share its notes.
+        {"8x798x", {"C6", "Am7/C"}},
+        {"x32210", {"C6", "Am/C"}, true},
+        {"x02010", {"Am7", "C6/A"}},
+        // Diminished seventh: four roots, the bass decides; augmented triad: three.
+        {"xx1212", {"E♭dim7", "F♯dim7/E♭", "Adim7/E♭", "Cdim7/E♭"}},
+        {"xx2323", {"Edim7", "Gdim7/E", "B♭dim7/E", "C♯dim7/E"}},
+        {"x32110", {"Caug", "Eaug/C", "A♭aug/C"}, true},
+        {"x2323x", {"Bm7♭5", "Dm6/B"}},
+        // Ninths without their fifth, and shell voicings: the type the notes complete first.
+        {"x3233x", {"C9no5", "C9"}},
+        {"x5455x", {"D9no5", "D9"}},
+        {"8x89xx", {"C7no5", "C7"}, true},
+        {"8x88xx", {"Cm7"}},
+        {"3x44xx", {"Gmaj7", "B5/G"}, true},
+        // Power chords.
+        {"022xxx", {"E5"}, true},
+        {"x355xx", {"C5"}, true},
+        // A tritone alone is no chord of the catalogue.
+        {"xxxx01", {}, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> names =
+            texts(ChordFinder::NameChord(typed(from_utf8(c.fingering))));
+        if (c.all) {
+            EXPECT_EQ(names, c.leading) << c.fingering;
+        } else {
+            ASSERT_GE(names.size(), c.leading.size()) << c.fingering;
+            EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + c.leading.size()),
+                      c.leading)
+                << c.fingering;
+        }
+    }
+}
+
+TEST_F(NamingTest, RecordsCarryRootBassTypeAndMissingDegrees) {
+    ChordFinder finder;
+    const auto type = [&](const std::u16string& name) {
+        for (const ChordTypeInfo& info : finder.ChordTypes()) {
+            if (info.Name() == name) return info;
+        }
+        throw std::runtime_error("no chord type " + to_utf8(name));
+    };
+    // C A E G: C sixth, and A minor seventh over C.
+    const std::vector<ChordName> sixth = ChordFinder::NameNotes({48, 57, 64, 67});
+    ASSERT_GE(sixth.size(), 2u);
+    EXPECT_EQ(sixth[0].Text(), u"C6");
+    EXPECT_EQ(sixth[0].Root(), u"C");
+    EXPECT_EQ(sixth[0].Bass(), std::nullopt);
+    EXPECT_EQ(sixth[0].ChordType(), type(u"sixth"));
+    EXPECT_TRUE(sixth[0].MissingDegrees().empty());
+    EXPECT_EQ(sixth[1].Text(), u"Am7/C");
+    EXPECT_EQ(sixth[1].Root(), u"A");
+    EXPECT_EQ(sixth[1].Bass(), u"C");
+    EXPECT_EQ(sixth[1].ChordType(), type(u"minor seventh"));
+    EXPECT_EQ(sixth[1].ChordType().Formula(), u"1, ♭3, (5), ♭7");
+    EXPECT_TRUE(sixth[1].MissingDegrees().empty());
+
+    // The optional degrees that do not sound, as the formula labels them.
+    const std::vector<ChordName> shell = ChordFinder::NameChord(typed(u"8x89xx"));
+    ASSERT_EQ(shell.size(), 2u);
+    EXPECT_EQ(shell[1].MissingDegrees(), std::vector<std::u16string>{u"5"});
+    const std::vector<ChordName> eleventh = ChordFinder::NameChord(typed(u"x00010"));
+    ASSERT_GE(eleventh.size(), 2u);
+    EXPECT_EQ(eleventh[1].MissingDegrees(), std::vector<std::u16string>{u"9"});
+    // A♭ is spelled with the flat, as charts do; so is the bass.
+    const std::vector<ChordName> flat = ChordFinder::NameNotes({44, 48, 51});
+    ASSERT_FALSE(flat.empty());
+    EXPECT_EQ(flat[0].Text(), u"A♭");
+    EXPECT_EQ(ChordFinder::NameNotes({46, 50, 53, 56})[0].Text(), u"B♭7");
+}
+
+TEST_F(NamingTest, TheLowestPitchIsTheBassWhateverTheOrder) {
+    const GuitarChord chord = typed(u"x02010");
+    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
+    EXPECT_EQ(ChordFinder::NameNotes(pitches_of(chord)), names);
+    EXPECT_EQ(ChordFinder::NameNotes({64, 55, 45, 60, 52, 45}), names);
+    // The same notes over another bass name another chord.
+    EXPECT_EQ(texts(ChordFinder::NameNotes({48, 57, 64, 67}))[0], "C6");
+    // Octaves apart, or far out of the guitar's range, pitch classes are what count.
+    EXPECT_EQ(ChordFinder::NameNotes({-12 * 1000 + 9, 12 * 1000, 12 * 1000 + 4, 12 * 1000 + 7}),
+              ChordFinder::NameNotes({45, 48, 52, 55}));
+}
+
+TEST_F(NamingTest, NothingToNameGivesNoNames) {
+    EXPECT_TRUE(ChordFinder::NameNotes({}).empty());
+    EXPECT_TRUE(ChordFinder::NameNotes({60}).empty());
+    EXPECT_TRUE(ChordFinder::NameNotes({60, 61, 62, 63, 64, 65, 66}).empty());
+    EXPECT_TRUE(ChordFinder::NameNotes({INT_MIN, INT_MAX}).empty());
+    EXPECT_TRUE(ChordFinder::NameChord(typed(u"xxxxxx")).empty());
+}
+
+// For every catalogue type on every root, over every bass of the chord and one outside it:
+// the name is given, and its text, read by Search, selects that root and chord type, with a
+// bass exactly when the name has one. Searched on a three-string guitar, which gives no
+// fingerings, so that reading the texts costs no enumeration.
+TEST_F(NamingTest, EveryTextReadsBackAsItsRootAndChordType) {
+    ChordFinder finder;
+    finder.SetGuitar({40, 45, 50}, 12, 0, 4);
+    const std::vector<ChordTypeInfo> types = finder.ChordTypes();
+    struct Reading {
+        std::vector<int> degrees;
+        std::vector<int> classes;
+        int rules = 0;
+    };
+    std::map<std::u16string, Reading> reference;  // by root name and symbol
+    // A fresh finder each time, so that the rules show what this text alone installs.
+    const auto read = [&](const std::u16string& chord_text) {
+        ChordFinder reader;
+        search(reader, chord_text);
+        return Reading{reader.ChordNoteDegrees(), note_classes(reader), reader.Rules().Count()};
+    };
+    std::set<std::u16string> checked;
+    int names_checked = 0;
+    for (std::size_t t = 0; t < types.size(); ++t) {
+        for (int root = 0; root < 12; ++root) {
+            const std::u16string root_name = from_utf8(chart_names[root]);
+            const Reading& plain =
+                reference
+                    .try_emplace(root_name + types[t].Symbol(), read(root_name + types[t].Symbol()))
+                    .first->second;
+            std::set<int> chord(plain.classes.begin() + 1, plain.classes.end());
+            std::vector<int> basses(chord.begin(), chord.end());
+            for (int c = 0; c < 12; ++c) {
+                if (!chord.count(c)) {
+                    basses.push_back(c);
+                    break;
+                }
+            }
+            for (int bass : basses) {
+                std::vector<int> pitches{36 + bass};
+                for (int c : chord) pitches.push_back(48 + c);
+                const std::vector<ChordName> names = ChordFinder::NameNotes(pitches);
+                const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
+                    return n.Root() == root_name && n.ChordType() == types[t];
+                });
+                ASSERT_NE(found, names.end())
+                    << to_utf8(root_name + types[t].Symbol()) << " over " << chart_names[bass];
+                EXPECT_EQ(found->Bass(), bass == root ? std::nullopt
+                                                      : std::optional<std::u16string>(
+                                                            from_utf8(chart_names[bass])));
+                for (const ChordName& name : names) {
+                    if (!checked.insert(name.Text()).second) continue;
+                    ++names_checked;
+                    const std::u16string key = name.Root() + name.ChordType().Symbol();
+                    auto known = reference.find(key);
+                    if (known == reference.end()) known = reference.emplace(key, read(key)).first;
+                    const Reading expected = known->second;
+                    const Reading got = read(name.Text());
+                    EXPECT_EQ(got.degrees, expected.degrees) << to_utf8(name.Text());
+                    EXPECT_EQ(got.classes, expected.classes) << to_utf8(name.Text());
+                    // Without a bass the first search installs root position too.
+                    EXPECT_EQ(got.rules, name.Bass() ? 1 : 2) << to_utf8(name.Text());
+                }
+            }
+        }
+    }
+    EXPECT_GT(names_checked, 12 * static_cast<int>(types.size()));
+}
+
+// Every fingering of every catalogue chord type on every root, on the standard guitar with
+// no rules, is named as the chord that was searched, over its lowest note. One test per
+// root, so that they run side by side.
+class NamingRoundTrip : public NamingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NamingRoundTrip, EveryFingeringFoundIsNamedAsTheChordSearched) {
+    const int root = GetParam();
+    const std::u16string root_name = from_utf8(chart_names[root]);
+    ChordFinder finder;
+    const ChordFinder::RuleList no_rules;
+    int fingerings = 0;
+    for (const ChordTypeInfo& type : finder.ChordTypes()) {
+        finder.DoSavedSearch(root_name + type.Symbol(), &no_rules);
+        for (const GuitarChord& chord : finder.SearchResults()) {
+            ++fingerings;
+            const std::vector<ChordName> names = ChordFinder::NameChord(chord);
+            const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
+                return n.Root() == root_name && n.ChordType() == type;
+            });
+            ASSERT_NE(found, names.end())
+                << to_utf8(root_name + type.Symbol()) << " " << to_utf8(chord.TextNotation());
+            const int bass = ((bass_pitch(chord) % 12) + 12) % 12;
+            EXPECT_EQ(found->Bass().has_value(), bass != root) << to_utf8(chord.TextNotation());
+        }
+    }
+    EXPECT_GT(fingerings, 1000);
+}
+
+std::string root_test_name(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[12] = {"C",      "Csharp", "D",     "Eflat", "E",     "F",
+                                          "Fsharp", "G",      "Aflat", "A",     "Bflat", "B"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoot, NamingRoundTrip, ::testing::Range(0, 12), root_test_name);
+
+}  // namespace
