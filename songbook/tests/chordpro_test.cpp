@@ -129,6 +129,27 @@ TEST(ChordPro, EveryTruncationReadsWithoutFault) {
     }
 }
 
+TEST(ChordPro, AnyBytesReadWithoutFault) {
+    static const char* const pieces[] = {"[",      "]",           "{",         "}",  ":", "#",
+                                         "\n",     "\r\n",        " ",         "Am", "/", "*",
+                                         "define", " base-fret ", "frets",     "x",  "7", "\xC3",
+                                         "\xA9",   "\xF0\x9F",    "transpose", "-"};
+    unsigned state = 1;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) {
+            state = state * 1103515245u + 12345u;
+            text += pieces[(state >> 16) % std::size(pieces)];
+        }
+        const Song song = read_song(text);
+        for (const Chord_mark& mark : song.chords) {
+            ASSERT_EQ(song.text.substr(mark.begin, mark.end - mark.begin), mark.written);
+        }
+        for (const Song_problem& problem : song.problems) ASSERT_GE(problem.where.line, 1);
+        ASSERT_EQ(apply_edits(song.text, {}), text);
+    }
+}
+
 TEST(ChordPro, AppliesEditsInTextOrder) {
     EXPECT_EQ(apply_edits("[Am]la [F]lu", {{8, 9, "G"}, {1, 3, "Bm"}, {0, 0, "{t: x}\n"}}),
               "{t: x}\n[Bm]la [G]lu");
