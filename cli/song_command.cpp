@@ -71,9 +71,6 @@ void read_shared_options(std::vector<std::string> shared, Song_options& options)
     std::vector<const char*> argv;
     for (const std::string& arg : shared) argv.push_back(arg.c_str());
     const Options read = parse_options(static_cast<int>(argv.size()), argv.data());
-    if (read.mode != Mode::chords || read.order || read.limit || read.json) {
-        throw Usage_error("song takes only the options listed in 'tavrilo song --help'");
-    }
     if (read.tuning) options.plan.instrument.tuning = *read.tuning;
     options.plan.instrument.frets = read.frets.value_or(0);
     if (read.span) options.plan.instrument.span = *read.span;
@@ -138,14 +135,15 @@ Song_options parse_song_options(int argc, const char* const* argv) {
             options.svg = value();
         } else if (name == "--ascii") {
             options.ascii = true;
-        } else {
+        } else if (name == "--tuning" || name == "--frets" || name == "--span" ||
+                   name == "--rule") {
+            // Read as the chord command reads them.
+            shared.push_back(name + "=" + value());
+        } else if (name == "--no-rules") {
             shared.push_back(arg);
-            // The chord command's options that take a value in the next argument.
-            static const char* const with_value[] = {"--tuning", "--frets", "--span",
-                                                     "--rule",   "--order", "--limit"};
-            for (const char* option : with_value) {
-                if (arg == option && i + 1 < argc) shared.push_back(argv[++i]);
-            }
+        } else {
+            throw Usage_error("song does not take " + quoted(name) +
+                              " (see 'tavrilo song --help')");
         }
     }
     if (operands.size() != 1) {
