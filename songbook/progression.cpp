@@ -157,15 +157,14 @@ std::vector<std::size_t> strides_for(const std::vector<int>& vars,
     return strides;
 }
 
-Cost_solution local_minimum(const Cost_problem& problem) {
+}  // namespace
+
+Cost_solution improve(const Cost_problem& problem, std::vector<int> start) {
     const std::size_t n = problem.unary.size();
     Cost_solution solution;
     solution.exact = false;
-    solution.choice.assign(n, 0);
-    for (std::size_t v = 0; v < n; ++v) {
-        const auto& u = problem.unary[v];
-        solution.choice[v] = static_cast<int>(std::min_element(u.begin(), u.end()) - u.begin());
-    }
+    solution.choice = std::move(start);
+    solution.choice.resize(n, 0);
     // Each variable in turn takes its best candidate given the others, until none improves.
     double best = total_cost(problem, solution.choice);
     for (int round = 0; round < 100; ++round) {
@@ -188,8 +187,6 @@ Cost_solution local_minimum(const Cost_problem& problem) {
     solution.total = total_cost(problem, solution.choice);
     return solution;
 }
-
-}  // namespace
 
 double total_cost(const Cost_problem& problem, const std::vector<int>& choice) {
     double total = 0;
@@ -266,7 +263,14 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit) {
                 best_scope = std::move(scope);
             }
         }
-        if (best_size > table_limit) return local_minimum(problem);
+        if (best_size > table_limit) {
+            std::vector<int> easiest;
+            for (const std::vector<double>& u : problem.unary) {
+                easiest.push_back(
+                    static_cast<int>(std::min_element(u.begin(), u.end()) - u.begin()));
+            }
+            return improve(problem, std::move(easiest));
+        }
 
         const auto var = static_cast<std::size_t>(best_var);
         Step step{best_var, {}};
@@ -385,7 +389,26 @@ Progression_plan plan_progression(const Progression& progression, Fingering_scop
         }
     }
 
-    const Cost_solution solution = minimise(problem);
+    Cost_solution solution = minimise(problem);
+    if (!solution.exact && scope == Fingering_scope::per_chord) {
+        // Too entangled for the exact minimum: start again from what each chord plays most
+        // often when every occurrence is free, which the chain solves exactly.
+        const Progression_plan free =
+            plan_progression(progression, Fingering_scope::per_occurrence);
+        std::vector<std::map<int, int>> votes(chord_of_variable.size());
+        for (std::size_t k = 0; k < sequence.size(); ++k) {
+            ++votes[static_cast<std::size_t>(variable_of_entry[k])][free.choice[k]];
+        }
+        std::vector<int> start;
+        for (const std::map<int, int>& vote : votes) {
+            start.push_back(
+                std::max_element(vote.begin(), vote.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                })->first);
+        }
+        Cost_solution again = improve(problem, std::move(start));
+        if (again.total < solution.total) solution = std::move(again);
+    }
     Progression_plan plan;
     plan.exact = solution.exact;
     for (std::size_t k = 0; k < sequence.size(); ++k) {

@@ -87,6 +87,10 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit = st
 // The cost of one choice.
 double total_cost(const Cost_problem& problem, const std::vector<int>& choice);
 
+// A local minimum from `start`: each variable in turn takes its best candidate given the
+// others, until none improves. Not exact.
+Cost_solution improve(const Cost_problem& problem, std::vector<int> start);
+
 // Per chord, every occurrence of a chord takes the same fingering; per occurrence, each
 // takes its own.
 enum class Fingering_scope { per_chord, per_occurrence };
