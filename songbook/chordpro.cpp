@@ -213,11 +213,14 @@ class Reader {
                 const std::string name = read_directive(begin, end, next);
                 if (in_header && !opens_section(name)) song.header_end = next;
                 if (opens_section(name)) in_header = false;
+                if (name == "start_of_tab") in_tab = true;
+                if (name == "end_of_tab") in_tab = false;
             } else if (comment) {
                 if (in_header) song.header_end = next;
             } else {
                 if (!body.empty()) in_header = false;
-                read_lyrics(begin, end);
+                // Tablature is text as it stands: a bracket there is no chord.
+                if (!in_tab) read_lyrics(begin, end);
             }
             begin = next;
         }
@@ -345,6 +348,7 @@ class Reader {
     int line = 0;
     std::size_t line_begin = 0;
     int transpose = 0;
+    bool in_tab = false;
 };
 
 }  // namespace

@@ -106,6 +106,12 @@ TEST(ChordPro, ReportsWhatCannotBeReadAndReadsTheRest) {
     }
 }
 
+TEST(ChordPro, ReadsNoChordInTablature) {
+    const Song song = read_song("[Am]a\n{sot}\ne|--[3]--|\n{eot}\n[G]b\n");
+    EXPECT_EQ(written(song), (std::vector<std::string>{"Am", "G"}));
+    EXPECT_TRUE(song.problems.empty());
+}
+
 TEST(ChordPro, ReadsAPlainChordList) {
     const Song line = read_song("Am F  C G\n");
     EXPECT_EQ(line.format, Song_format::chord_list);
