@@ -131,6 +131,7 @@ Song_options parse_song_options(int argc, const char* const* argv) {
             options.form = Chordpro_form::classic;
         } else if (name == "-o" || name == "--output") {
             options.output = value();
+            if (*options.output == "-") options.output.reset();  // standard output
         } else if (name == "--svg") {
             options.svg = value();
         } else if (name == "--ascii") {
@@ -458,7 +459,8 @@ plain chord list ("Am F C G", or one chord per line).
                       ChordPro formatters and apps read)
   --no-define-fingers {define}s without fingers and the capo as a comment, the classic
                       form older formatters such as chordii read without a warning
-  -o FILE             write the output to FILE, whole or not at all; never the song itself
+  -o FILE             write the output to FILE, whole or not at all (- for standard
+                      output); never onto the song itself
   --ascii             plain ASCII diagrams and names
   --tuning, --frets, --span, --rule, --no-rules   the instrument and the rules, as for
                       chords
