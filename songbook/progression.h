@@ -77,11 +77,13 @@ struct Cost_solution {
     bool exact = true;
 };
 
-// The exact minimum by dynamic programming (variables eliminated one by one, fewest
-// neighbours first, each elimination tabulating the best cost of the rest). A chain of
-// chords costs O(n K^2); a song whose chords return to one another costs K to the power
-// of the largest set of chords an elimination joins, as long as a table stays within
-// `table_limit` entries.
+// The exact minimum by dynamic programming (variables eliminated one by one, the one whose
+// table is smallest first, each elimination tabulating the best cost of the rest). A chain
+// of chords costs O(n K^2); a song whose chords return to one another costs K to the power
+// of the largest set of chords an elimination joins. With K = 24 and the default limit of
+// 4M entries (32 MB), a step may join four other chords: always enough for five distinct
+// chords, and for the usual songs with more, whose chords follow one another in few ways.
+// Beyond it, the result is the best of two local searches, marked not exact.
 Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit = std::size_t{1} << 22);
 
 // The cost of one choice.
