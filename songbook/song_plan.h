@@ -80,9 +80,10 @@ class Plan_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Plans the song on the instrument (set for every finder, as the library's instrument is
-// process-wide). Chords that cannot be played are reported in `problems` and left out;
-// the others are planned as if those were not there.
+// Plans the song on the instrument, holding the library's lock throughout, as the
+// instrument is process-wide; it is left set as for the last capo tried. Chords that
+// cannot be played are reported in `problems` and left out; the others are planned as if
+// those were not there.
 Song_plan plan_song(const Song& song, const Plan_options& options);
 
 // The two forms of ChordPro that formatters read: the current one, whose {define} carries
