@@ -14,6 +14,7 @@ constexpr unsigned in(Mode mode) {
 // rows of the options it takes, a new option adds a row.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
 
 struct Scope {
@@ -25,7 +26,7 @@ constexpr Scope scopes[] = {
     {"--ascii", printing},           {"--json", printing},           {"--limit", searching},
     {"--order", searching},          {"--rule", searching},          {"--no-rules", searching},
     {"--tuning", on_the_instrument}, {"--frets", on_the_instrument}, {"--capo", on_the_instrument},
-    {"--span", on_the_instrument},
+    {"--span", on_the_instrument},   {"--no-fingers", drawing},
 };
 
 std::string mode_name(Mode mode) {
