@@ -151,24 +151,12 @@ std::optional<std::u16string> chord_for_search(std::string_view written, std::st
         error = "empty chord";
         return std::nullopt;
     }
-    const std::optional<Chord_parts> parts = split_chord(text);
-    if (!parts) {
-        error = "a chord starts with a note letter A to G";
+    const ChordTextReading reading = ChordFinder::ReadChordText(from_utf8(std::string(text)));
+    if (!reading.IsRead()) {
+        error = to_utf8(reading.Message());
         return std::nullopt;
     }
-    // The library reads only its own signs; a "#" anywhere is a sharp (alterations such as
-    // "7#9" included), and the flat "b" of root and bass is known from its place.
-    std::string out = with_signs(text.substr(0, parts->root_length));
-    for (char ch : text.substr(parts->suffix_begin, parts->suffix_end - parts->suffix_begin)) {
-        out += ch == '#' ? std::string(sharp_utf8) : std::string(1, ch);
-    }
-    if (parts->bass >= 0) {
-        out += '/';
-        std::string bass(text.substr(parts->bass_begin, parts->bass_length));
-        bass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(bass[0])));
-        out += with_signs(bass);
-    }
-    return from_utf8(out);
+    return reading.Text();
 }
 
 std::optional<Key> read_key(std::string_view text) {

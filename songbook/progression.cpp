@@ -10,9 +10,9 @@ namespace Velmora::songbook {
 
 namespace {
 
-// The finger on each note, in the order of Notes(): 0 for an open string. Until the
-// records carry the fingers the evaluator chose, the index takes the barre and the other
-// fingers follow the notes by fret, then string, as a chord chart numbers them.
+// The finger on each note, in the order of Notes(): 0 for an open string. A typed
+// fingering the library could not finger gets the chart's numbering: the index on the
+// barre, the other fingers following the notes by fret, then string.
 std::vector<int> fingers_of(const GuitarChord& chord) {
     if (std::optional<std::vector<int>> given = record_fingers(chord)) return *given;
     const std::vector<GuitarChordNote>& notes = chord.Notes();
@@ -43,7 +43,8 @@ struct Shape {
     int highest = 0;
     int stopped_alone = 0;
     int silent_inside = 0;
-    int silent_outside = 0;
+    int silent_below = 0;
+    int silent_above = 0;
 };
 
 Shape shape_of(const GuitarChord& chord) {
@@ -68,15 +69,22 @@ Shape shape_of(const GuitarChord& chord) {
     const int sounding = static_cast<int>(chord.Notes().size());
     if (sounding > 0) {
         shape.silent_inside = high_string - low_string + 1 - sounding;
-        shape.silent_outside = std::max(0, strings - sounding - shape.silent_inside);
+        shape.silent_below = low_string;
+        shape.silent_above = std::max(0, strings - 1 - high_string);
     }
     return shape;
 }
 
 }  // namespace
 
-std::optional<std::vector<int>> record_fingers(const GuitarChord&) {
-    return std::nullopt;
+std::optional<std::vector<int>> record_fingers(const GuitarChord& chord) {
+    std::vector<int> fingers;
+    for (const GuitarChordNote& note : chord.Notes()) {
+        // A typed fingering the hand cannot play has no fingers at all.
+        if (note.Fret() > std::max(0, chord.CapoFret()) && note.Finger() == 0) return std::nullopt;
+        fingers.push_back(note.Finger());
+    }
+    return fingers;
 }
 
 int string_count(const GuitarChord& chord) {
@@ -108,7 +116,7 @@ double difficulty(const GuitarChord& chord) {
     const Shape shape = shape_of(chord);
     const bool barre = chord.HasBarre() && chord.BarreFret() > std::max(0, chord.CapoFret());
     double cost = 1.0 * (shape.highest - shape.lowest) + 0.6 * shape.stopped_alone +
-                  3.0 * shape.silent_inside + 0.8 * shape.silent_outside;
+                  3.0 * shape.silent_inside + 0.8 * shape.silent_below + 2.0 * shape.silent_above;
     if (barre) cost += 2.0;
     if (shape.lowest > 1) cost += 0.4 * (shape.lowest - 1);
     return cost;

@@ -12,8 +12,9 @@
 //   2.0 for a barre (the index finger pressing several strings takes strength);
 //   3.0 for each silent string between sounding strings (it has to be damped, and the
 //       chord sounds thin);
-//   0.8 for each silent string below or above the sounding ones (a fuller chord is the
-//       one charts print, worth more than a finger saved);
+//   0.8 for each silent string below the bass (a fuller chord is the one charts print,
+//       worth more than a finger saved), 2.0 for each above the top note (charts rarely
+//       leave the high strings out);
 //   0.4 for each fret the lowest stopped fret lies above the first (familiar shapes live
 //       near the nut).
 // Movement, from one fingering to the next:
@@ -47,8 +48,8 @@ struct Hand {
 
 Hand hand_of(const GuitarChord& chord);
 
-// The finger the record gives each of its notes (in the order of Notes(), 0 for none), or
-// none when the records carry no fingers.
+// The finger the record gives each of its notes (in the order of Notes(), 0 for an open
+// string), or none when a stopped note has none (a typed fingering the hand cannot play).
 std::optional<std::vector<int>> record_fingers(const GuitarChord& chord);
 
 // The instrument's number of strings, from the notation's entries.

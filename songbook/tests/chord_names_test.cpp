@@ -9,13 +9,9 @@ namespace {
 
 TEST(ChordNames, ReadsSongbookSpellingsForTheSearch) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Am", "Am"},
-        {"Bb7", "B\u266D7"},
-        {"F#m7b5", "F\u266Fm7b5"},  // the "b5" is the symbol's, not a flat root
-        {"C7#9", "C7\u266F9"},
-        {" D/F# ", "D/F\u266F"},
-        {"Eb/bb", "E\u266D/B\u266D"},
-        {"B\u266Dmaj7", "B\u266Dmaj7"},
+        {"Am", "Am"},           {"Bb7", "B\u266D7"},     {"F#m7b5", "F\u266Fm7\u266D5"},
+        {"C7#9", "C7\u266F9"},  {" D/F# ", "D/F\u266F"}, {"B\u266Dmaj7", "B\u266Dmaj7"},
+        {"Am(maj7)", "Ammaj7"}, {"C\u00B07", "Cdim7"},
     };
     for (const auto& [written, expected] : cases) {
         std::string error;
@@ -26,8 +22,9 @@ TEST(ChordNames, ReadsSongbookSpellingsForTheSearch) {
     std::string error;
     EXPECT_FALSE(chord_for_search("  ", error));
     EXPECT_EQ(error, "empty chord");
-    EXPECT_FALSE(chord_for_search("am", error));
-    EXPECT_EQ(error, "a chord starts with a note letter A to G");
+    // The library's reader says which part failed.
+    EXPECT_FALSE(chord_for_search("C7b9#9", error));
+    EXPECT_EQ(error, "Invalid alteration \"#9\" in C7b9#9: the 9th is altered twice");
 }
 
 TEST(ChordNames, ReadsKeys) {

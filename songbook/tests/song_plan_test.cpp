@@ -159,10 +159,13 @@ TEST(SongPlan, ReportsChordsItCannotPlayAndPlansTheOthers) {
         "{define: G base-fret 9 frets 1 1 1 1 1 5}\n[G]\n");
     ASSERT_EQ(plan.problems.size(), 4u);
     EXPECT_EQ(plan.problems[0].where, (Text_position{1, 8}));
-    EXPECT_EQ(plan.problems[0].reason,
-              "unknown chord 'Xq7': a chord starts with a note letter A to G");
+    // The library's reader names the part that failed.
+    EXPECT_EQ(plan.problems[0].reason.rfind("unknown chord 'Xq7': Invalid root note \"X\"", 0), 0u)
+        << plan.problems[0].reason;
     EXPECT_EQ(plan.problems[1].where, (Text_position{2, 2}));
-    EXPECT_EQ(plan.problems[1].reason, "unknown chord 'Cfoo': Invalid chord type");
+    EXPECT_EQ(plan.problems[1].reason.rfind("unknown chord 'Cfoo': Invalid chord type \"foo\"", 0),
+              0u)
+        << plan.problems[1].reason;
     EXPECT_EQ(plan.problems[2].where, (Text_position{2, 10}));
     EXPECT_EQ(plan.problems[3].where, (Text_position{3, 1}));
     EXPECT_EQ(plan.problems[3].reason.rfind("define of 'G' does not fit the instrument: ", 0), 0u);
