@@ -59,6 +59,7 @@ TEST(SongPlan, FingersWellKnownProgressionsAsPlayersDo) {
         ASSERT_EQ(plan.chords.size(), 4u);
         EXPECT_EQ(frets_of(chord_named(plan, "Am").fingering), "[X 0 2 2 1 0]");
         EXPECT_EQ(frets_of(chord_named(plan, "C").fingering), "[X 3 2 0 1 0]");
+        EXPECT_EQ(frets_of(chord_named(plan, "G").fingering), "[3 2 0 0 0 3]");
         const std::string f = frets_of(chord_named(plan, "F").fingering);
         EXPECT_TRUE(f == "[1 3 3 2 1 1]" || f == "[X X 3 2 1 1]") << f;
         for (const Planned_chord& chord : plan.chords) {
