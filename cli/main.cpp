@@ -302,13 +302,18 @@ int run_parse(const Options& options) {
             error = below_capo(*chord);
             if (error) chord.reset();
         }
+        std::vector<ChordName> names;
+        if (chord) {
+            names = ChordFinder::NameChord(*chord);
+            spell_as_named(*chord, names);
+        }
         if (options.json) {
             Json_writer json(options.ascii);
             json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
             if (chord) {
                 write_fingering_members(json, *chord);
                 if (options.mode == Mode::name) {
-                    write_names_member(json, ChordFinder::NameChord(*chord));
+                    write_names_member(json, names);
                 }
             } else {
                 json.key(u"error").value(refusal_text(error.value_or(u""), false));
@@ -323,13 +328,13 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") +
-                      name_listing(*chord, ChordFinder::NameChord(*chord), options.ascii,
-                                   terminal_width(), options.fingers));
+            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord, names, options.ascii,
+                                                                 terminal_width(),
+                                                                 options.fingers));
             flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
-            headings.push_back(best_name(*chord));
+            headings.push_back(names.empty() ? std::u16string() : names.front().Text());
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
