@@ -111,6 +111,14 @@ Song_options parse_song_options(int argc, const char* const* argv) {
             if (i + 1 >= argc) throw Usage_error("option " + name + " needs a value");
             return argv[++i];
         };
+        static const char* const flags[] = {
+            "--per-chord",      "--per-occurrence",    "--json",  "--chordpro",
+            "--define-fingers", "--no-define-fingers", "--ascii", "--no-rules"};
+        for (const char* flag : flags) {
+            if (name == flag && equals != std::string::npos) {
+                throw Usage_error("option " + name + " takes no value");
+            }
+        }
         if (name == "--capo") {
             const std::string capo = value();
             options.plan.auto_capo = capo == "auto";
@@ -154,7 +162,6 @@ Song_options parse_song_options(int argc, const char* const* argv) {
     }
     options.input = operands.front();
     read_shared_options(shared, options);
-    if (options.has_rules) options.plan.rules = &options.rules;
     if (options.output && options.output->empty()) throw Usage_error("-o needs a file name");
     return options;
 }
@@ -394,8 +401,10 @@ int run_song(int argc, const char* const* argv, int width) {
     try {
         const Song song = read_song(read_input(options.input));
         Song_plan plan;
+        Plan_options plan_options = options.plan;
+        if (options.has_rules) plan_options.rules = &options.rules;
         try {
-            plan = plan_song(song, options.plan);
+            plan = plan_song(song, plan_options);
         } catch (const Plan_error& error) {
             throw Usage_error(std::string("--") + error.what());
         }
