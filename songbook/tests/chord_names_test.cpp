@@ -76,9 +76,17 @@ TEST(ChordNames, TransposesRootAndBassKeepingTheChordType) {
         const char* moved;
     };
     const Case cases[] = {
-        {"C", 3, "Eb", "Eb"},         {"Am7", 1, "Bbm", "Bbm7"}, {"D/F#", -2, "C", "C/E"},
-        {"G7(b9)", 4, "B", "B7(b9)"}, {"Bb", 2, "C", "C"},       {"Eb", -3, "C", "C"},
-        {"F#m", 12, "F#m", "F#m"},    {"N.C.", 2, "D", "N.C."},  {"C/g", 2, "D", "D/A"},
+        {"C", 3, "Eb", "Eb"},
+        {"Am7", 1, "Bbm", "Bbm7"},
+        {"D/F#", -2, "C", "C/E"},
+        {"G7(b9)", 4, "B", "B7(b9)"},
+        {"Bb", 2, "C", "C"},
+        {"Eb", -3, "C", "C"},
+        {"F#m", 12, "F#m", "F#m"},
+        {"N.C.", 2, "D", "N.C."},
+        {"C/g", 2, "D", "D/A"},
+        {"Am(maj7)", 2, "Bm", "Bm(maj7)"},
+        {"C\u00B07", -1, "B", "B\u00B07"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(transpose_chord(c.chord, c.semitones, *read_key(c.key)), c.moved) << c.chord;
