@@ -183,7 +183,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
     try {
-        if (options.order) finder.SetChordOrder(*options.order);
+        finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
         if (options.rule_mode == Rule_mode::defaults) {
             finder.ChordSpec(result.chord_text);
             finder.Search();
@@ -263,6 +263,10 @@ int run_chords(const Options& options) {
     {
         ChordFinder finder;
         set_instrument(finder, options);
+        finder.SecondBarre(options.second_barre);
+        finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
+        finder.Unisons(options.unisons);
+        finder.OpenStringsOutsideSpan(options.open_outside_span);
     }
     bool all_found = true;
     bool shown_before = false;

@@ -11,7 +11,8 @@ constexpr unsigned in(Mode mode) {
 }
 
 // Every option that does not apply to every mode has a row; a new mode adds itself to the
-// rows of the options it takes, a new option adds a row.
+// rows of the options it takes, a new option adds a row. The reach changes what a search
+// finds, while a typed fingering is read as it is.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
@@ -23,10 +24,22 @@ struct Scope {
 };
 
 constexpr Scope scopes[] = {
-    {"--ascii", printing},           {"--json", printing},           {"--limit", searching},
-    {"--order", searching},          {"--rule", searching},          {"--no-rules", searching},
-    {"--tuning", on_the_instrument}, {"--frets", on_the_instrument}, {"--capo", on_the_instrument},
-    {"--span", on_the_instrument},   {"--no-fingers", drawing},
+    {"--ascii", printing},
+    {"--json", printing},
+    {"--limit", searching},
+    {"--order", searching},
+    {"--rule", searching},
+    {"--no-rules", searching},
+    {"--tuning", on_the_instrument},
+    {"--frets", on_the_instrument},
+    {"--capo", on_the_instrument},
+    {"--span", on_the_instrument},
+    {"--no-fingers", drawing},
+    {"--second-barre", searching},
+    {"--min-strings", searching},
+    {"--unisons", searching},
+    {"--open-outside-span", searching},
+    {"--reach", searching},
 };
 
 std::string mode_name(Mode mode) {
