@@ -38,41 +38,15 @@ std::vector<int> fingers_of(const GuitarChord& chord) {
     return fingers;
 }
 
-struct Shape {
-    int lowest = 0;  // stopped frets relative to the capo; 0 when none
-    int highest = 0;
-    int stopped_alone = 0;
-    int silent_inside = 0;
-    int silent_below = 0;
-    int silent_above = 0;
-};
-
-Shape shape_of(const GuitarChord& chord) {
-    Shape shape;
+// The lowest stopped fret above the capo, counted from it; 0 for open strings only.
+int position_of(const GuitarChord& chord) {
     const int capo = std::max(0, chord.CapoFret());
-    const int strings = string_count(chord);
-    int low_string = -1;
-    int high_string = -1;
-    const bool barre = chord.HasBarre() && chord.BarreFret() > capo;
+    int lowest = 0;
     for (const GuitarChordNote& note : chord.Notes()) {
-        const int s = note.GuitarString();
-        low_string = low_string < 0 ? s : std::min(low_string, s);
-        high_string = std::max(high_string, s);
         if (note.Fret() <= capo) continue;
-        const int fret = note.Fret() - capo;
-        shape.lowest = shape.lowest == 0 ? fret : std::min(shape.lowest, fret);
-        shape.highest = std::max(shape.highest, fret);
-        const bool under_barre =
-            barre && note.Fret() == chord.BarreFret() && s >= chord.BarreStartString();
-        if (!under_barre) ++shape.stopped_alone;
+        lowest = lowest == 0 ? note.Fret() - capo : std::min(lowest, note.Fret() - capo);
     }
-    const int sounding = static_cast<int>(chord.Notes().size());
-    if (sounding > 0) {
-        shape.silent_inside = high_string - low_string + 1 - sounding;
-        shape.silent_below = low_string;
-        shape.silent_above = std::max(0, strings - 1 - high_string);
-    }
-    return shape;
+    return lowest;
 }
 
 }  // namespace
@@ -100,7 +74,7 @@ int string_count(const GuitarChord& chord) {
 
 Hand hand_of(const GuitarChord& chord) {
     Hand hand;
-    hand.position = shape_of(chord).lowest;
+    hand.position = position_of(chord);
     const std::vector<int> fingers = fingers_of(chord);
     for (std::size_t i = 0; i < fingers.size(); ++i) {
         if (fingers[i] < 1 || fingers[i] > 4) continue;
@@ -113,13 +87,7 @@ Hand hand_of(const GuitarChord& chord) {
 }
 
 double difficulty(const GuitarChord& chord) {
-    const Shape shape = shape_of(chord);
-    const bool barre = chord.HasBarre() && chord.BarreFret() > std::max(0, chord.CapoFret());
-    double cost = 1.0 * (shape.highest - shape.lowest) + 0.6 * shape.stopped_alone +
-                  3.0 * shape.silent_inside + 0.8 * shape.silent_below + 2.0 * shape.silent_above;
-    if (barre) cost += 2.0;
-    if (shape.lowest > 1) cost += 0.4 * (shape.lowest - 1);
-    return cost;
+    return natural_points * chord.NaturalScore();
 }
 
 double movement(const Hand& from, const Hand& to) {

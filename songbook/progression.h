@@ -5,26 +5,20 @@
 //   the sum, over every chord of the song in order, of its fingering's difficulty
 //   + the sum, over every two consecutive chords, of the movement between their fingerings.
 //
-// Difficulty (lower is easier), of one fingering, relative to the capo (frets counted from
-// it, so a shape costs the same at any capo):
-//   1.0 for each fret of stretch between the lowest and the highest stopped fret;
-//   0.6 for each stopped note not under the barre (each needs a finger of its own);
-//   2.0 for a barre (the index finger pressing several strings takes strength);
-//   3.0 for each silent string between sounding strings (it has to be damped, and the
-//       chord sounds thin);
-//   0.8 for each silent string below the bass (a fuller chord is the one charts print,
-//       worth more than a finger saved), 2.0 for each above the top note (charts rarely
-//       leave the high strings out);
-//   0.4 for each fret the lowest stopped fret lies above the first (familiar shapes live
-//       near the nut).
+// Difficulty, of one fingering: the library's natural score (GuitarChord::NaturalScore,
+// how familiar the shape is to a guitarist, lower being easier: strings sounding, the root
+// in the bass, no string damped inside the chord, open chords, a low position, few fingers,
+// little stretch, full barres), scaled so that one finger of the shape (5 points) weighs
+// 1.25, a little more than one finger moved, as the shape's fingers are held for the whole
+// chord. The score counts frets from the capo, so a shape costs the same at any capo.
 // Movement, from one fingering to the next:
 //   1.0 for each fret the hand shifts along the neck (the lowest stopped frets compared;
 //       a fingering of open strings only lets the hand stay where it is);
 //   1.0 for each finger that moves to another string or fret, 0.5 for each finger put
 //       down, 0.25 for each finger lifted; a finger that stays where it is costs nothing,
 //       so shapes sharing fingers flow.
-// So one fret of shift weighs as much as one finger moved, and a whole open chord (three or
-// four fingers) about as much as a jump of four frets.
+// So one fret of shift weighs as much as one finger moved, and an F barre instead of an
+// open E (22 points) about as much as a jump of five frets.
 #pragma once
 
 #include <array>
@@ -54,6 +48,9 @@ std::optional<std::vector<int>> record_fingers(const GuitarChord& chord);
 
 // The instrument's number of strings, from the notation's entries.
 int string_count(const GuitarChord& chord);
+
+// Difficulty points per point of the natural score.
+inline constexpr double natural_points = 0.25;
 
 double difficulty(const GuitarChord& chord);
 double movement(const Hand& from, const Hand& to);
