@@ -42,6 +42,7 @@ if [ $formatter = yes ]; then
   command -v chordii >/dev/null && command -v gs >/dev/null || { echo "chordii or gs missing"; exit 77; }
   # Only directives chordii knows, so that any warning would be about what we wrote.
   grep -v '^{key:' song.cho >flow.cho
+  echo '[G#m]Up the [C#m]neck' >>flow.cho  # grids that start above the nut
   cat >eb.cho <<'EOF'
 {title: In E flat}
 {subtitle: capo chosen by tavrilo}
