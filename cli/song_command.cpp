@@ -10,11 +10,13 @@
 #include <system_error>
 
 #include "TavriloShared.h"
-#include "diagram.h"
+#include "files.h"
 #include "json.h"
 #include "options.h"
 #include "song_plan.h"
+#include "svg.h"
 #include "text.h"
+#include "text_diagram.h"
 
 namespace Velmora::cli {
 
@@ -32,11 +34,11 @@ struct Song_options {
     Output_format format = Output_format::diagrams;
     Chordpro_form form = Chordpro_form::current;
     std::optional<std::string> output;  // -o
-    std::optional<std::string> svg;
-    bool ascii = false;
     Plan_options plan;
     ChordFinder::RuleList rules;
     bool has_rules = false;
+    // The options the chord command reads too: instrument, rules, diagrams, --svg.
+    Options shared;
 };
 
 // A failure to read the song or write the output; the message is one line.
@@ -63,22 +65,33 @@ int whole_number(const std::string& option, const std::string& value, int low, i
     return number;
 }
 
-// The instrument and rule options read as the chord command reads them.
+// The instrument, rule and drawing options, read as the chord command reads them.
 void read_shared_options(std::vector<std::string> shared, Song_options& options) {
     shared.insert(shared.begin(), "tavrilo");
     shared.push_back("--");
     shared.push_back("C");  // the chord command needs a chord; it stands for the song's
     std::vector<const char*> argv;
     for (const std::string& arg : shared) argv.push_back(arg.c_str());
-    const Options read = parse_options(static_cast<int>(argv.size()), argv.data());
-    if (read.tuning) options.plan.instrument.tuning = *read.tuning;
-    options.plan.instrument.frets = read.frets.value_or(0);
-    if (read.span) options.plan.instrument.span = *read.span;
+    options.shared = parse_options(static_cast<int>(argv.size()), argv.data());
+    const Options& read = options.shared;
+    Instrument& instrument = options.plan.instrument;
+    // A named instrument gives what --tuning, --frets and --span do not.
+    if (read.instrument) {
+        instrument.tuning = read.instrument->Tuning();
+        instrument.frets = read.instrument->NumberOfFrets();
+        instrument.span = read.instrument->ChordMaxNumFrets();
+        if (read.instrument->DefaultRules()) {
+            options.rules = *read.instrument->DefaultRules();
+            options.has_rules = true;
+        }
+    }
+    if (read.tuning) instrument.tuning = *read.tuning;
+    if (read.frets) instrument.frets = *read.frets;
+    if (read.span) instrument.span = *read.span;
     if (read.rule_mode != Rule_mode::defaults) {
         options.rules = read.rules;
         options.has_rules = true;
     }
-    options.ascii = options.ascii || read.ascii;
 }
 
 Song_options parse_song_options(int argc, const char* const* argv) {
@@ -140,15 +153,13 @@ Song_options parse_song_options(int argc, const char* const* argv) {
         } else if (name == "-o" || name == "--output") {
             options.output = value();
             if (*options.output == "-") options.output.reset();  // standard output
-        } else if (name == "--svg") {
-            options.svg = value();
-        } else if (name == "--ascii") {
-            options.ascii = true;
         } else if (name == "--tuning" || name == "--frets" || name == "--span" ||
-                   name == "--rule") {
+                   name == "--rule" || name == "--instrument" || name == "--labels" ||
+                   name == "--svg") {
             // Read as the chord command reads them.
             shared.push_back(name + "=" + value());
-        } else if (name == "--no-rules") {
+        } else if (name == "--no-rules" || name == "--ascii" || name == "--left-handed" ||
+                   name == "--no-fingers") {
             shared.push_back(arg);
         } else {
             throw Usage_error("song does not take " + quoted(name) +
@@ -163,6 +174,10 @@ Song_options parse_song_options(int argc, const char* const* argv) {
     options.input = operands.front();
     read_shared_options(shared, options);
     if (options.output && options.output->empty()) throw Usage_error("-o needs a file name");
+    if (options.shared.svg == "-" &&
+        (options.format != Output_format::diagrams || options.output)) {
+        throw Usage_error("--svg - and the song's other output cannot share standard output");
+    }
     return options;
 }
 
@@ -192,37 +207,6 @@ bool same_file(const std::string& a, const std::string& b) {
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-// Writes `text` to `path` whole or not at all: a temporary file beside it, then a rename.
-void write_whole(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw Song_io_error{"cannot write " + path + ": " + std::strerror(errno)};
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw Song_io_error{"cannot write " + path + ": " + std::strerror(error)};
-    };
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) fail(wrote < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        throw Song_io_error{"cannot write " + path + ": " + std::strerror(errno)};
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw Song_io_error{"cannot write " + path + ": " + std::strerror(error)};
-    }
 }
 
 std::u16string shown(const std::string& utf8, bool ascii) {
@@ -257,62 +241,45 @@ std::string cost_line(const Song_plan& plan, const Song_options& options, std::s
            (plan.exact ? "" : " (best found; too many chords for the exact minimum)");
 }
 
-// The diagrams of the planned chords, each under its name, as many side by side as fit.
-std::u16string labelled_diagrams(const Song_plan& plan, bool ascii, int width) {
-    constexpr int gap = 3;  // as the diagram renderer spaces its cells
-    std::vector<int> cells;
-    int widest = 1;
+// The planned chords as the pictures draw them, each headed by its name as played.
+std::vector<render::Chart> charts_of(const Song_plan& plan) {
+    std::vector<render::Chart> charts;
     for (const Planned_chord& chord : plan.chords) {
-        int cell = 1;
-        std::u16string drawn = render_diagrams({chord.fingering}, ascii, 1 << 20);
-        for (std::size_t start = 0; start < drawn.size();) {
-            const std::size_t end = drawn.find(u'\n', start);
-            cell = std::max(cell, display_width(drawn.substr(start, end - start)));
-            start = end == std::u16string::npos ? drawn.size() : end + 1;
-        }
-        cell = std::max(cell, display_width(shown(display_name(chord.name), ascii)));
-        cells.push_back(cell);
-        widest = std::max(widest, cell);
+        charts.push_back({chord.fingering, from_utf8(display_name(chord.name)), u"", u"", {}});
     }
-    const std::size_t per_row =
-        static_cast<std::size_t>(std::max(1, (width + gap) / (widest + gap)));
-    std::u16string out;
-    for (std::size_t start = 0; start < plan.chords.size(); start += per_row) {
-        const std::size_t end = std::min(plan.chords.size(), start + per_row);
-        std::vector<GuitarChord> row;
-        int cell = 1;
-        for (std::size_t i = start; i < end; ++i) {
-            row.push_back(plan.chords[i].fingering);
-            cell = std::max(cell, cells[i]);
-        }
-        std::u16string names;
-        for (std::size_t i = start; i < end; ++i) {
-            const std::u16string name = shown(display_name(plan.chords[i].name), ascii);
-            names += name;
-            if (i + 1 < end) {
-                names.append(static_cast<std::size_t>(cell + gap - display_width(name)), u' ');
-            }
-        }
-        if (start > 0) out += u"\n";
-        out += names + u"\n" + render_diagrams(row, ascii, 1 << 20);
-    }
-    return out;
+    return charts;
+}
+
+render::Diagram_options diagram_options(const Options& shared) {
+    render::Diagram_options diagram;
+    diagram.labels = shared.labels;
+    diagram.left_handed = shared.left_handed;
+    diagram.fingers = shared.fingers;
+    return diagram;
 }
 
 std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_options& options,
                           std::size_t played, int width) {
     std::u16string text;
     if (const std::optional<std::string> title = song.directive("title")) {
-        text += shown(*title, options.ascii) + u"\n";
+        text += shown(*title, options.shared.ascii) + u"\n";
     }
-    text += shown(capo_line(plan, options), options.ascii) + u"\n";
-    text += shown(cost_line(plan, options, played), options.ascii) + u"\n";
-    if (!plan.chords.empty()) text += u"\n" + labelled_diagrams(plan, options.ascii, width);
+    text += shown(capo_line(plan, options), options.shared.ascii) + u"\n";
+    text += shown(cost_line(plan, options, played), options.shared.ascii) + u"\n";
+    if (!plan.chords.empty()) {
+        render::Text_options text_options;
+        static_cast<render::Diagram_options&>(text_options) = diagram_options(options.shared);
+        text_options.ascii = options.shared.ascii;
+        text_options.to_ascii = to_ascii;
+        text_options.width = width;
+        text_options.headed = true;
+        text += u"\n" + render::text_diagrams(charts_of(plan), text_options);
+    }
     return to_utf8(text);
 }
 
 std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options) {
-    Json_writer json(options.ascii);
+    Json_writer json(options.shared.ascii);
     json.begin_object().key(u"title");
     if (const std::optional<std::string> title = song.directive("title"))
         json.value(from_utf8(*title));
@@ -368,10 +335,13 @@ std::string json_text(const Song& song, const Song_plan& plan, const Song_option
     return json.str() + "\n";
 }
 
-// The sheet of diagrams as SVG: drawn by the picture library once the build has one.
-void write_svg(const std::string& path, const Song&, const Song_plan&, const Song_options&) {
-    (void)path;
-    throw Usage_error("--svg needs the SVG diagrams, which this build does not have yet");
+// The sheet: the song's title, the capo and the cost, and a diagram for each chord.
+std::string svg_text(const Song& song, const Song_plan& plan, const Song_options& options,
+                     std::size_t played) {
+    const std::u16string heading = from_utf8(song.directive("title").value_or("Song"));
+    const std::u16string subheading =
+        from_utf8(capo_line(plan, options) + " \u00B7 " + cost_line(plan, options, played));
+    return render::svg_sheet(heading, subheading, charts_of(plan), diagram_options(options.shared));
 }
 
 void report_problem(const std::string& input, const Song_problem& problem) {
@@ -397,7 +367,6 @@ int run_song(int argc, const char* const* argv, int width) {
     if (options.output && options.input != "-" && same_file(options.input, *options.output)) {
         throw Usage_error("-o names the song itself; the input is never changed in place");
     }
-    if (options.svg) write_svg(*options.svg, Song{}, Song_plan{}, options);
     try {
         const Song song = read_song(read_input(options.input));
         Song_plan plan;
@@ -419,7 +388,8 @@ int run_song(int argc, const char* const* argv, int width) {
         std::string out;
         switch (options.format) {
             case Output_format::diagrams:
-                out = diagrams_text(song, plan, options, played, width);
+                out = options.shared.svg == "-" ? svg_text(song, plan, options, played)
+                                                : diagrams_text(song, plan, options, played, width);
                 break;
             case Output_format::json:
                 out = json_text(song, plan, options);
@@ -429,12 +399,20 @@ int run_song(int argc, const char* const* argv, int width) {
                 break;
         }
         for (const Song_problem& problem : problems) report_problem(options.input, problem);
+        // Files are written only for a song read whole.
+        std::vector<std::string> files;
+        if (options.output) files.push_back(*options.output);
+        if (options.shared.svg && *options.shared.svg != "-") files.push_back(*options.shared.svg);
+        if (!problems.empty() && !files.empty()) {
+            std::string names;
+            for (const std::string& file : files) names += (names.empty() ? "" : " and ") + file;
+            throw Song_io_error{names + " not written: the song has problems to fix first"};
+        }
+        if (options.shared.svg && *options.shared.svg != "-") {
+            write_file_whole(*options.shared.svg, svg_text(song, plan, options, played));
+        }
         if (options.output) {
-            if (!problems.empty()) {
-                throw Song_io_error{*options.output +
-                                    " not written: the song has problems to fix first"};
-            }
-            write_whole(*options.output, out);
+            write_file_whole(*options.output, out);
         } else {
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
@@ -470,16 +448,19 @@ plain chord list ("Am F C G", or one chord per line).
                       form older formatters such as chordii read without a warning
   -o FILE             write the output to FILE, whole or not at all (- for standard
                       output); never onto the song itself
-  --ascii             plain ASCII diagrams and names
-  --tuning, --frets, --span, --rule, --no-rules   the instrument and the rules, as for
-                      chords
+  --svg FILE          also a sheet of the diagrams as SVG (- : the sheet alone, on
+                      standard output)
+  --ascii, --left-handed, --labels notes|intervals|none, --no-fingers   the diagrams,
+                      as for chords
+  --instrument NAME, --tuning, --frets, --span, --rule, --no-rules   the instrument and
+                      the rules, as for chords
 
 The cost of a song is the difficulty of each chord's fingering plus the movement between
 consecutive chords (frets the hand shifts, fingers that move, are put down or lifted).
 
 Problems (an unclosed [ or {, an unknown chord, text that is not UTF-8) are reported as
 FILE:LINE:COLUMN: reason; the other chords are still planned, the exit status is 1, and
--o writes nothing.
+-o and --svg write nothing.
 )";
 }
 

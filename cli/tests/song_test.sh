@@ -114,6 +114,16 @@ check "-o onto the song: usage error" [ $? -eq 2 ]
 check "-o onto the song: says why" has "$(cat err.txt)" "never changed in place"
 check "-o onto the song: song unchanged" cmp -s song.cho keep.cho
 
+# The sheet: one SVG diagram per chord, read by a real XML parser where there is one.
+"$tavrilo" song --svg sheet.svg song.cho >/dev/null
+check "svg: exit 0" [ $? -eq 0 ]
+check "svg: one diagram per chord" same "$(grep -o 'class="diagram"' sheet.svg | wc -l)" "4"
+check "svg: headed by the song" grep -q '>Flow<' sheet.svg
+if command -v xmllint >/dev/null; then
+  check "svg: well-formed" xmllint --noout sheet.svg
+fi
+check "svg: to standard output" has "$("$tavrilo" song --svg - song.cho)" "<svg"
+
 # Problems: FILE:LINE:COLUMN reason, the other chords still handled, exit 1, -o not written.
 printf '[Am]la [F la\n[Xq]x [C]y\n  {title: open\n[G]caf\xc3 z\n[Cfoo]\n' >bad.cho
 out=$("$tavrilo" song --ascii bad.cho 2>err.txt)
@@ -131,6 +141,8 @@ check "problems: the other chords planned" same "$(echo "$out" | sed -n 4p | tr 
 check "problems: -o exits 1" [ $? -eq 1 ]
 check "problems: -o writes nothing" [ ! -e bad.out ]
 check "problems: -o says so" has "$(cat err.txt)" "bad.out not written"
+"$tavrilo" song --svg bad.svg bad.cho >/dev/null 2>&1
+check "problems: --svg writes nothing" [ ! -e bad.svg ]
 printf '[C]x\n' | "$tavrilo" song - 2>/dev/null >/dev/null
 check "stdin: fine" [ $? -eq 0 ]
 printf '[Cfoo]x\n' | "$tavrilo" song - 2>err.txt >/dev/null
@@ -138,7 +150,8 @@ check "stdin: named as such" same "$(reason err.txt)" "<stdin>:1:2: unknown chor
 
 # Usage and input errors.
 for args in "song" "song a b" "song --json --chordpro song.cho" "song --capo x song.cho" \
-  "song --capo 12 song.cho" "song --transpose 99 song.cho" "song --limit 3 song.cho"; do
+  "song --capo 12 song.cho" "song --transpose 99 song.cho" "song --limit 3 song.cho" \
+  "song --svg - --json song.cho" "song --json=1 song.cho"; do
   # shellcheck disable=SC2086
   "$tavrilo" $args >/dev/null 2>&1
   check "usage error: $args" [ $? -eq 2 ]
