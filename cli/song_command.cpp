@@ -74,6 +74,7 @@ void read_shared_options(std::vector<std::string> shared, Song_options& options)
     for (const std::string& arg : shared) argv.push_back(arg.c_str());
     options.shared = parse_options(static_cast<int>(argv.size()), argv.data());
     const Options& read = options.shared;
+    if (read.mode != Mode::chords) throw Usage_error("song takes no other mode");
     Instrument& instrument = options.plan.instrument;
     // A named instrument gives what --tuning, --frets and --span do not.
     if (read.instrument) {
@@ -85,6 +86,11 @@ void read_shared_options(std::vector<std::string> shared, Song_options& options)
             options.has_rules = true;
         }
     }
+    instrument.second_barre = read.second_barre;
+    instrument.min_strings = read.min_strings.value_or(instrument.min_strings);
+    // A re-entrant instrument's usual shapes sound one pitch on two strings.
+    instrument.unisons = read.unisons || (read.instrument && read.instrument->Unisons());
+    instrument.open_strings_outside_span = read.open_outside_span;
     if (read.tuning) instrument.tuning = *read.tuning;
     if (read.frets) instrument.frets = *read.frets;
     if (read.span) instrument.span = *read.span;
@@ -155,11 +161,12 @@ Song_options parse_song_options(int argc, const char* const* argv) {
             if (*options.output == "-") options.output.reset();  // standard output
         } else if (name == "--tuning" || name == "--frets" || name == "--span" ||
                    name == "--rule" || name == "--instrument" || name == "--labels" ||
-                   name == "--svg") {
+                   name == "--svg" || name == "--min-strings") {
             // Read as the chord command reads them.
             shared.push_back(name + "=" + value());
         } else if (name == "--no-rules" || name == "--ascii" || name == "--left-handed" ||
-                   name == "--no-fingers") {
+                   name == "--no-fingers" || name == "--second-barre" || name == "--unisons" ||
+                   name == "--open-outside-span" || name == "--reach") {
             shared.push_back(arg);
         } else {
             throw Usage_error("song does not take " + quoted(name) +
@@ -452,8 +459,9 @@ plain chord list ("Am F C G", or one chord per line).
                       standard output)
   --ascii, --left-handed, --labels notes|intervals|none, --no-fingers   the diagrams,
                       as for chords
-  --instrument NAME, --tuning, --frets, --span, --rule, --no-rules   the instrument and
-                      the rules, as for chords
+  --instrument NAME, --tuning, --frets, --span, --rule, --no-rules, --reach and the
+                      other reach options   the instrument, the rules and the hand, as for
+                      chords
 
 The cost of a song is the difficulty of each chord's fingering plus the movement between
 consecutive chords (frets the hand shifts, fingers that move, are put down or lifted).

@@ -52,6 +52,10 @@ bool set_instrument(const Instrument& instrument, int capo) {
     const std::vector<int> tuning =
         instrument.tuning.empty() ? ChordFinder::GetStandardTuning() : instrument.tuning;
     finder.SetGuitar(tuning, instrument.frets, capo, instrument.span);
+    finder.SecondBarre(instrument.second_barre);
+    finder.MinSoundingStrings(instrument.min_strings);
+    finder.Unisons(instrument.unisons);
+    finder.OpenStringsOutsideSpan(instrument.open_strings_outside_span);
     std::optional<std::u16string> error;
     const std::optional<GuitarChord> probe =
         ChordFinder::ConstructChord(notation_of(std::vector<int>(tuning.size(), -1)), error);

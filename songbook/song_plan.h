@@ -28,6 +28,12 @@ struct Instrument {
     std::vector<int> tuning;  // empty: the library's standard tuning
     int frets = 0;            // 0: the library's default
     int span = 4;             // widest fret span of a fingering
+    // The library's reach settings (ChordFinder::SecondBarre and the others), as the
+    // player's hand allows; off, and four strings at least, as from load.
+    bool second_barre = false;
+    int min_strings = 4;
+    bool unisons = false;
+    bool open_strings_outside_span = false;
 };
 
 struct Plan_options {
