@@ -95,6 +95,11 @@ check "json: capo" has "$json" '"capo": 3,'
 check "json: cost" has "$json" '"cost": '
 check "json: sequence" has "$json" '"sequence": [{"line": 4, "column": 2, "written": "Am", "chord": 0}'
 
+# A named instrument with its own settings: the ukulele's chart shapes, Am as 2000.
+out=$(echo "C G Am F" | "$tavrilo" song --instrument ukulele --ascii -)
+check "instrument: the ukulele's shapes" same "$(echo "$out" | grep '^\[' | tr -s ' ')" \
+  "[0 0R 0 3] [0R 2 3 2] [2R 0 0 0] [2 0 1R 0]"
+
 # Writing back: only define lines added.
 "$tavrilo" song --chordpro song.cho >back.cho
 check "chordpro: exit 0" [ $? -eq 0 ]
