@@ -13,6 +13,7 @@
 #include "files.h"
 #include "json.h"
 #include "options.h"
+#include "picture_options.h"
 #include "song_plan.h"
 #include "svg.h"
 #include "text.h"
@@ -257,14 +258,6 @@ std::vector<render::Chart> charts_of(const Song_plan& plan) {
     return charts;
 }
 
-render::Diagram_options diagram_options(const Options& shared) {
-    render::Diagram_options diagram;
-    diagram.labels = shared.labels;
-    diagram.left_handed = shared.left_handed;
-    diagram.fingers = shared.fingers;
-    return diagram;
-}
-
 std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_options& options,
                           std::size_t played, int width) {
     std::u16string text;
@@ -274,13 +267,9 @@ std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_op
     text += shown(capo_line(plan, options), options.shared.ascii) + u"\n";
     text += shown(cost_line(plan, options, played), options.shared.ascii) + u"\n";
     if (!plan.chords.empty()) {
-        render::Text_options text_options;
-        static_cast<render::Diagram_options&>(text_options) = diagram_options(options.shared);
-        text_options.ascii = options.shared.ascii;
-        text_options.to_ascii = to_ascii;
-        text_options.width = width;
-        text_options.headed = true;
-        text += u"\n" + render::text_diagrams(charts_of(plan), text_options);
+        render::Text_options drawing = text_options(options.shared, width);
+        drawing.headed = true;
+        text += u"\n" + render::text_diagrams(charts_of(plan), drawing);
     }
     return to_utf8(text);
 }
