@@ -16,7 +16,9 @@
 #include "json.h"
 #include "naming.h"
 #include "options.h"
+#include "picture_options.h"
 #include "refusals.h"
+#include "song_command.h"
 #include "svg.h"
 #include "text.h"
 #include "text_diagram.h"
@@ -256,23 +258,6 @@ std::vector<render::Chart> charts_of(const Chord_result& result) {
                           result.description.formula, result.intervals});
     }
     return charts;
-}
-
-render::Diagram_options diagram_options(const Options& options) {
-    render::Diagram_options diagram;
-    diagram.labels = options.labels;
-    diagram.left_handed = options.left_handed;
-    diagram.fingers = options.fingers;
-    return diagram;
-}
-
-render::Text_options text_options(const Options& options, int width) {
-    render::Text_options text;
-    static_cast<render::Diagram_options&>(text) = diagram_options(options);
-    text.ascii = options.ascii;
-    text.to_ascii = to_ascii;
-    text.width = width;
-    return text;
 }
 
 // The header line, the rules line and the diagrams.
@@ -551,6 +536,9 @@ int run_instruments(const Options& options) {
 int run(int argc, const char* const* argv) {
     Options options;
     try {
+        if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
+            return run_song(argc - 1, argv + 1, terminal_width());
+        }
         options = parse_options(argc, argv);
         switch (options.mode) {
             case Mode::help:

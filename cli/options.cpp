@@ -477,6 +477,7 @@ std::string help_text() {
        tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
        tavrilo --instrument list [--json] [--ascii]
+       tavrilo song [OPTION]... FILE    (fingerings for a ChordPro song: song --help)
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
 strings from the lowest on the left, frets from the top, a mark above each string
