@@ -11,12 +11,14 @@
 #include <new>
 
 #include "TavriloShared.h"
+#include "command.h"
 #include "diagram.h"
 #include "formula.h"
 #include "json.h"
 #include "naming.h"
 #include "options.h"
 #include "refusals.h"
+#include "serve.h"
 #include "text.h"
 
 #ifndef TAVRILO_VERSION
@@ -204,7 +206,8 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     return result;
 }
 
-std::string chord_json(const Options& options, const Chord_result& result) {
+std::string chord_json(const Options& options, const Chord_result& result,
+                       const Fingering_members& more = {}) {
     Json_writer json(options.ascii);
     json.begin_object().key(u"chord").value(result.error ? clipped(result.typed) : result.typed);
     if (result.error) {
@@ -221,6 +224,7 @@ std::string chord_json(const Options& options, const Chord_result& result) {
     for (const GuitarChord& chord : result.fingerings) {
         json.begin_object();
         write_fingering_members(json, chord);
+        if (more) more(json, chord);
         json.end_object();
     }
     json.end_array().end_object();
@@ -278,6 +282,39 @@ int run_chords(const Options& options) {
     return all_found ? 0 : 1;
 }
 
+// A fingering as typed, read on the instrument in force: the fingering, or why not.
+struct Typed_fingering {
+    std::optional<GuitarChord> chord;
+    std::optional<std::u16string> error;
+};
+
+Typed_fingering read_fingering(const std::u16string& typed) {
+    Typed_fingering read;
+    read.chord = ChordFinder::ConstructChord(typed, read.error);
+    if (read.chord) {
+        read.error = below_capo(*read.chord);
+        if (read.error) read.chord.reset();
+    }
+    return read;
+}
+
+std::string fingering_json(const Options& options, const std::u16string& typed,
+                           const Typed_fingering& read, const Fingering_members& more = {}) {
+    Json_writer json(options.ascii);
+    json.begin_object().key(u"fingering").value(read.chord ? typed : clipped(typed));
+    if (read.chord) {
+        write_fingering_members(json, *read.chord);
+        if (more) more(json, *read.chord);
+        if (options.mode == Mode::name) {
+            write_names_member(json, ChordFinder::NameChord(*read.chord));
+        }
+    } else {
+        json.key(u"error").value(refusal_text(read.error.value_or(u""), false));
+    }
+    json.end_object();
+    return json.str();
+}
+
 int run_parse(const Options& options) {
     {
         ChordFinder finder;
@@ -289,25 +326,11 @@ int run_parse(const Options& options) {
     int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
-        std::optional<std::u16string> error;
-        std::optional<GuitarChord> chord = ChordFinder::ConstructChord(typed, error);
-        if (chord) {
-            error = below_capo(*chord);
-            if (error) chord.reset();
-        }
+        const Typed_fingering read = read_fingering(typed);
+        const std::optional<GuitarChord>& chord = read.chord;
+        const std::optional<std::u16string>& error = read.error;
         if (options.json) {
-            Json_writer json(options.ascii);
-            json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
-            if (chord) {
-                write_fingering_members(json, *chord);
-                if (options.mode == Mode::name) {
-                    write_names_member(json, ChordFinder::NameChord(*chord));
-                }
-            } else {
-                json.key(u"error").value(refusal_text(error.value_or(u""), false));
-            }
-            json.end_object();
-            write_out(json.str() + "\n");
+            write_out(fingering_json(options, typed, read) + "\n");
             flush_out();
         }
         if (!chord) {
@@ -334,18 +357,8 @@ int run_types(const Options& options) {
     ChordFinder finder;
     const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
     if (options.json) {
-        for (const ChordTypeInfo& type : types) {
-            Json_writer json(options.ascii);
-            json.begin_object()
-                .key(u"symbol")
-                .value(type.Symbol())
-                .key(u"name")
-                .value(type.Name())
-                .key(u"formula")
-                .value(type.Formula())
-                .end_object();
-            write_out(json.str() + "\n");
-        }
+        for (const ChordTypeInfo& type : types)
+            write_out(chord_type_json(type, options.ascii) + "\n");
         return 0;
     }
     const auto symbol = [&](const ChordTypeInfo& type) {
@@ -375,6 +388,7 @@ int run_types(const Options& options) {
 int run(int argc, const char* const* argv) {
     Options options;
     try {
+        if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
         options = parse_options(argc, argv);
         switch (options.mode) {
             case Mode::help:
@@ -390,6 +404,8 @@ int run(int argc, const char* const* argv) {
                 return run_parse(options);
             case Mode::chords:
                 return run_chords(options);
+            case Mode::serve:
+                break;  // its own command line, read by run_serve
         }
     } catch (const Usage_error& error) {
         report(error.what());
@@ -407,6 +423,42 @@ int finish(int status) {
 }
 
 }  // namespace
+
+std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
+    return Json_writer(ascii)
+        .begin_object()
+        .key(u"symbol")
+        .value(type.Symbol())
+        .key(u"name")
+        .value(type.Name())
+        .key(u"formula")
+        .value(type.Formula())
+        .end_object()
+        .str();
+}
+
+std::string chord_search_json(const Options& options, const std::string& chord,
+                              const Fingering_members& more, bool& found) {
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    const Chord_result result = search_chord(options, chord);
+    found = !result.error;
+    return chord_json(options, result, more);
+}
+
+std::string fingering_search_json(const Options& options, const std::string& fingering,
+                                  const Fingering_members& more, bool& found) {
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    const std::u16string typed = from_utf8(fingering);
+    const Typed_fingering read = read_fingering(typed);
+    found = read.chord.has_value();
+    return fingering_json(options, typed, read, more);
+}
 
 }  // namespace Velmora::cli
 

@@ -15,6 +15,7 @@ constexpr unsigned in(Mode mode) {
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
+constexpr unsigned serving = in(Mode::serve);
 
 struct Scope {
     std::string_view option;
@@ -22,10 +23,18 @@ struct Scope {
 };
 
 constexpr Scope scopes[] = {
-    {"--ascii", printing},           {"--json", printing},           {"--limit", searching},
-    {"--order", searching},          {"--rule", searching},          {"--no-rules", searching},
-    {"--tuning", on_the_instrument}, {"--frets", on_the_instrument}, {"--capo", on_the_instrument},
+    {"--ascii", printing},
+    {"--json", printing},
+    {"--limit", searching},
+    {"--order", searching},
+    {"--rule", searching},
+    {"--no-rules", searching},
+    {"--tuning", on_the_instrument},
+    {"--frets", on_the_instrument},
+    {"--capo", on_the_instrument},
     {"--span", on_the_instrument},
+    {"--host", serving},
+    {"--port", serving},
 };
 
 std::string mode_name(Mode mode) {
@@ -36,6 +45,8 @@ std::string mode_name(Mode mode) {
             return "--types";
         case Mode::name:
             return "--name";
+        case Mode::serve:
+            return "serve";
         default:
             return "a chord search";
     }

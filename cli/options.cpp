@@ -427,6 +427,7 @@ std::string help_text() {
        tavrilo --parse [OPTION]... FINGERING...
        tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
+       tavrilo serve [--host HOST] [--port PORT]   (the chord finder in a browser)
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
 strings from the lowest on the left, frets from the top, a mark above each string

@@ -1,0 +1,263 @@
+// tavrilo serve as a person starts it: the program on a free loopback port, asked over
+// HTTP; its API must answer exactly what the command prints for the same options.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+// The program with `args`, its stdout and stderr read through pipes.
+class Program {
+  public:
+    explicit Program(const std::vector<std::string>& args) {
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        std::vector<std::string> store = {TAVRILO_PROGRAM};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : store) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&pid, TAVRILO_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_fd = out[0];
+        err_fd = err[0];
+        if (spawned != 0) throw std::runtime_error("cannot start " TAVRILO_PROGRAM);
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(out_fd);
+        close(err_fd);
+    }
+
+    // The first line on stdout, waiting at most `seconds`.
+    std::string first_line(int seconds) {
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd fd = {out_fd, POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0) continue;
+            char buffer[256];
+            const ssize_t got = read(out_fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+        return line.substr(0, line.find('\n'));
+    }
+
+    // Waits for the exit; the status, or 128 + the signal. Reads what is left of the output.
+    int wait(std::string* out = nullptr, std::string* err = nullptr) {
+        const auto drain = [](int fd, std::string* into) {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+                if (into) into->append(buffer, static_cast<std::size_t>(got));
+            }
+        };
+        drain(out_fd, out);
+        drain(err_fd, err);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void signal(int number) { kill(pid, number); }
+
+  private:
+    pid_t pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+};
+
+// The command's stdout for `args`.
+std::string command_output(const std::vector<std::string>& args) {
+    Program program(args);
+    std::string out;
+    program.wait(&out);
+    return out;
+}
+
+class Serve : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new Program({"serve", "--port", "0"});
+        const std::string line = server->first_line(30);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(line, match, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/")))
+            << line;
+        port = std::stoi(match[1]);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    static httplib::Result get(const std::string& target) {
+        httplib::Client http("127.0.0.1", port);
+        http.set_read_timeout(30);
+        return http.Get(target);
+    }
+
+    static inline Program* server = nullptr;
+    static inline int port = 0;
+};
+
+// Each fingering's picture is the server's addition to the command's object.
+std::string without_pictures(const std::string& json) {
+    return std::regex_replace(json, std::regex(", \"svg\": \"(\\\\.|[^\"\\\\])*\""), "");
+}
+
+TEST_F(Serve, SearchAnswersTheCommandsJson) {
+    const struct {
+        std::string query;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"chord=Am7", {"Am7"}},
+        {"chord=C%23m7b5&limit=4", {"C#m7b5", "--limit", "4"}},
+        {"chord=Am7&capo=2&order=ease&rule=no-barre&rule=inversion%3Dany&limit=3",
+         {"Am7", "--capo", "2", "--order", "ease", "--rule", "no-barre", "--rule", "inversion=any",
+          "--limit", "3"}},
+        {"chord=D&tuning=D3,A3,D4,G4,B4,E5&frets=15&span=5",
+         {"D", "--tuning", "D3,A3,D4,G4,B4,E5", "--frets", "15", "--span", "5"}},
+        {"chord=G&no-rules=1&limit=2", {"G", "--no-rules", "--limit", "2"}},
+        // Empty fields keep their defaults, as options not given do.
+        {"chord=E7&tuning=&frets=&capo=&span=&order=&rule=&limit=", {"E7"}},
+        // The instrument of one request does not reach the next.
+        {"chord=Am7", {"Am7"}},
+    };
+    for (const auto& item : cases) {
+        std::vector<std::string> args = item.args;
+        args.push_back("--json");
+        const httplib::Result result = get("/api/search?" + item.query);
+        ASSERT_TRUE(result) << item.query;
+        EXPECT_EQ(result->status, 200) << item.query;
+        EXPECT_EQ(without_pictures(result->body) + "\n", command_output(args)) << item.query;
+    }
+}
+
+TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
+    const struct {
+        std::string query;
+        std::string body;
+    } cases[] = {
+        {"chord=H7", R"j({"chord": "H7", "error": "Invalid root note"})j"},
+        {"chord=Cxyz", R"j({"chord": "Cxyz", "error": "Invalid chord type"})j"},
+        {"chord=", R"j({"chord": "", "error": "Missing chord name"})j"},
+        // Never standard input, never an option.
+        {"chord=-", R"j({"chord": "-", "error": "Invalid root note"})j"},
+        {"chord=--help", R"j({"chord": "--help", "error": "Invalid root note"})j"},
+        {"chord=C&capo=x", R"j({"error": "invalid number 'x' for --capo"})j"},
+        {"chord=C&capo=40", R"j({"error": "--capo 40 is out of range (0 to 35)"})j"},
+        {"chord=C&order=--help",
+         R"j({"error": "invalid order '--help' (use fret, ease or music)"})j"},
+        {"chord=C&rule=barre", R"j({"error": "unknown rule 'barre' (see the rules in --help)"})j"},
+        {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
+        {"chord=C&chord=D", R"j({"error": "one chord per request"})j"},
+        {"capo=2", R"j({"error": "no chord given"})j"},
+        {"fingering=x32010", R"j({"error": "unknown parameter 'fingering'"})j"},
+    };
+    for (const auto& item : cases) {
+        const httplib::Result result = get("/api/search?" + item.query);
+        ASSERT_TRUE(result) << item.query;
+        EXPECT_EQ(result->status, 400) << item.query;
+        EXPECT_EQ(result->body, item.body) << item.query;
+    }
+    // The server keeps serving.
+    EXPECT_EQ(get("/api/search?chord=C")->status, 200);
+}
+
+TEST_F(Serve, NameAnswersTheCommandsJson) {
+    for (const char* fingering : {"x32010", "320003", "[X 0R 2 2 1 0]"}) {
+        const httplib::Result result =
+            get("/api/name?" + httplib::detail::params_to_query_str({{"fingering", fingering}}));
+        ASSERT_TRUE(result) << fingering;
+        EXPECT_EQ(result->status, 200) << fingering;
+        EXPECT_EQ(without_pictures(result->body) + "\n",
+                  command_output({"--name", fingering, "--json"}));
+    }
+    const httplib::Result capo = get("/api/name?fingering=x54030&capo=3");
+    ASSERT_TRUE(capo);
+    EXPECT_EQ(without_pictures(capo->body) + "\n",
+              command_output({"--name", "x54030", "--capo", "3", "--json"}));
+    const httplib::Result refused = get("/api/name?fingering=xx");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body,
+              R"j({"fingering": "xx", "error": "The chord does not span enough strings."})j");
+    EXPECT_EQ(get("/api/name?fingering=x32010&order=ease")->body,
+              R"j({"error": "unknown parameter 'order'"})j");
+}
+
+TEST_F(Serve, TypesAreTheCatalogueInOneArray) {
+    const httplib::Result result = get("/api/types");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    std::string lines;
+    std::istringstream in(command_output({"--types", "--json"}));
+    for (std::string line; std::getline(in, line);) lines += (lines.empty() ? "" : ", ") + line;
+    EXPECT_EQ(result->body, "[" + lines + "]");
+    EXPECT_EQ(get("/api/types?x=1")->status, 400);
+}
+
+TEST(ServeCommand, StopsCleanlyOnSigterm) {
+    Program program({"serve", "--port", "0", "--host", "127.0.0.1"});
+    ASSERT_NE(program.first_line(30).find("http://127.0.0.1:"), std::string::npos);
+    program.signal(SIGTERM);
+    std::string err;
+    EXPECT_EQ(program.wait(nullptr, &err), 0);
+    EXPECT_EQ(err, "");
+}
+
+TEST(ServeCommand, RefusesABadCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"serve", "--capo", "2"}, "tavrilo: --capo does not apply to serve\n"},
+        {{"serve", "--port", "65536"},
+         "tavrilo: invalid port '65536' (use 1 to 65535, or 0 for any free port)\n"},
+        {{"serve", "--port"}, "tavrilo: option --port needs a value\n"},
+        {{"serve", "Am7"}, "tavrilo: serve: unexpected argument 'Am7'\n"},
+        {{"--port", "80", "Am7"}, "tavrilo: unknown option '--port'\n"},
+    };
+    for (const auto& item : cases) {
+        Program program(item.args);
+        std::string err;
+        EXPECT_EQ(program.wait(nullptr, &err), 2) << item.args[1];
+        EXPECT_EQ(err, item.message + "Try 'tavrilo --help'.\n") << item.args[1];
+    }
+    Program help({"serve", "--help"});
+    std::string out;
+    EXPECT_EQ(help.wait(&out), 0);
+    EXPECT_EQ(out.rfind("Usage: tavrilo serve", 0), 0u);
+}
+
+}  // namespace
