@@ -48,11 +48,17 @@ struct Layout {
     int strings = 0;
     std::vector<int> frets;  // -1 for a silent string
     std::vector<bool> roots;
-    std::vector<int> pitches;
-    int base = 0;         // the capo fret (0 = the nut): notes at or below it sound open
-    int first_row = 1;    // fret of the grid's first row
-    int rows_needed = 0;  // rows down to the highest stopped note
+    std::vector<std::u16string> names;
+    int base = 0;              // the capo fret (0 = the nut): notes at or below it sound open
+    int first_row = 1;         // fret of the grid's first row
+    int rows_needed = 0;       // rows down to the highest stopped note
+    std::vector<int> fingers;  // 0 for none
     std::u16string notation;
+};
+
+// A finger across strings `from` to `to` at `fret`.
+struct Barre_span {
+    int fret, from, to;
 };
 
 // Entries of the notation "[X 3R 2 0 1 0]": one per string of the instrument.
@@ -77,7 +83,8 @@ Layout make_layout(const GuitarChord& chord) {
     }
     layout.frets.assign(static_cast<std::size_t>(layout.strings), -1);
     layout.roots.assign(static_cast<std::size_t>(layout.strings), false);
-    layout.pitches.assign(static_cast<std::size_t>(layout.strings), -1);
+    layout.names.assign(static_cast<std::size_t>(layout.strings), u"");
+    layout.fingers.assign(static_cast<std::size_t>(layout.strings), 0);
     int lowest = -1;
     int highest = -1;
     for (const GuitarChordNote& note : chord.Notes()) {
@@ -85,7 +92,10 @@ Layout make_layout(const GuitarChord& chord) {
         const auto s = static_cast<std::size_t>(note.GuitarString());
         layout.frets[s] = note.Fret();
         layout.roots[s] = note.IsRoot();
-        layout.pitches[s] = note.Pitch();
+        layout.names[s] = note.SpelledName().empty()
+                              ? ChordFinder::GetPitchName(note.Pitch(), false).value_or(u"?")
+                              : note.SpelledName();
+        layout.fingers[s] = note.Finger();
         if (note.Fret() > layout.base) {
             lowest = lowest < 0 ? note.Fret() : std::min(lowest, note.Fret());
             highest = std::max(highest, note.Fret());
@@ -110,7 +120,7 @@ std::u16string grid_line(const Glyphs& g, const char16_t (&parts)[4], int string
 }
 
 std::vector<std::u16string> draw(const GuitarChord& chord, const Layout& layout, int rows,
-                                 const Glyphs& g, bool ascii) {
+                                 const Glyphs& g, bool ascii, bool fingers) {
     const int n = layout.strings;
     std::vector<std::u16string> lines;
 
@@ -135,13 +145,28 @@ std::vector<std::u16string> draw(const GuitarChord& chord, const Layout& layout,
     if (layout.base > 0) top += u" capo " + widen(std::to_string(layout.base));
     lines.push_back(top);
 
-    const bool barre = chord.HasBarre() && chord.BarreFret() > layout.base;
-    const int barre_from = std::max(0, chord.BarreStartString());
-    const int barre_to = std::min(n - 1, std::max(chord.BarreEndString(), barre_from));
+    std::vector<Barre_span> barres;
+    if (chord.HasBarre() && chord.BarreFret() > layout.base) {
+        const int from = std::max(0, chord.BarreStartString());
+        barres.push_back(
+            {chord.BarreFret(), from, std::min(n - 1, std::max(chord.BarreEndString(), from))});
+    }
+    // With the fingers come the barres the main barre fields do not show: a second finger
+    // across strings, or the index across the top strings of a fingering without a barre.
+    for (const GuitarChordBarre& b : chord.Barres()) {
+        const bool main = chord.HasBarre() && b.Fret() == chord.BarreFret() && b.Finger() == 1;
+        if (fingers && !main && b.Fret() > layout.base) {
+            barres.push_back(
+                {b.Fret(), std::max(0, b.FirstString()), std::min(n - 1, b.LastString())});
+        }
+    }
     for (int r = 0; r < rows; ++r) {
         const int fret = layout.first_row + r;
-        const bool barre_row = barre && chord.BarreFret() == fret;
-        const auto covered = [&](int s) { return barre_row && s >= barre_from && s <= barre_to; };
+        const auto covered = [&](int s) {
+            return std::any_of(barres.begin(), barres.end(), [&](const Barre_span& b) {
+                return b.fret == fret && s >= b.from && s <= b.to;
+            });
+        };
         std::u16string line;
         for (int s = 0; s < n; ++s) {
             char16_t ch = g.string;
@@ -160,11 +185,21 @@ std::vector<std::u16string> draw(const GuitarChord& chord, const Layout& layout,
         lines.push_back(grid_line(g, r == rows - 1 ? g.bottom : g.middle, n));
     }
 
+    if (fingers) {
+        std::u16string row(static_cast<std::size_t>((n - 1) * string_pitch + 1), u' ');
+        for (int s = 0; s < n; ++s) {
+            const int finger = layout.fingers[static_cast<std::size_t>(s)];
+            if (finger > 0 && finger < 10)
+                row[static_cast<std::size_t>(s * string_pitch)] =
+                    static_cast<char16_t>(u'0' + finger);
+        }
+        lines.push_back(row);
+    }
+
     std::u16string names(static_cast<std::size_t>((n - 1) * string_pitch + 2), u' ');
     for (int s = 0; s < n; ++s) {
-        const int pitch = layout.pitches[static_cast<std::size_t>(s)];
         if (layout.frets[static_cast<std::size_t>(s)] < 0) continue;
-        std::u16string name = ChordFinder::GetPitchName(pitch, false).value_or(u"?");
+        std::u16string name = layout.names[static_cast<std::size_t>(s)];
         if (ascii) name = to_ascii(name);
         names.replace(static_cast<std::size_t>(s * string_pitch), name.size(), name);
     }
@@ -180,7 +215,7 @@ void trim_right(std::u16string& line) {
 }  // namespace
 
 std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool ascii, int width,
-                               const std::vector<std::u16string>& headings) {
+                               const std::vector<std::u16string>& headings, bool fingers) {
     if (chords.empty()) return {};
     const Glyphs& glyphs = ascii ? ascii_glyphs : unicode_glyphs;
 
@@ -193,7 +228,7 @@ std::u16string render_diagrams(const std::vector<GuitarChord>& chords, bool asci
     std::vector<std::vector<std::u16string>> diagrams;
     int cell = 1;
     for (std::size_t i = 0; i < chords.size(); ++i) {
-        diagrams.push_back(draw(chords[i], layouts[i], rows, glyphs, ascii));
+        diagrams.push_back(draw(chords[i], layouts[i], rows, glyphs, ascii, fingers));
         if (!headings.empty()) {
             const std::u16string heading = i < headings.size() ? headings[i] : u"";
             diagrams.back().insert(diagrams.back().begin(), ascii ? to_ascii(heading) : heading);

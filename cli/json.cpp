@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include "pitch_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -110,20 +111,41 @@ std::string Json_writer::str() const {
     return to_utf8(out);
 }
 
+namespace {
+
+// The index finger for a fingering the library made; a typed barre mark may name a string
+// another finger stops, or one no finger does.
+int barre_finger(const GuitarChord& chord) {
+    for (const GuitarChordNote& note : chord.Notes()) {
+        if (note.GuitarString() == chord.BarreStartString() && note.Fret() == chord.BarreFret())
+            return note.Finger();
+    }
+    return 0;
+}
+
+void write_barre(Json_writer& json, int fret, int from, int to, int finger) {
+    json.begin_object()
+        .key(u"fret")
+        .value(fret)
+        .key(u"fromString")
+        .value(from)
+        .key(u"toString")
+        .value(to)
+        .key(u"finger")
+        .value(finger)
+        .end_object();
+}
+
+}  // namespace
+
 void write_fingering_members(Json_writer& json, const GuitarChord& chord) {
     json.key(u"notation").value(chord.TextNotation());
     json.key(u"startFret").value(chord.StartFret());
     json.key(u"capo").value(chord.CapoFret());
     json.key(u"barre");
     if (chord.HasBarre()) {
-        json.begin_object()
-            .key(u"fret")
-            .value(chord.BarreFret())
-            .key(u"fromString")
-            .value(chord.BarreStartString())
-            .key(u"toString")
-            .value(chord.BarreEndString())
-            .end_object();
+        write_barre(json, chord.BarreFret(), chord.BarreStartString(), chord.BarreEndString(),
+                    barre_finger(chord));
     } else {
         json.null();
     }
@@ -137,12 +159,18 @@ void write_fingering_members(Json_writer& json, const GuitarChord& chord) {
             .key(u"pitch")
             .value(note.Pitch());
         json.key(u"name");
-        if (std::optional<std::u16string> name = ChordFinder::GetPitchName(note.Pitch(), true)) {
-            json.value(*name);
+        if (note.Pitch() >= 0) {
+            json.value(note.SpelledName().empty() ? pitch_name(note.Pitch())
+                                                  : pitch_name(note.Pitch(), note.SpelledName()));
         } else {
             json.null();
         }
-        json.key(u"root").value(note.IsRoot()).end_object();
+        json.key(u"root").value(note.IsRoot()).key(u"finger").value(note.Finger()).end_object();
+    }
+    json.end_array();
+    json.key(u"barres").begin_array();
+    for (const GuitarChordBarre& barre : chord.Barres()) {
+        write_barre(json, barre.Fret(), barre.FirstString(), barre.LastString(), barre.Finger());
     }
     json.end_array();
 }

@@ -42,8 +42,8 @@ class Json_writer {
     bool after_key = false;
 };
 
-// {"notation": ..., "startFret": ..., "capo": ..., "barre": ..., "notes": [...]} as members
-// of the object being written.
+// {"notation": ..., "startFret": ..., "capo": ..., "barre": ..., "notes": [...],
+// "barres": [...]} as members of the object being written.
 void write_fingering_members(Json_writer& json, const GuitarChord& chord);
 
 }  // namespace Velmora::cli

@@ -162,7 +162,7 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
 // One chord of the command line, searched.
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
-    std::u16string chord_text;  // with the library's signs
+    std::u16string chord_text;  // as the library reads it
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
@@ -174,7 +174,12 @@ struct Chord_result {
 Chord_result search_chord(const Options& options, const std::string& typed_utf8) {
     Chord_result result;
     result.typed = from_utf8(typed_utf8);
-    result.chord_text = chord_from_typed(result.typed);
+    const ChordTextReading reading = ChordFinder::ReadChordText(result.typed);
+    if (!reading.IsRead()) {
+        result.error = reading.Message();
+        return result;
+    }
+    result.chord_text = reading.Text();
     // A fresh finder for every chord: what one chord does to the rules (the library drops
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
@@ -250,7 +255,8 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string text =
         shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
     if (!result.fingerings.empty()) {
-        text += u"\n" + render_diagrams(result.fingerings, options.ascii, width);
+        text +=
+            u"\n" + render_diagrams(result.fingerings, options.ascii, width, {}, options.fingers);
     }
     return text;
 }
@@ -339,9 +345,9 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord,
-                                                                 ChordFinder::NameChord(*chord),
-                                                                 options.ascii, terminal_width()));
+            write_out((named++ > 0 ? u"\n" : u"") +
+                      name_listing(*chord, ChordFinder::NameChord(*chord), options.ascii,
+                                   terminal_width(), options.fingers));
             flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
@@ -349,7 +355,8 @@ int run_parse(const Options& options) {
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(render_diagrams(fingerings, options.ascii, terminal_width(), headings));
+    write_out(
+        render_diagrams(fingerings, options.ascii, terminal_width(), headings, options.fingers));
     return all_read ? 0 : 1;
 }
 

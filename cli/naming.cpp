@@ -46,12 +46,12 @@ void write_names_member(Json_writer& json, const std::vector<ChordName>& names) 
 }
 
 std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
-                            bool ascii, int width) {
+                            bool ascii, int width, bool fingers) {
     const auto shown = [ascii](const std::u16string& text) {
         return ascii ? to_ascii(text) : text;
     };
     const std::u16string heading = names.empty() ? u"" : names.front().Text();
-    std::u16string text = render_diagrams({chord}, ascii, width, {heading});
+    std::u16string text = render_diagrams({chord}, ascii, width, {heading}, fingers);
     if (names.empty()) return text + u"no chord type of the catalogue fits these notes\n";
 
     int chord_width = 0;

@@ -19,6 +19,6 @@ void write_names_member(Json_writer& json, const std::vector<ChordName>& names);
 // The fingering's diagram headed by its best name, then one line per name: chord text,
 // chord type name, formula and the optional degrees that do not sound.
 std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
-                            bool ascii, int width);
+                            bool ascii, int width, bool fingers = true);
 
 }  // namespace Velmora::cli

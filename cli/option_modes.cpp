@@ -14,6 +14,7 @@ constexpr unsigned in(Mode mode) {
 // rows of the options it takes, a new option adds a row.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
 constexpr unsigned serving = in(Mode::serve);
 
@@ -33,6 +34,7 @@ constexpr Scope scopes[] = {
     {"--frets", on_the_instrument},
     {"--capo", on_the_instrument},
     {"--span", on_the_instrument},
+    {"--no-fingers", drawing},
     {"--host", serving},
     {"--port", serving},
 };

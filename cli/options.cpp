@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "option_modes.h"
+#include "pitch_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -49,15 +50,6 @@ bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A pitch with octave ("E3", "F#4", "Bb2") or a pitch number ("40"); -1 when it is neither.
-int parse_pitch(const std::string& text) {
-    if (all_digits(text)) {
-        const std::optional<int> number = to_int(text);
-        return number && *number <= 999 ? *number : -1;
-    }
-    return ChordFinder::GetPitch(name_from_typed(from_utf8(text)));
-}
-
 // A pitch class name without octave ("E", "F#", "Bb"), or -1.
 int parse_note_class(const std::string& text) {
     const std::u16string name = name_from_typed(from_utf8(text));
@@ -72,10 +64,10 @@ std::vector<int> parse_tuning(const std::string& value) {
         const std::size_t comma = value.find(',', start);
         const std::string item = trim(
             value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        const int pitch = parse_pitch(item);
+        const int pitch = read_pitch(item);
         if (pitch < 0) {
             throw Usage_error("invalid pitch " + quoted(item) +
-                              " in --tuning (use names such as E3, F#4 or Bb2)");
+                              " in --tuning (use names such as E2, F#3 or Bb1, or pitch numbers)");
         }
         pitches.push_back(pitch);
         if (comma == std::string::npos) break;
@@ -95,7 +87,7 @@ ChordOrder parse_order(const std::string& value) {
     throw Usage_error("invalid order " + quoted(value) + " (use fret, ease or music)");
 }
 
-// The comparison at the head of a rule value: "<=E5" gives NotHigherThan and "E5".
+// The comparison at the head of a rule value: "<=E4" gives NotHigherThan and "E4".
 struct Comparison {
     int mode;  // the shared numbering of PitchComparisonChoice and FretComparisonChoice
     std::string operand;
@@ -125,11 +117,6 @@ std::u16string comparison_text(int mode) {
         default:
             return u"?" + widen(std::to_string(mode)) + u"?";
     }
-}
-
-std::u16string pitch_text(int pitch) {
-    if (std::optional<std::u16string> name = ChordFinder::GetPitchName(pitch, true)) return *name;
-    return widen(std::to_string(pitch));
 }
 
 }  // namespace
@@ -221,10 +208,10 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
         throw bad_value("1, 3, 5, 7, 9, 11 or 13");
     }
     if (kind == "top-pitch" || kind == "bass-pitch") {
-        need_value("top-pitch<=E5");
+        need_value("top-pitch<=E4");
         const Comparison comparison = parse_comparison(*value);
-        const int pitch = parse_pitch(comparison.operand);
-        if (pitch < 0) throw bad_value("a comparison and a pitch, such as <=E5, >=C4 or =G3");
+        const int pitch = read_pitch(comparison.operand);
+        if (pitch < 0) throw bad_value("a comparison and a pitch, such as <=E4, >=C3 or =G2");
         const auto mode = static_cast<PitchComparisonChoice>(comparison.mode);
         if (kind == "top-pitch") return std::make_shared<TopNotePitchChordRule>(mode, pitch);
         return std::make_shared<BassNotePitchChordRule>(mode, pitch);
@@ -285,7 +272,7 @@ std::u16string rule_to_text(const ChordRule& rule) {
     if (const auto* r = dynamic_cast<const NotePitchChordRule*>(&rule)) {
         const bool top = dynamic_cast<const TopNotePitchChordRule*>(r) != nullptr;
         return (top ? u"top-pitch" : u"bass-pitch") +
-               comparison_text(static_cast<int>(r->PitchComparison())) + pitch_text(r->Pitch());
+               comparison_text(static_cast<int>(r->PitchComparison())) + pitch_name(r->Pitch());
     }
     if (const auto* r = dynamic_cast<const FretChordRule*>(&rule)) {
         const bool start = dynamic_cast<const StartFretChordRule*>(r) != nullptr;
@@ -344,8 +331,9 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",  "--version", "--ascii",    "--json",
-                                                "--types", "--parse",   "--no-rules", "--name"};
+            static const char* const flags[] = {"--help",     "--version", "--ascii",
+                                                "--json",     "--types",   "--parse",
+                                                "--no-rules", "--name",    "--no-fingers"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -361,6 +349,8 @@ Options parse_options(int argc, const char* const* argv) {
             options.ascii = true;
         } else if (name == "--json") {
             options.json = true;
+        } else if (name == "--no-fingers") {
+            options.fingers = false;
         } else if (name == "--types") {
             types_mode = true;
         } else if (name == "--parse") {
@@ -433,28 +423,39 @@ Finds the playable fingerings of each CHORD on a guitar and draws them as chord 
 strings from the lowest on the left, frets from the top, a mark above each string
 (× muted, ○ open), root notes drawn as diamonds (R in --ascii), barres across the strings
 they cover, the number of the first fret when the diagram does not start at the nut or
-capo, the note names under the strings, and the fingering in text notation.
+capo, the finger on each stopped string (1 index, 2 middle, 3 ring, 4 little), the note
+names under the strings, and the fingering in text notation.
 
 A chord is a root (C, C#, Db ...) and a chord type symbol from --types, optionally with
-alterations (+5, -9, #11) and a bass note after "/". "#" is read as a sharp, and "b" as a
-flat right after the root letter or the bass letter: C#m7, Bb7, Ebmaj7, F#m7b5, A/C#, D/Bb
-(so a symbol that begins with "b" needs another spelling: C7b9sus, not Cb9sus). The
-musical signs themselves work too. Text in and out is UTF-8.
+alterations (b5, #9, #11) and a bass note after "/", written as songbooks do: "#" is a
+sharp and "b" a flat (C#m7, Bb7, F#m7b5, A/C#, D/Bb), alterations and added degrees may
+stand in parentheses (C7(b9), Am(maj7), Cm7(11), C(add9)), the signs ° ø Δ stand for
+dim, m7b5 and maj7, mi and Maj for m and maj, the bass may be lower case (C/g), and
+spaces are ignored. A "b" right after the root letter is its flat, so a symbol that
+begins with "b" needs another spelling (C7b9sus, not Cb9sus). A degree may be altered
+once only (C7b9#9 is refused). The musical signs themselves work too. Text in and out
+is UTF-8.
+
+Note names are spelled from the chord (B♭ major shows B♭ D F, C7 its B♭). Pitch names
+count octaves as musicians do: middle C is C4, and the open strings of a guitar are
+E2 A2 D3 G3 B3 E4.
 
 Output:
   --ascii             plain ASCII diagrams and names (JSON: \u escapes)
   --json              one JSON object per chord, on one line: chord (as typed), name,
                       formula, count, rules, and fingerings, each with notation,
-                      startFret, capo, barre (null or fret, fromString, toString) and
-                      notes (string, fret, pitch, name, root); a refused chord gives
-                      chord and error
+                      startFret, capo, barre (null or fret, fromString, toString,
+                      finger), notes (string, fret, pitch, name, root, finger) and
+                      barres (every finger across strings: fret, fromString, toString,
+                      finger); a refused chord gives chord and error
+  --no-fingers        diagrams without finger numbers
   --limit N           show the first N fingerings of each chord
   --order ORDER       fret (by position on the neck, the default), ease (easiest first)
                       or music (best sounding first)
 
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
-                      names with octave (E3,A3,D4,G4,B4,E5) or pitch numbers (40 = E3)
+                      names with octave (E2,A2,D3,G3,B3,E4) or pitch numbers (40 = E2)
   --frets N           number of frets, 1 to 36
   --capo N            capo fret (below the number of frets; 0: none); frets are
                       still counted from the nut, in typed fingerings as in results
@@ -472,8 +473,9 @@ only between thumb and forefinger; every --rule replaces them, in the order give
   --rule notes=N              4: exactly four strings sound; 5: five or more
   --rule no-barre             no barre
   --rule top-degree=D         the highest note plays degree 1, 3, 5, 7, 9, 11 or 13
-  --rule top-pitch=CMP        the highest note compared with a pitch: <E5, <=E5, =E5,
-                              >=E5 or >E5 (also written top-pitch<=E5)
+  --rule top-pitch=CMP        the highest note compared with a pitch: <E4, <=E4, =E4,
+                              >=E4 or >E4 (also written top-pitch<=E4; E4 is the open
+                              high E string, 64 as a pitch number)
   --rule bass-pitch=CMP       the lowest note compared with a pitch
   --rule start-fret=CMP       the lowest fret compared with a number: >=5, <3, =0 ...
   --rule end-fret=CMP         the highest fret compared with a number
@@ -481,7 +483,8 @@ only between thumb and forefinger; every --rule replaces them, in the order give
 Other modes:
   --parse             read each operand as a fingering in text notation ("[X 3R 2 0 1 0]"
                       or x32010; R marks the root, B the lowest string of a barre) on the
-                      instrument given, and draw it headed by the chord it plays
+                      instrument given, and draw it headed by the chord it plays, with the fingers
+                      that play it
   --name              read each operand as a fingering like --parse, draw it and list
                       every chord of the catalogue its notes play, best first: the root
                       in the bass before a slash chord, a bass in the chord before one
@@ -504,8 +507,8 @@ Examples:
   tavrilo Am7                         diagrams of A minor seventh
   tavrilo C#m7 --limit 4 --order ease the four easiest
   tavrilo F --rule no-barre           F without a barre
-  tavrilo G --rule inversion=any --rule 'top-pitch<=E5'
-  tavrilo Dm --tuning D3,A3,D4,G4,B4,E5 --capo 2
+  tavrilo G --rule inversion=any --rule 'top-pitch<=E4'
+  tavrilo Dm --tuning D2,A2,D3,G3,B3,E4 --capo 2
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation

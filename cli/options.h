@@ -31,6 +31,7 @@ struct Options {
     std::vector<std::string> inputs;
     bool ascii = false;
     bool json = false;
+    bool fingers = true;  // finger numbers in the diagrams
     std::optional<std::vector<int>> tuning;
     std::optional<int> frets;
     std::optional<int> capo;
@@ -44,10 +45,10 @@ struct Options {
 // Reads argv (options and operands in any order; "--" ends the options).
 Options parse_options(int argc, const char* const* argv);
 
-// One --rule value ("no-barre", "inversion=first", "top-pitch<=E5") as a rule.
+// One --rule value ("no-barre", "inversion=first", "top-pitch<=E4") as a rule.
 std::shared_ptr<ChordRule> parse_rule(const std::string& text);
 
-// A rule written the way --rule reads it: "inversion=root", "top-pitch<=E5".
+// A rule written the way --rule reads it: "inversion=root", "top-pitch<=E4".
 std::u16string rule_to_text(const ChordRule& rule);
 
 std::string help_text();

@@ -29,18 +29,6 @@ void flatten_after_letter(std::u16string& text, std::size_t pos) {
 
 }  // namespace
 
-std::u16string chord_from_typed(const std::u16string& typed) {
-    std::u16string out = with_signs(typed);
-    flatten_after_letter(out, 0);
-    // Symbols such as "6/9" and "m/maj7" contain a slash too; none is followed by a note
-    // letter, so every slash may be treated as the one before a bass.
-    for (std::size_t slash = out.find(u'/'); slash != std::u16string::npos;
-         slash = out.find(u'/', slash + 1)) {
-        flatten_after_letter(out, slash + 1);
-    }
-    return out;
-}
-
 std::u16string name_from_typed(const std::u16string& typed) {
     std::u16string out = with_signs(typed);
     flatten_after_letter(out, 0);

@@ -11,13 +11,8 @@ namespace Velmora::cli {
 inline constexpr char16_t flat_sign = u'\u266D';
 inline constexpr char16_t sharp_sign = u'\u266F';
 
-// A chord as typed: "#" is a sharp and "!" a flat everywhere; "b" is a flat right after
-// the root letter and right after the bass letter that follows "/" (spaces may stand
-// between "/" and the letter), so "Bb7", "F#m7b5" and "D/Bb" read as the library expects.
-std::u16string chord_from_typed(const std::u16string& typed);
-
-// A note or pitch name as typed ("F#", "Bb3", "E!4"): the same signs, "b" right after the
-// letter.
+// A note or pitch name as typed ("F#", "Bb3", "E!4"): "#" is a sharp, "!" a flat, and so is
+// a "b" right after the letter.
 std::u16string name_from_typed(const std::u16string& typed);
 
 // The musical signs as "#" and "b"; any other character outside ASCII becomes "?".

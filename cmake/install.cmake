@@ -33,6 +33,8 @@ install(FILES
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/records.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_finder.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_name.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_text.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/note_spelling.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo
   COMPONENT Development)
 

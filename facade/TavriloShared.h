@@ -10,4 +10,5 @@
 #include "chord_name.h"
 #include "chord_rules.h"
 #include "host_contract.h"
+#include "note_spelling.h"
 #include "records.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "facade/chord_spelling.h"
+#include "facade/chord_text_reader.h"
 #include "facade/library_frame.h"
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
@@ -74,6 +76,12 @@ std::u16string ChordFinder::GetRootNote(const std::u16string& chordSpec) {
     int len;
     if (!get_pitch(pitch, chordSpec, false, len, true)) return std::u16string();
     return chordSpec.substr(0, static_cast<std::size_t>(len));
+}
+
+ChordTextReading ChordFinder::ReadChordText(const std::u16string& typed) {
+    const auto lock = library_lock();
+    require_library();
+    return read_chord_text(typed);
 }
 
 // ---- Library functions ----
@@ -188,6 +196,9 @@ void ChordFinder::SetChordBasicSpec(const std::optional<std::u16string>& chordSp
     Counted_handle<Chord_shape> shape = chord_shape_mgr.get_chord_shape(
         std::u16string_view(text).substr(static_cast<std::size_t>(len)), true);
     if (!shape) throw InvalidChordSpecException(u"Invalid chord type");
+    const std::size_t root_start = text.find_first_not_of(u' ');
+    spelled_root = text.substr(root_start, static_cast<std::size_t>(len) - root_start);
+    spelled_bass = shape->use_altered_bass() ? written_bass(text) : std::u16string();
     ResetChordColn(root, shape, show_changes);
 }
 
@@ -220,7 +231,7 @@ void ChordFinder::ResetSearchResults() {
     std::vector<GuitarChord> records;
     const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
     records.reserve(chords->size());
-    for (Guitar_chord* chord : *chords) records.emplace_back(*chord);
+    for (Guitar_chord* chord : *chords) records.emplace_back(*chord, spelled_root, spelled_bass);
     for (GuitarChord& record : records) {
         if (mine != publication) return;  // a handler published anew
         _searchResults.Add(std::move(record));

@@ -49,6 +49,7 @@
 
 #include "chord_name.h"
 #include "chord_rules.h"
+#include "chord_text.h"
 #include "host_contract.h"
 #include "records.h"
 
@@ -74,6 +75,9 @@ class TAVRILO_API ChordFinder {
     static int ParsePitch(const std::u16string& str, int start, int& stop);
     // The root at the head of a chord text ("C♯" of "C♯m7", leading spaces kept), or "".
     static std::u16string GetRootNote(const std::u16string& chordSpec);
+    // A chord as people write it ("Bb7", "Am(maj7)", "C°7", "D/f#") as the text Search
+    // reads, or the part that failed and what it accepts (see chord_text.cpp for the forms).
+    static ChordTextReading ReadChordText(const std::u16string& typed);
 
     // ---- Library functions ----
 
@@ -171,6 +175,10 @@ class TAVRILO_API ChordFinder {
     std::vector<NoteClassChoice> _chordNoteClasses;
     std::vector<ChordTypeInfo> _chordTypes;
     std::optional<std::u16string> _chordSpec;
+    // The root and the bass outside the chord as the searched text writes them, which spell
+    // the results' notes.
+    std::u16string spelled_root;
+    std::u16string spelled_bass;
     std::vector<Subscription> subscriptions;
     // Counts publications, so that one started by a handler inside another ends the outer.
     std::uint64_t publication = 0;

@@ -2,14 +2,32 @@
 
 #include <algorithm>
 
+#include "facade/chord_spelling.h"
+#include "facade/note_spelling.h"
+
 #include "guitar/chord_generator.h"
+#include "guitar/finger_assignment.h"
 #include "guitar/guitar_chord.h"
 #include "theory/chord_shape.h"
+#include "theory/pitch.h"
 
 namespace Velmora {
 
-GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
+GuitarChord::GuitarChord(Guitar_chord& chord, std::u16string_view root, std::u16string_view bass) {
     const auto lock = library_lock();
+    copy_fingering(chord, root, bass);
+    show_hand(assign_fingers(chord));
+}
+
+GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
+                         std::u16string_view bass) {
+    const auto lock = library_lock();
+    copy_fingering(chord, root, bass);
+    if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
+}
+
+void GuitarChord::copy_fingering(Basic_guitar_chord& chord, std::u16string_view root,
+                                 std::u16string_view bass) {
     const std::string& text = chord.to_string(true);
     _textNotation.assign(text.begin(), text.end());
     _numberOfFrets = chord_generator.get_chord_max_num_frets();
@@ -19,6 +37,13 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    // A typed fingering has no chord: the note it marks as root is spelled as charts do.
+    std::u16string chart_root;
+    for (int i = 0; root.empty() && i < chord.get_num_notes(); ++i) {
+        if (chord.get_note(i)->is_root_note()) {
+            root = chart_root = ChartRootName(pitch_class(chord.get_note(i)->get_pitch()), false);
+        }
+    }
     _notes.reserve(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
@@ -27,8 +52,27 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord) {
         record.GuitarString(note.get_gstring());
         record.Pitch(note.get_pitch());
         record.IsRoot(note.is_root_note());
+        record.SpelledName(root.empty() ? ChartRootName(pitch_class(note.get_pitch()), false)
+                                        : spell_chord_note(note, root, bass));
         _notes.push_back(record);
         if (_hasBarre) _barreEndString = std::max(_barreEndString, note.get_gstring());
+    }
+}
+
+void GuitarChord::show_hand(const Finger_assignment& hand) {
+    for (GuitarChordNote& note : _notes) {
+        if (note.GuitarString() >= 0 && note.GuitarString() < max_num_gstrings)
+            note.Finger(hand.fingers[static_cast<std::size_t>(note.GuitarString())]);
+    }
+    _barres.reserve(static_cast<std::size_t>(hand.num_barres));
+    for (int i = 0; i < hand.num_barres; ++i) {
+        const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
+        GuitarChordBarre record;
+        record.Fret(barre.fret);
+        record.FirstString(barre.first_gstr);
+        record.LastString(barre.last_gstr);
+        record.Finger(barre.finger);
+        _barres.push_back(record);
     }
 }
 

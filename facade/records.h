@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_contract.h"
@@ -13,7 +14,9 @@
 namespace Velmora {
 
 class Basic_guitar_chord;
+class Guitar_chord;
 class Chord_shape;
+struct Finger_assignment;
 template <class T>
 class Counted_handle;
 
@@ -34,6 +37,14 @@ class TAVRILO_API GuitarChordNote {
     // True for a note that plays the chord's root (or that a typed notation marks "R").
     bool IsRoot() const { return _isRoot; }
     void IsRoot(bool value) { _isRoot = value; }
+    // The finger that stops the string: 1 index, 2 middle, 3 ring, 4 little; 0 for an open
+    // string, and for every string of a typed fingering that cannot be played.
+    int Finger() const { return _finger; }
+    void Finger(int value) { _finger = value; }
+    // The note's name as the chord spells it ("B♭" in C7, "A♯" in F♯), without octave: see
+    // SpellDegree. A typed fingering is spelled from the root it marks, as charts spell it.
+    const std::u16string& SpelledName() const { return _spelledName; }
+    void SpelledName(std::u16string value) { _spelledName = std::move(value); }
 
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
@@ -42,13 +53,46 @@ class TAVRILO_API GuitarChordNote {
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
     bool _isRoot = false;
+    std::u16string _spelledName;
+    std::int32_t _finger = 0;
+};
+
+// One finger laid across several strings at one fret: the main barre of the index finger,
+// or a second finger across the highest notes.
+class TAVRILO_API GuitarChordBarre {
+  public:
+    GuitarChordBarre() = default;
+
+    int Fret() const { return _fret; }
+    void Fret(int value) { _fret = value; }
+    // The lowest and the highest string the finger stops a note on.
+    int FirstString() const { return _firstString; }
+    void FirstString(int value) { _firstString = value; }
+    int LastString() const { return _lastString; }
+    void LastString(int value) { _lastString = value; }
+    int Finger() const { return _finger; }
+    void Finger(int value) { _finger = value; }
+
+    friend bool operator==(const GuitarChordBarre&, const GuitarChordBarre&) = default;
+
+  private:
+    std::int32_t _fret = 0;
+    std::int32_t _firstString = 0;
+    std::int32_t _lastString = 0;
+    std::int32_t _finger = 0;
 };
 
 // One fingering of a chord on the instrument.
 class TAVRILO_API GuitarChord {
   public:
-    // Library-internal: copies everything shown from a core fingering.
-    explicit GuitarChord(Basic_guitar_chord& chord);
+    // Library-internal: copies everything shown from a core fingering, spelling its notes
+    // from the chord's root and bass as written (none: the chart spelling), with the fingers
+    // of the hand the evaluator found when it made the fingering, or, for a typed one, of the
+    // hand it finds now.
+    explicit GuitarChord(Guitar_chord& chord, std::u16string_view root = {},
+                         std::u16string_view bass = {});
+    explicit GuitarChord(Basic_guitar_chord& chord, std::u16string_view root = {},
+                         std::u16string_view bass = {});
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).
@@ -77,6 +121,9 @@ class TAVRILO_API GuitarChord {
     void BarreStartString(int value) { _barreStartString = value; }
     int BarreEndString() const { return _barreEndString; }
     void BarreEndString(int value) { _barreEndString = value; }
+    // Every finger across several strings, the main barre included, lowest fret first.
+    const std::vector<GuitarChordBarre>& Barres() const { return _barres; }
+    void Barres(std::vector<GuitarChordBarre> value) { _barres = std::move(value); }
 
     // TextNotation as it currently stands.
     std::u16string ToString() const { return _textNotation; }
@@ -84,6 +131,10 @@ class TAVRILO_API GuitarChord {
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
   private:
+    void copy_fingering(Basic_guitar_chord& chord, std::u16string_view root,
+                        std::u16string_view bass);
+    void show_hand(const Finger_assignment& hand);
+
     std::vector<GuitarChordNote> _notes;
     std::u16string _textNotation;
     std::int32_t _numberOfFrets = 0;
@@ -93,6 +144,7 @@ class TAVRILO_API GuitarChord {
     std::int32_t _barreFret = 0;
     std::int32_t _barreStartString = 0;
     std::int32_t _barreEndString = 0;
+    std::vector<GuitarChordBarre> _barres;
 };
 
 // One chord type of the catalogue.

@@ -1,7 +1,8 @@
 // The chord text a person types: the root at its head, the catalogue lookup of the rest
 // (with custom chord types allowed and refused), and a whole Search on it. The three must
 // agree: Search fails with exactly the message the first two predict, and succeeds with
-// self-consistent records otherwise.
+// self-consistent records otherwise. The tolerant reader either refuses the text, naming a
+// part, or reads it as a text that Search accepts and that reads as itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string text =
         wide_text(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string where = "chord text \"" + narrow(text) + "\"";
+
+    const ChordTextReading reading = ChordFinder::ReadChordText(text);
+    if (reading.IsRead()) {
+        TAVRILO_CHECK(!reading.Text().empty() && reading.Message().empty(), where);
+        TAVRILO_CHECK(ChordFinder::ReadChordText(reading.Text()) == reading,
+                      where + " read as " + narrow(reading.Text()));
+        ChordFinder strict;
+        strict.ChordSpec(reading.Text());
+        try {
+            strict.Search();
+        } catch (const InvalidChordSpecException& e) {
+            TAVRILO_CHECK(false, where + " read as " + narrow(reading.Text()) +
+                                     ", which fails with " + narrow(e.Message()));
+        }
+    } else {
+        TAVRILO_CHECK(reading.FailedPart() != ChordTextPart::None && !reading.Message().empty() &&
+                          reading.Text().empty(),
+                      where);
+    }
 
     int root = -1;
     int len = 0;

@@ -120,6 +120,9 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     bool use_barre0() const { return barre0_fret > 0; }
     int get_barre0_fret() const { return barre0_fret; }
     int get_barre0_gstr() const { return barre0_gstr; }
+    // The second barre: a fret of 0 when there is none.
+    int get_barre1_fret() const { return barre1_fret; }
+    int get_barre1_gstr() const { return barre1_gstr; }
     // Lowest and highest note (the fingering has at least one note).
     const Guitar_note_handle& get_bass_note() const { return notes[0]; }
     const Guitar_note_handle& get_top_note() const { return notes[num_notes - 1]; }

@@ -399,8 +399,18 @@ class Cli : public ::testing::Test {
 
 struct Diagram_case {
     std::vector<std::string> args;
-    std::string expected;
+    std::string expected;    // with --no-fingers
+    std::string finger_row;  // what the fingers add, above the note names
+    // The grid line of a barre that only the fingers show, when there is one.
+    std::optional<std::pair<std::string, std::string>> hand_barre = std::nullopt;
 };
+
+// `diagram` with `row` inserted before its last two lines, the note names and the notation.
+std::string with_row(const std::string& diagram, const std::string& row) {
+    std::size_t at = diagram.size() - 1;
+    for (int lines = 0; lines < 2; ++lines) at = diagram.rfind('\n', at - 1);
+    return diagram.substr(0, at + 1) + row + "\n" + diagram.substr(at + 1);
+}
 
 TEST_F(Cli, DrawsDiagramsAsExpected) {
     const Diagram_case cases[] = {
@@ -417,7 +427,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   C  E  G  C  E\n"
-         "[X 3 2 0 1 0]\n"},
+         "[X 3 2 0 1 0]\n",
+         "   3  2     1"},
         {{"--parse", "x32010", "--ascii"},
          "C\n"
          "x        o     o\n"
@@ -431,7 +442,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "   C  E  G  C  E\n"
-         "[X 3 2 0 1 0]\n"},
+         "[X 3 2 0 1 0]\n",
+         "   3  2     1"},
         // The root marked, on a stopped and on an open string.
         {{"--parse", "[X 3R 2 0 1 0]"},
          "C\n"
@@ -446,7 +458,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   C  E  G  C  E\n"
-         "[X 3R 2 0 1 0]\n"},
+         "[X 3R 2 0 1 0]\n",
+         "   3  2     1"},
         {{"--parse", "[X 0R 2 2 1 0]", "--ascii"},
          "Am\n"
          "x  R           o\n"
@@ -460,7 +473,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "   A  E  A  C  E\n"
-         "[X 0R 2 2 1 0]\n"},
+         "[X 0R 2 2 1 0]\n",
+         "      2  3  1"},
         // A barre across all six strings.
         {{"--parse", "[1RB 3 3 2 1 1]"},
          "F\n"
@@ -475,7 +489,8 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "F  C  F  A  C  F\n"
-         "[1RB 3 3 2 1 1]\n"},
+         "[1RB 3 3 2 1 1]\n",
+         "1  3  4  2  1  1"},
         // Away from the nut: the first fret's number beside the grid.
         {{"--parse", "[X X 10R 9 8 8]", "--ascii"},
          "C\n"
@@ -490,7 +505,9 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "|  |  |  |  |  |\n"
          "+--+--+--+--+--+\n"
          "      C  E  G  C\n"
-         "[X X 10R 9 8 8]\n"},
+         "[X X 10R 9 8 8]\n",
+         "      3  2  1  1",
+         std::pair<std::string, std::string>("|  |  |  |  *  * 8", "|  |  |  |  *==* 8")},
         // With a capo, open marks sound at the capo fret.
         {{"--capo", "2", "--parse", "[X 5R 4 2 3 2]"},
          "D\n"
@@ -505,15 +522,37 @@ TEST_F(Cli, DrawsDiagramsAsExpected) {
          "│  │  │  │  │  │\n"
          "└──┴──┴──┴──┴──┘\n"
          "   D  F♯ A  D  F♯\n"
-         "[X 5R 4 2 3 2]\n"},
+         "[X 5R 4 2 3 2]\n",
+         "   3  2     1"},
     };
     // Each diagram is headed by the best name of its notes.
     for (const Diagram_case& c : cases) {
         const Result result = run(c.args);
         EXPECT_EQ(result.status, 0) << c.args.back() << "\n" << result.err;
-        EXPECT_EQ(result.out, c.expected) << c.args.back();
+        std::string fingered = with_row(c.expected, c.finger_row);
+        if (c.hand_barre) {
+            fingered.replace(fingered.find(c.hand_barre->first), c.hand_barre->first.size(),
+                             c.hand_barre->second);
+        }
+        EXPECT_EQ(result.out, fingered) << c.args.back();
         EXPECT_EQ(result.err, "");
+        std::vector<std::string> plain = c.args;
+        plain.push_back("--no-fingers");
+        EXPECT_EQ(run(plain).out, c.expected) << c.args.back();
     }
+}
+
+TEST_F(Cli, DrawsTheBarresOfTheHand) {
+    // The index across the top strings, which the typed text does not mark as a barre.
+    const std::vector<std::string> dm7 = run({"--parse", "xx0211"}).out_lines();
+    ASSERT_EQ(dm7.size(), 14u);
+    EXPECT_EQ(dm7[3], "│  │  │  │  ●━━●");
+    EXPECT_EQ(dm7[11], "         2  1  1");
+    EXPECT_EQ(run({"--parse", "xx0211", "--no-fingers"}).out_lines().at(3), "│  │  │  │  ●  ●");
+    // A typed fingering the hand cannot play has no fingers.
+    const std::vector<std::string> unplayable = run({"--parse", "[X 3 5 5 0 3]"}).out_lines();
+    ASSERT_EQ(unplayable.size(), 14u);
+    EXPECT_EQ(unplayable[11], "");
 }
 
 TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
@@ -522,19 +561,20 @@ TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
     Run_options wide;
     wide.columns = "54";
     const std::vector<std::string> three = run(args, wide).out_lines();
-    ASSERT_EQ(three.size(), 13u);
+    ASSERT_EQ(three.size(), 14u);
     EXPECT_EQ(three[0], "C                  Am                 Em");
     EXPECT_EQ(three[1], "×        ○     ○   ×  ○           ○   ○        ○  ○  ○");
-    EXPECT_EQ(three[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
+    EXPECT_EQ(three[11], "   3  2     1            2  3  1         1  2");
+    EXPECT_EQ(three[13], "[X 3 2 0 1 0]      [X 0 2 2 1 0]      [0 2 2 0 0 0]");
 
     Run_options narrow;
     narrow.columns = "53";
     const std::vector<std::string> two_then_one = run(args, narrow).out_lines();
-    ASSERT_EQ(two_then_one.size(), 27u);  // a blank line between the rows of diagrams
-    EXPECT_EQ(two_then_one[12], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
-    EXPECT_EQ(two_then_one[13], "");
-    EXPECT_EQ(two_then_one[14], "Em");
-    EXPECT_EQ(two_then_one[26], "[0 2 2 0 0 0]");
+    ASSERT_EQ(two_then_one.size(), 29u);  // a blank line between the rows of diagrams
+    EXPECT_EQ(two_then_one[13], "[X 3 2 0 1 0]      [X 0 2 2 1 0]");
+    EXPECT_EQ(two_then_one[14], "");
+    EXPECT_EQ(two_then_one[15], "Em");
+    EXPECT_EQ(two_then_one[28], "[0 2 2 0 0 0]");
 }
 
 TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
@@ -553,7 +593,7 @@ TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
     EXPECT_EQ(ascii[0].rfind("C#m7 - minor seventh - 1, b3, (5), b7 - ", 0), 0u) << ascii[0];
 
     // Altered degrees are shown as they sound; a bass note is named.
-    EXPECT_EQ(json_chord({"C7 -7"})["formula"].text, "1, 3, (5), ♭♭7");
+    EXPECT_EQ(json_chord({"C6(b5)"})["formula"].text, "1, 3, ♭5, 6");
     EXPECT_EQ(json_chord({"C/E"})["name"].text, "major over E");
     EXPECT_EQ(json_chord({"C-7"})["name"].text, "minor seventh");
 }
@@ -573,24 +613,25 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
     // The full barre at the first fret, exactly as printed.
     const std::string expected =
         R"({"notation": "[1RB 3 3 2 1 1]", "startFret": 1, "capo": 0, )"
-        R"("barre": {"fret": 1, "fromString": 0, "toString": 5}, "notes": [)"
-        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F3", "root": true}, )"
-        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C4", "root": false}, )"
-        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F4", "root": true}, )"
-        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A4", "root": false}, )"
-        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C5", "root": false}, )"
-        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F5", "root": true}]})";
+        R"("barre": {"fret": 1, "fromString": 0, "toString": 5, "finger": 1}, "notes": [)"
+        R"({"string": 0, "fret": 1, "pitch": 41, "name": "F2", "root": true, "finger": 1}, )"
+        R"({"string": 1, "fret": 3, "pitch": 48, "name": "C3", "root": false, "finger": 3}, )"
+        R"({"string": 2, "fret": 3, "pitch": 53, "name": "F3", "root": true, "finger": 4}, )"
+        R"({"string": 3, "fret": 2, "pitch": 57, "name": "A3", "root": false, "finger": 2}, )"
+        R"({"string": 4, "fret": 1, "pitch": 60, "name": "C4", "root": false, "finger": 1}, )"
+        R"({"string": 5, "fret": 1, "pitch": 65, "name": "F4", "root": true, "finger": 1}], )"
+        R"("barres": [{"fret": 1, "fromString": 0, "toString": 5, "finger": 1}]})";
     const Result result = run({"F", "--json"});
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 
     bool without_barre = false;
     for (const Json& fingering : chord["fingerings"].items) {
-        EXPECT_EQ(fingering.keys,
-                  (std::vector<std::string>{"notation", "startFret", "capo", "barre", "notes"}));
+        EXPECT_EQ(fingering.keys, (std::vector<std::string>{"notation", "startFret", "capo",
+                                                            "barre", "notes", "barres"}));
         if (fingering["barre"].type == Json::Type::null) without_barre = true;
         for (const Json& note : fingering["notes"].items) {
-            EXPECT_EQ(note.keys,
-                      (std::vector<std::string>{"string", "fret", "pitch", "name", "root"}));
+            EXPECT_EQ(note.keys, (std::vector<std::string>{"string", "fret", "pitch", "name",
+                                                           "root", "finger"}));
         }
     }
     EXPECT_TRUE(without_barre) << "a fingering without a barre has \"barre\": null";
@@ -599,9 +640,15 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
 TEST_F(Cli, JsonShapeOfAnError) {
     const Result result = run({"Cxyz", "--json"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "{\"chord\": \"Cxyz\", \"error\": \"Invalid chord type\"}\n");
-    EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
-    EXPECT_EQ(run({"H7", "--json"}).out, "{\"chord\": \"H7\", \"error\": \"Invalid root note\"}\n");
+    EXPECT_EQ(parse_json(result.out).keys, (std::vector<std::string>{"chord", "error"}));
+    EXPECT_EQ(parse_json(result.out)["chord"].text, "Cxyz");
+    EXPECT_EQ(parse_json(result.out)["error"].text,
+              "Invalid chord type \"xyz\": use a symbol of the chord types (such as m, 7, maj7, "
+              "m7♭5, dim7, sus4, add9), then alterations such as ♭5 or (♯9) and a bass such as /E");
+    EXPECT_EQ(result.err, "tavrilo: Cxyz: " + parse_json(result.out)["error"].text + "\n");
+    EXPECT_EQ(
+        parse_json(run({"H7", "--json"}).out)["error"].text.rfind("Invalid root note \"H\": ", 0),
+        0u);
 }
 
 TEST_F(Cli, AsciiJsonEscapesTheSameText) {
@@ -620,12 +667,12 @@ TEST_F(Cli, BatchGoesOnAfterABadChord) {
     const Result from_stdin = run({"--json", "-"}, with_input("Am\r\n\n   \nCxyz\n  G  \n"));
     for (const Result& result : {from_args, from_stdin}) {
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tavrilo: Cxyz: Invalid chord type\n");
+        EXPECT_EQ(result.err.rfind("tavrilo: Cxyz: Invalid chord type \"xyz\": ", 0), 0u);
         const std::vector<Json> lines = json_lines(result);
         ASSERT_EQ(lines.size(), 3u) << result.out;
         EXPECT_EQ(lines[0]["chord"].text, "Am");
         EXPECT_GT(lines[0]["count"].integer(), 0);
-        EXPECT_EQ(lines[1]["error"].text, "Invalid chord type");
+        EXPECT_EQ(lines[1]["error"].text.rfind("Invalid chord type \"xyz\": ", 0), 0u);
         EXPECT_EQ(lines[2]["chord"].text, "G");
         EXPECT_GT(lines[2]["count"].integer(), 0);
     }
@@ -759,12 +806,12 @@ TEST_F(Cli, EachRuleKindFilters) {
          [](const Json& f) { return f["barre"].type == Json::Type::null; }},
         {"C", "top-degree=5", "top-degree=5",
          [](const Json& f) { return pitch_class(highest_pitch(f)) == 7; }},
-        {"C", "top-pitch<=E5", "top-pitch<=E5",
+        {"C", "top-pitch<=E4", "top-pitch<=E4",
          [](const Json& f) { return highest_pitch(f) <= 64; }},
-        {"C", "top-pitch=G4", "top-pitch=G4", [](const Json& f) { return highest_pitch(f) == 55; }},
-        {"C", "bass-pitch=>=C4", "bass-pitch>=C4",
+        {"C", "top-pitch=G3", "top-pitch=G3", [](const Json& f) { return highest_pitch(f) == 55; }},
+        {"C", "bass-pitch=>=C3", "bass-pitch>=C3",
          [](const Json& f) { return lowest_pitch(f) >= 48; }},
-        {"C", "bass-pitch<48", "bass-pitch<C4", [](const Json& f) { return lowest_pitch(f) < 48; }},
+        {"C", "bass-pitch<48", "bass-pitch<C3", [](const Json& f) { return lowest_pitch(f) < 48; }},
         {"C", "start-fret>=5", "start-fret>=5",
          [](const Json& f) { return f["startFret"].integer() >= 5; }},
         {"C", "end-fret<=3", "end-fret<=3", [](const Json& f) { return highest_fret(f) <= 3; }},
@@ -791,11 +838,65 @@ TEST_F(Cli, EachRuleKindFilters) {
     }
 }
 
+TEST_F(Cli, PitchNamesCountOctavesAsMusiciansDo) {
+    // The open high E string is E4: the rule keeps the fingerings that reach it, and no higher.
+    const Json capped = json_chord({"C", "--rule", "top-pitch<=E4"});
+    EXPECT_EQ(capped["rules"][0].text, "top-pitch<=E4");
+    bool reaches_open_e = false;
+    for (const Json& fingering : capped["fingerings"].items) {
+        EXPECT_LE(highest_pitch(fingering), 64) << fingering["notation"].text;
+        reaches_open_e = reaches_open_e || highest_pitch(fingering) == 64;
+    }
+    EXPECT_TRUE(reaches_open_e);
+    EXPECT_EQ(capped, json_chord({"C", "--rule", "top-pitch<=64"}));
+
+    // The standard tuning by name, and pitch numbers, give the library's own instrument.
+    EXPECT_EQ(json_chord({"C", "--tuning", "E2,A2,D3,G3,B3,E4"}), json_chord({"C"}));
+    EXPECT_EQ(json_chord({"C", "--tuning", "40,45,50,55,59,64"}), json_chord({"C"}));
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"bass-pitch>=40", "bass-pitch>=E2"}, {"top-pitch<C#4", "top-pitch<C♯4"},
+        {"top-pitch=Bb3", "top-pitch=A♯3"},   {"bass-pitch>C-1", "bass-pitch>C-1"},
+        {"top-pitch<=B9", "top-pitch<=B9"},
+    };
+    for (const auto& [rule, text] : shown) {
+        EXPECT_EQ(json_chord({"C", "--rule", rule, "--limit", "0"})["rules"][0].text, text);
+    }
+    EXPECT_EQ(run({"C", "--rule", "top-pitch<=C-2"}).status, 2);
+    EXPECT_EQ(run({"C", "--tuning", "E2,A2,D3,G3,B3,E10"}).status, 2);
+}
+
+TEST_F(Cli, NotesAreSpelledFromTheChord) {
+    // Names under the diagram and in JSON follow the chord's spelling of its root.
+    const std::vector<std::string> flat = run({"Bb", "--limit", "1"}).out_lines();
+    ASSERT_GE(flat.size(), 3u);
+    const std::string names = flat[flat.size() - 2];
+    EXPECT_NE(names.find("B♭"), std::string::npos) << names;
+    EXPECT_EQ(names.find("A♯"), std::string::npos) << names;
+    const std::vector<std::string> sharp = run({"A#", "--limit", "1"}).out_lines();
+    EXPECT_NE(sharp[sharp.size() - 2].find("A♯"), std::string::npos) << sharp[sharp.size() - 2];
+
+    // The octave goes with the letter: C♭4 sounds as B3, B♯3 as C4.
+    const auto names_of = [](const Json& chord, int pitch) {
+        std::set<std::string> found;
+        for (const Json& fingering : chord["fingerings"].items) {
+            for (const Json& note : fingering["notes"].items) {
+                if (note["pitch"].integer() == pitch) found.insert(note["name"].text);
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(names_of(json_chord({"Abm", "--no-rules"}), 59), std::set<std::string>{"C♭4"});
+    EXPECT_EQ(names_of(json_chord({"G#", "--no-rules"}), 60), std::set<std::string>{"B♯3"});
+    EXPECT_EQ(names_of(json_chord({"C7", "--no-rules"}), 58), std::set<std::string>{"B♭3"});
+    EXPECT_EQ(names_of(json_chord({"D/F#", "--no-rules"}), 42), std::set<std::string>{"F♯2"});
+}
+
 // ---- Instrument ----
 
 TEST_F(Cli, FourStringTuning) {
     const int tuning[] = {40, 45, 50, 55};
-    const Json chord = json_chord({"C", "--tuning", "E3,A3,D4,G4", "--no-rules"});
+    const Json chord = json_chord({"C", "--tuning", "E2,A2,D3,G3", "--no-rules"});
     ASSERT_GT(chord["count"].integer(), 0);
     for (const Json& fingering : chord["fingerings"].items) {
         EXPECT_EQ(entries(fingering["notation"].text).size(), 4u) << fingering["notation"].text;
@@ -808,10 +909,10 @@ TEST_F(Cli, FourStringTuning) {
     }
     // Names with ASCII signs and pitch numbers are read too; diagrams have four strings.
     const Json drop =
-        json_chord({"D", "--tuning", "D3,A3,D4,F#4,Bb4,50", "--no-rules", "--limit", "1"});
+        json_chord({"D", "--tuning", "D2,A2,D3,F#3,Bb3,50", "--no-rules", "--limit", "1"});
     ASSERT_EQ(drop["fingerings"].items.size(), 1u);
     const std::vector<std::string> lines =
-        run({"C", "--tuning", "E3,A3,D4,G4", "--limit", "1"}).out_lines();
+        run({"C", "--tuning", "E2,A2,D3,G3", "--limit", "1"}).out_lines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4].size(), std::string("┌──┬──┬──┐").size()) << lines[4];
 }
@@ -859,6 +960,15 @@ TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
             }
             EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
             EXPECT_EQ(lines[i]["capo"].integer(), std::stoi(capo));
+            // It is played with the same fingers.
+            const auto fingers = [](const Json& fingering) {
+                std::map<int, int> by_string;
+                for (const Json& note : fingering["notes"].items)
+                    by_string[note["string"].integer()] = note["finger"].integer();
+                return by_string;
+            };
+            EXPECT_EQ(fingers(lines[i]), fingers(found)) << found["notation"].text;
+            EXPECT_EQ(lines[i]["barres"], found["barres"]) << found["notation"].text;
         }
     }
 }
@@ -892,6 +1002,7 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
               "├──┼──┼──┼──┼──┤\n"
               "│  │  │  │  │  │\n"
               "└──┴──┴──┴──┴──┘\n"
+              "      2  3  1\n"
               "   A  E  A  C  E\n"
               "[X 0 2 2 1 0]\n"
               "Am    minor  1, ♭3, 5\n"
@@ -908,15 +1019,16 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
               "├──┼──┼──┼──┼──┤\n"
               "│  │  │  │  │  │\n"
               "└──┴──┴──┴──┴──┘\n"
+              "               1\n"
               "            B  F\n"
               "[X X X X 0 1]\n"
               "no chord type of the catalogue fits these notes\n");
     const std::vector<std::string> ascii = run({"--name", "--ascii", "2x0232"}).out_lines();
-    ASSERT_EQ(ascii.size(), 16u);
+    ASSERT_EQ(ascii.size(), 17u);
     EXPECT_EQ(ascii[0], "D/F#");
-    EXPECT_EQ(ascii[13], "D/F#   major             1, 3, 5");
-    EXPECT_EQ(ascii[14], "F#m#5  minor augmented   1, b3, #5");
-    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[14], "D/F#   major             1, 3, 5");
+    EXPECT_EQ(ascii[15], "F#m#5  minor augmented   1, b3, #5");
+    EXPECT_EQ(ascii[16], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
 }
 
 TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
@@ -1016,11 +1128,12 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
     for (const char* word :
-         {"--ascii",   "--json",     "--limit",     "--order",    "--tuning",    "--frets",
-          "--capo",    "--span",     "--no-rules",  "--rule",     "--parse",     "--types",
-          "--name",    "inversion=", "top-note=",   "bass-note=", "complete",    "silent-strings=",
-          "notes=",    "no-barre",   "top-degree=", "top-pitch=", "bass-pitch=", "start-fret=",
-          "end-fret=", "Examples:",  "Exit status"}) {
+         {"--ascii",   "--json",      "--limit",    "--order",         "--tuning",
+          "--frets",   "--capo",      "--span",     "--no-rules",      "--rule",
+          "--parse",   "--types",     "--name",     "--no-fingers",    "inversion=",
+          "top-note=", "bass-note=",  "complete",   "silent-strings=", "notes=",
+          "no-barre",  "top-degree=", "top-pitch=", "bass-pitch=",     "start-fret=",
+          "end-fret=", "Examples:",   "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(run({"C", "-h"}).out, help.out);
@@ -1031,7 +1144,7 @@ TEST_F(Cli, HelpDescribesEveryOption) {
 TEST_F(Cli, ExitCodes) {
     EXPECT_EQ(run({"C"}).status, 0);
     EXPECT_EQ(run({"C", "Cxyz"}).status, 1);
-    EXPECT_EQ(run({""}).err, "tavrilo: Missing chord name\n");
+    EXPECT_EQ(run({""}).err.rfind("tavrilo: Missing chord name: ", 0), 0u);
 
     // A usage error: one line and the hint on stderr, nothing on stdout, exit 2.
     const std::pair<std::vector<std::string>, std::string> usage[] = {
@@ -1039,15 +1152,16 @@ TEST_F(Cli, ExitCodes) {
         {{"--bogus", "C"}, "unknown option '--bogus'"},
         {{"-x", "C"}, "unknown option '-x'"},
         {{"--json=yes", "C"}, "option --json takes no value"},
+        {{"--no-fingers=no", "C"}, "option --no-fingers takes no value"},
         {{"C", "--limit"}, "option --limit needs a value"},
         {{"--limit", "-1", "C"}, "--limit needs a number of 0 or more"},
         {{"--limit", "3x", "C"}, "invalid number '3x' for --limit"},
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
         {{"--order", "random", "C"}, "invalid order 'random' (use fret, ease or music)"},
-        {{"--tuning", "E3,A3", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
-        {{"--tuning", "E3,H3,D4,G4", "C"},
-         "invalid pitch 'H3' in --tuning (use names such as E3, F#4 or Bb2)"},
+        {{"--tuning", "E2,A2", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
+        {{"--tuning", "E2,H2,D3,G3", "C"},
+         "invalid pitch 'H2' in --tuning (use names such as E2, F#3 or Bb1, or pitch numbers)"},
         {{"--capo", "12", "C"},
          "--capo 12 is refused: the capo must lie on a fret below the last one"},
         {{"--rule", "sideways", "C"}, "unknown rule 'sideways' (see the rules in --help)"},
@@ -1075,7 +1189,9 @@ TEST_F(Cli, ExitCodes) {
 TEST_F(Cli, TextInAndOutIsUtf8) {
     const Result bad = run({"C\xff", "--json"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "{\"chord\": \"C\xef\xbf\xbd\", \"error\": \"Invalid chord type\"}\n");
+    EXPECT_EQ(parse_json(bad.out)["chord"].text, "C\xef\xbf\xbd");
+    EXPECT_EQ(parse_json(bad.out)["error"].text.rfind("Invalid chord type \"\xef\xbf\xbd\": ", 0),
+              0u);
     // A line break in an operand stays out of the one-line message.
     const Result broken = run({"--parse", "x3\n010"});
     EXPECT_EQ(broken.status, 1);
@@ -1133,6 +1249,9 @@ struct Refusal_case {
 TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
     const std::string long_chord = "C" + std::string(99, 'x');
     const std::string long_fingering = "x3" + std::string(100, 'a');
+    const std::string type_hint =
+        "use a symbol of the chord types (such as m, 7, maj7, m7♭5, dim7, sus4, add9), then "
+        "alterations such as ♭5 or (♯9) and a bass such as /E\n";
     const Refusal_case cases[] = {
         // Values the library would quietly replace with others.
         {{"C", "--frets", "37"}, "", 2, "--frets 37 is out of range (1 to 36)"},
@@ -1153,8 +1272,15 @@ TEST_F(Cli, RefusalsSayWhatWasWrongInOneShortLine) {
         {{"--order", "ease", "--parse", "x32010"}, "", 2, "--order does not apply to --parse"},
         {{"--parse", "x32010", "--limit", "1"}, "", 2, "--limit does not apply to --parse"},
         // Refused input, quoted in at most 60 characters, control characters escaped.
-        {{"Cx\ty\x01\x7f"}, "", 1, "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type\n"},
-        {{long_chord}, "", 1, "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type\n"},
+        {{"Cx\ty\x01\x7f"},
+         "",
+         1,
+         "tavrilo: Cx\\ty\\x01\\x7F: Invalid chord type \"xy??\": " + type_hint},
+        {{long_chord},
+         "",
+         1,
+         "tavrilo: C" + std::string(59, 'x') + "\u2026: Invalid chord type \"" +
+             std::string(24, 'x') + "\u2026\": " + type_hint},
         {{"--parse", long_fingering},
          "",
          1,
@@ -1225,7 +1351,7 @@ TEST_F(Cli, UnderACapoATypedFretSoundsAsItDoesInResults) {
     const Json& g_string = chord["notes"][2];
     EXPECT_EQ(g_string["fret"].integer(), 2);
     EXPECT_EQ(g_string["pitch"].integer(), 57);
-    EXPECT_EQ(g_string["name"].text, "A4");
+    EXPECT_EQ(g_string["name"].text, "A3");
 }
 
 }  // namespace

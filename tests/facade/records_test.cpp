@@ -1,5 +1,5 @@
 // Result records: what a GuitarChord copies from a fingering (notation, span setting, barre,
-// notes and root flags), records made by ConstructChord, and records that outlive the
+// notes, root flags and fingers), records made by ConstructChord, and records that outlive the
 // fingerings and cache entries they were made from.
 #include <fstream>
 #include <optional>
@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "facade_support.h"
 
@@ -140,6 +141,54 @@ TEST_F(RecordTest, ConstructChordErrors) {
         EXPECT_EQ(ChordFinder::ConstructChord(c.text, error), std::nullopt) << to_utf8(c.text);
         EXPECT_EQ(error, c.message) << to_utf8(c.text);
     }
+}
+
+// A finger per string: x silent, 0 open, 1 to 4 the finger.
+std::string fingers_of(const GuitarChord& chord) {
+    std::string text(6, 'x');
+    for (const GuitarChordNote& note : chord.Notes())
+        text.at(static_cast<std::size_t>(note.GuitarString())) =
+            static_cast<char>('0' + note.Finger());
+    return text;
+}
+
+struct Barre {
+    int fret, first, last, finger;
+    friend bool operator==(const Barre&, const Barre&) = default;
+};
+
+std::vector<Barre> barres_of(const GuitarChord& chord) {
+    std::vector<Barre> barres;
+    for (const GuitarChordBarre& b : chord.Barres())
+        barres.push_back({b.Fret(), b.FirstString(), b.LastString(), b.Finger()});
+    return barres;
+}
+
+TEST_F(RecordTest, FingersOfSearchResultsAndTypedFingerings) {
+    ChordFinder finder;
+    search(finder, u"F");
+    const GuitarChord* barre_f = nullptr;
+    for (const GuitarChord& chord : finder.SearchResults()) {
+        if (chord.TextNotation() == u"[1RB 3 3 2 1 1]") barre_f = &chord;
+        for (const GuitarChordNote& note : chord.Notes())
+            EXPECT_EQ(note.Finger() == 0, note.Fret() == 0) << to_utf8(chord.TextNotation());
+    }
+    ASSERT_NE(barre_f, nullptr);
+    EXPECT_EQ(fingers_of(*barre_f), "134211");
+    EXPECT_EQ(barres_of(*barre_f), (std::vector<Barre>{{1, 0, 5, 1}}));
+
+    // A typed fingering gets the hand the evaluator finds, marked barre or not; the main
+    // barre fields keep showing only what the text marks.
+    const GuitarChord dm7 = construct(u"xx0211");
+    EXPECT_EQ(fingers_of(dm7), "xx0211");
+    EXPECT_EQ(barres_of(dm7), (std::vector<Barre>{{1, 4, 5, 1}}));
+    EXPECT_FALSE(dm7.HasBarre());
+    EXPECT_EQ(fingers_of(construct(u"133211")), "134211");
+    EXPECT_FALSE(construct(u"133211").HasBarre());
+    // One the evaluator cannot play has no fingers.
+    const GuitarChord unplayable = construct(u"[X 3 5 5 0 3]");
+    EXPECT_EQ(fingers_of(unplayable), "x00000");
+    EXPECT_TRUE(unplayable.Barres().empty());
 }
 
 TEST_F(RecordTest, NumberOfFretsIsTheSpanSetting) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "guitar/chord_evaluator.h"
 #include "guitar/guitar_chord.h"
 
@@ -274,20 +275,7 @@ TEST_P(EvaluatorTest, Fingering) {
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')) {
-            name += *p;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EvaluatorTest, ::testing::ValuesIn(cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, EvaluatorTest, ::testing::ValuesIn(cases), case_name<Case>);
 
 TEST(EvaluatorSilentStringsTest, CountedOverSevenPositions) {
     struct Silent_case {
