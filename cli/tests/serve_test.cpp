@@ -164,16 +164,24 @@ TEST_F(Serve, SearchAnswersTheCommandsJson) {
 }
 
 TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
+    // A refused chord is the command's own object for it; never standard input, never an
+    // option.
+    for (const char* chord : {"H7", "Cxyz", "", "--help"}) {
+        const httplib::Result result =
+            get("/api/search?" + httplib::detail::params_to_query_str({{"chord", chord}}));
+        ASSERT_TRUE(result) << chord;
+        EXPECT_EQ(result->status, 400) << chord;
+        EXPECT_EQ(result->body + "\n", command_output({"--json", "--", chord})) << chord;
+        EXPECT_NE(result->body.find("\"error\": \""), std::string::npos) << chord;
+    }
+    const httplib::Result dash = get("/api/search?chord=-");
+    ASSERT_TRUE(dash);
+    EXPECT_EQ(dash->body.rfind(R"j({"chord": "-", "error": "Invalid root note)j", 0), 0u)
+        << dash->body;
     const struct {
         std::string query;
         std::string body;
     } cases[] = {
-        {"chord=H7", R"j({"chord": "H7", "error": "Invalid root note"})j"},
-        {"chord=Cxyz", R"j({"chord": "Cxyz", "error": "Invalid chord type"})j"},
-        {"chord=", R"j({"chord": "", "error": "Missing chord name"})j"},
-        // Never standard input, never an option.
-        {"chord=-", R"j({"chord": "-", "error": "Invalid root note"})j"},
-        {"chord=--help", R"j({"chord": "--help", "error": "Invalid root note"})j"},
         {"chord=C&capo=x", R"j({"error": "invalid number 'x' for --capo"})j"},
         {"chord=C&capo=40", R"j({"error": "--capo 40 is out of range (0 to 35)"})j"},
         {"chord=C&order=--help",

@@ -135,7 +135,7 @@ test('a bad chord text shows the library\'s message and the page keeps working',
   const chord = page.locator('#chord');
   await chord.pressSequentially('Hm7', {delay: 20});
   await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'));
-  assert.equal(await page.locator('#status').textContent(), 'Hm7: Invalid root note');
+  assert.match(await page.locator('#status').textContent(), /^Hm7: Invalid root note/);
   assert.equal(await page.locator('#grid figure').count(), 0);
   await chord.fill('');
   await chord.pressSequentially('G', {delay: 20});
