@@ -290,8 +290,9 @@ int run_chords(const Options& options) {
 
 // A fingering as typed, read on the instrument in force: the fingering, or why not.
 struct Typed_fingering {
-    std::optional<GuitarChord> chord;
+    std::optional<GuitarChord> chord;  // spelled as its best name spells it
     std::optional<std::u16string> error;
+    std::vector<ChordName> names;
 };
 
 Typed_fingering read_fingering(const std::u16string& typed) {
@@ -300,6 +301,10 @@ Typed_fingering read_fingering(const std::u16string& typed) {
     if (read.chord) {
         read.error = below_capo(*read.chord);
         if (read.error) read.chord.reset();
+    }
+    if (read.chord) {
+        read.names = ChordFinder::NameChord(*read.chord);
+        spell_as_named(*read.chord, read.names);
     }
     return read;
 }
@@ -311,9 +316,7 @@ std::string fingering_json(const Options& options, const std::u16string& typed,
     if (read.chord) {
         write_fingering_members(json, *read.chord);
         if (more) more(json, *read.chord);
-        if (options.mode == Mode::name) {
-            write_names_member(json, ChordFinder::NameChord(*read.chord));
-        }
+        if (options.mode == Mode::name) write_names_member(json, read.names);
     } else {
         json.key(u"error").value(refusal_text(read.error.value_or(u""), false));
     }
@@ -335,6 +338,7 @@ int run_parse(const Options& options) {
         const Typed_fingering read = read_fingering(typed);
         const std::optional<GuitarChord>& chord = read.chord;
         const std::optional<std::u16string>& error = read.error;
+        const std::vector<ChordName>& names = read.names;
         if (options.json) {
             write_out(fingering_json(options, typed, read) + "\n");
             flush_out();
@@ -345,13 +349,13 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") +
-                      name_listing(*chord, ChordFinder::NameChord(*chord), options.ascii,
-                                   terminal_width(), options.fingers));
+            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord, names, options.ascii,
+                                                                 terminal_width(),
+                                                                 options.fingers));
             flush_out();
         } else if (!options.json) {
             fingerings.push_back(*chord);
-            headings.push_back(best_name(*chord));
+            headings.push_back(names.empty() ? std::u16string() : names.front().Text());
         }
     });
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.

@@ -22,9 +22,13 @@ std::u16string padded(std::u16string text, int width) {
 
 }  // namespace
 
-std::u16string best_name(const GuitarChord& chord) {
-    const std::vector<ChordName> names = ChordFinder::NameChord(chord);
-    return names.empty() ? std::u16string() : names.front().Text();
+void spell_as_named(GuitarChord& chord, const std::vector<ChordName>& names) {
+    if (names.empty()) return;
+    const std::vector<std::u16string>& spelled = names.front().SpelledNotes();
+    std::vector<GuitarChordNote> notes = chord.Notes();
+    for (std::size_t i = 0; i < notes.size() && i < spelled.size(); ++i)
+        notes[i].SpelledName(spelled[i]);
+    chord.Notes(std::move(notes));
 }
 
 void write_names_member(Json_writer& json, const std::vector<ChordName>& names) {

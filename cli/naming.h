@@ -9,8 +9,9 @@
 
 namespace Velmora::cli {
 
-// The best name of a fingering, or "" when no chord type of the catalogue fits it.
-std::u16string best_name(const GuitarChord& chord);
+// Spells the fingering's notes as its best name reads them (the third of E as G♯, not A♭);
+// unchanged when no chord type fits.
+void spell_as_named(GuitarChord& chord, const std::vector<ChordName>& names);
 
 // "names": [{"chord", "root", "bass", "name", "formula", "missing"}, ...] as a member of the
 // object being written; "bass" is null for a root in the bass.

@@ -123,9 +123,15 @@ std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& cho
 ChordFinder::ChordFinder() {
     const auto lock = library_lock();
     require_library();
-    const int count = chord_shape_mgr.get_num_shapes();
-    _chordTypes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) _chordTypes.emplace_back(chord_shape_mgr.get_chord_shape(i));
+    // The catalogue never changes once read, so its listing is made once.
+    static const std::shared_ptr<const std::vector<ChordTypeInfo>> catalogue_types = [] {
+        auto types = std::make_shared<std::vector<ChordTypeInfo>>();
+        const int count = chord_shape_mgr.get_num_shapes();
+        types->reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) types->emplace_back(chord_shape_mgr.get_chord_shape(i));
+        return types;
+    }();
+    _chordTypes = catalogue_types;
 }
 
 ChordFinder::~ChordFinder() {

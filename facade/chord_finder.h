@@ -120,8 +120,10 @@ class TAVRILO_API ChordFinder {
     const std::vector<int>& ChordNoteDegrees() const { return _chordNoteDegrees; }
     // Any, then the pitch class of each note of the current chord.
     const std::vector<NoteClassChoice>& ChordNoteClasses() const { return _chordNoteClasses; }
-    const std::vector<ChordTypeInfo>& ChordTypes() const { return _chordTypes; }
-    void ChordTypes(std::vector<ChordTypeInfo> value) { _chordTypes = std::move(value); }
+    const std::vector<ChordTypeInfo>& ChordTypes() const { return *_chordTypes; }
+    void ChordTypes(std::vector<ChordTypeInfo> value) {
+        _chordTypes = std::make_shared<const std::vector<ChordTypeInfo>>(std::move(value));
+    }
 
     // Sets the shared instrument (see the defined answers above); searches nothing.
     void SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
@@ -173,7 +175,8 @@ class TAVRILO_API ChordFinder {
     ObservableCollectionEx<std::shared_ptr<ChordRule>> _rules;
     std::vector<int> _chordNoteDegrees;
     std::vector<NoteClassChoice> _chordNoteClasses;
-    std::vector<ChordTypeInfo> _chordTypes;
+    // Every finder shares the one listing of the catalogue until it is given its own.
+    std::shared_ptr<const std::vector<ChordTypeInfo>> _chordTypes;
     std::optional<std::u16string> _chordSpec;
     // The root and the bass outside the chord as the searched text writes them, which spell
     // the results' notes.

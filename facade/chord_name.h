@@ -32,6 +32,12 @@ class TAVRILO_API ChordName {
     const std::vector<std::u16string>& MissingDegrees() const { return _missingDegrees; }
     void MissingDegrees(std::vector<std::u16string> value) { _missingDegrees = std::move(value); }
 
+    // The named pitches in the order given, each spelled as this name reads it: the notes of
+    // x02210 as "A", "E", "A", "C", "E"; of 022100 as E, "G♯" and not A♭. A bass outside the
+    // chord is spelled as Bass().
+    const std::vector<std::u16string>& SpelledNotes() const { return _spelledNotes; }
+    void SpelledNotes(std::vector<std::u16string> value) { _spelledNotes = std::move(value); }
+
     friend bool operator==(const ChordName&, const ChordName&) = default;
 
   private:
@@ -40,6 +46,7 @@ class TAVRILO_API ChordName {
     std::optional<std::u16string> _bass;
     ChordTypeInfo _chordType;
     std::vector<std::u16string> _missingDegrees;
+    std::vector<std::u16string> _spelledNotes;
 };
 
 }  // namespace Velmora

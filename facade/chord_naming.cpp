@@ -2,8 +2,10 @@
 #include <memory>
 
 #include "facade/chord_finder.h"
+#include "facade/chord_spelling.h"
 #include "facade/library_frame.h"
 #include "theory/chord_namer.h"
+#include "theory/pitch.h"
 
 namespace Velmora {
 
@@ -22,10 +24,31 @@ const Chord_namer& namer() {
     return catalogue_namer;
 }
 
-ChordName make_record(const Chord_name& name) {
+std::vector<std::u16string> spell_notes(const Chord_name& name, const std::u16string& root,
+                                        const std::vector<int>& pitches) {
+    const Chord_shape_note* const* entries;
+    int count;
+    name.shape->get_shape(entries, count);
+    std::vector<std::u16string> spelled;
+    spelled.reserve(pitches.size());
+    for (int pitch : pitches) {
+        const int above = pitch_class(pitch_class(pitch) - name.root);
+        const Chord_shape_note* degree = nullptr;
+        for (int e = 0; e < count && degree == nullptr; ++e) {
+            if (pitch_class(static_cast<int>(entries[e]->get_root_dist())) == above)
+                degree = entries[e];
+        }
+        spelled.push_back(degree ? spell_degree_note(*degree, root)
+                                 : get_chart_name(pitch_class(pitch)));
+    }
+    return spelled;
+}
+
+ChordName make_record(const Chord_name& name, const std::vector<int>& pitches) {
     ChordName record;
     record.Text(name.text);
     record.Root(get_chart_name(name.root));
+    record.SpelledNotes(spell_notes(name, record.Root(), pitches));
     if (name.bass >= 0) record.Bass(get_chart_name(name.bass));
     record.ChordType(ChordTypeInfo(name.shape));
     std::vector<std::u16string> missing;
@@ -50,7 +73,7 @@ std::vector<ChordName> ChordFinder::NameNotes(const std::vector<int>& pitches) {
     const std::vector<Chord_name> names = namer().get_names(pitches);
     std::vector<ChordName> records;
     records.reserve(names.size());
-    for (const Chord_name& name : names) records.push_back(make_record(name));
+    for (const Chord_name& name : names) records.push_back(make_record(name, pitches));
     return records;
 }
 

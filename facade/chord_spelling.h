@@ -6,6 +6,7 @@
 
 namespace Velmora {
 
+class Chord_shape_note;
 class Guitar_chord_note;
 
 // The name of a fingering's note in a chord whose root is written `root`: by the degree it
@@ -13,6 +14,9 @@ class Guitar_chord_note;
 // empty).
 std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_view root,
                                 std::u16string_view bass);
+
+// The note that plays `degree` of a chord whose root is written `root`.
+std::u16string spell_degree_note(const Chord_shape_note& degree, std::u16string_view root);
 
 // The bass note after the last "/" of a chord text that names one ("F♯" of "D/F♯"), or "".
 std::u16string written_bass(std::u16string_view chord_text);

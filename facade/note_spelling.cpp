@@ -101,12 +101,16 @@ std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_vi
         return SpellInterval(
             root, note.get_pitch() - letter_classes[written.letter] - written.accidental);
     }
+    return spell_degree_note(*degree, root);
+}
+
+std::u16string spell_degree_note(const Chord_shape_note& degree, std::u16string_view root) {
     // The written degree is the number in the label: "4" of a sus4 is stored as a raised 3.
     int written = 0;
-    for (char16_t ch : degree->get_mus_notation()) {
+    for (char16_t ch : degree.get_mus_notation()) {
         if (ch >= u'0' && ch <= u'9') written = written * 10 + (ch - u'0');
     }
-    return SpellDegree(root, written, static_cast<int>(degree->get_root_dist()));
+    return SpellDegree(root, written, static_cast<int>(degree.get_root_dist()));
 }
 
 std::u16string written_bass(std::u16string_view chord_text) {

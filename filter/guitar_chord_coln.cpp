@@ -1,6 +1,7 @@
 #include "filter/guitar_chord_coln.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Velmora {
 
@@ -128,16 +129,33 @@ void Guitar_chord_coln::apply_predicates() {
     reorder(chord_comparator_id);
 }
 
+namespace {
+
+// Sorts the fingerings on their keys, read once each. The sort makes the same comparisons
+// and moves as one through the fingerings' own comparators, so equal fingerings end in the
+// same places.
+void sort_by_keys(std::vector<Guitar_chord*>& chords,
+                  bool (*less)(const Chord_order_keys&, const Chord_order_keys&)) {
+    std::vector<std::pair<Chord_order_keys, Guitar_chord*>> keyed;
+    keyed.reserve(chords.size());
+    for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_order_keys(), chord);
+    std::sort(keyed.begin(), keyed.end(),
+              [less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].second;
+}
+
+}  // namespace
+
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
     switch (comparator_id) {
         case by_mus_score_id:
-            std::sort(chords.begin(), chords.end(), less_by_mus_score);
+            sort_by_keys(chords, Chord_order_keys::less_by_mus_score);
             break;
         case by_pl_score_id:
-            std::sort(chords.begin(), chords.end(), less_by_pl_score);
+            sort_by_keys(chords, Chord_order_keys::less_by_pl_score);
             break;
         case by_fret_id:
-            std::sort(chords.begin(), chords.end(), less_by_fret);
+            sort_by_keys(chords, Chord_order_keys::less_by_fret);
             break;
         default:
             throw "unknown comparator id";

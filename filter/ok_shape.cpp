@@ -1,5 +1,7 @@
 #include "filter/ok_shape.h"
 
+#include <algorithm>
+
 #include "theory/pitch.h"
 
 namespace Velmora {
@@ -28,15 +30,7 @@ bool Ok_shape::is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_no
 bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
                     int num_notes) const {
     const int n = num_notes;
-    if (n > 0 && chord_shape->use_altered_bass()) {
-        const Chord_shape_note* info = notes[0]->get_chord_info();
-        if (info != nullptr &&
-            !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
-                              chord_shape->get_altered_bass())) {
-            return false;
-        }
-    }
-    if (!is_ok_chord_shape(chord_shape, notes, n)) return false;
+    // The rules are independent; the cheapest, which refuse most voicings, come first.
     // The bass may lie any distance below the rest; the upper notes must be spread.
     for (int i = 2; i < n; ++i) {
         const int step = notes[i]->get_pitch() - notes[i - 1]->get_pitch();
@@ -45,14 +39,23 @@ bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_
     if (n >= 2 && notes[n - 1]->get_pitch() - notes[n - 2]->get_pitch() == 12) return false;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            if (notes[j]->get_pitch() - notes[i]->get_pitch() != 13) continue;
-            // An added bass without a degree a minor ninth below a chord tone is let
-            // through: it is the bass the chord was asked for, not a clash among its tones.
-            const Chord_shape_note* info = notes[i]->get_chord_info();
-            if (info != nullptr && info->get_degree() != 1) return false;
+            if (clashes_a_minor_ninth_below(*notes[i], *notes[j])) return false;
         }
     }
-    return true;
+    return eval_degrees(root_note, chord_shape, notes, n);
+}
+
+bool Ok_shape::eval_degrees(int root_note, const Chord_shape* chord_shape,
+                            const Guitar_note_handle* notes, int num_notes) const {
+    if (num_notes > 0 && chord_shape->use_altered_bass()) {
+        const Chord_shape_note* info = notes[0]->get_chord_info();
+        if (info != nullptr &&
+            !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
+                              chord_shape->get_altered_bass())) {
+            return false;
+        }
+    }
+    return is_ok_chord_shape(chord_shape, notes, num_notes);
 }
 
 }  // namespace Velmora

@@ -3,6 +3,8 @@
 // note of a chord over a bass.
 #pragma once
 
+#include <algorithm>
+
 #include "guitar/guitar_chord.h"
 
 namespace Velmora {
@@ -13,11 +15,83 @@ class Ok_shape {
     // class of `root_note` matters.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
               int num_notes) const;
+    // The rules of eval on the degrees the notes play: the bass of a chord over a bass and
+    // the chord type's own test. What may_pass leaves unjudged of a whole voicing (with no
+    // further notes) is exactly this.
+    bool eval_degrees(int root_note, const Chord_shape* chord_shape,
+                      const Guitar_note_handle* notes, int num_notes) const;
+    // False when no voicing made of `notes` (sorted by ascending pitch, equal pitches by
+    // ascending string) and `num_more` further notes can pass eval, where the further notes
+    // lie on strings below those of `notes` and none is higher than `max_more_pitch`;
+    // `missing_degree_bits` are the bits of get_required_degree_bits() of the chord type
+    // that no note here sounds. The notes but the one at `added` are known to have passed
+    // together. It refuses nothing eval could accept: the enumeration skips every voicing
+    // under a choice it refuses, so each refusal here must follow from a rule of eval.
+    bool may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
+                  int num_notes, int added, int num_more, int max_more_pitch) const;
+    // A note a minor ninth below another clashes with it unless it is the root, or an added
+    // bass without a degree: that is the bass the chord was asked for, not a clash among
+    // its tones.
+    static bool clashes_a_minor_ninth_below(const Guitar_chord_note& lower,
+                                            const Guitar_chord_note& upper) {
+        if (upper.get_pitch() - lower.get_pitch() != 13) return false;
+        const Chord_shape_note* info = lower.get_chord_info();
+        return info != nullptr && info->get_degree() != 1;
+    }
+    // The bit a note sets in get_required_degree_bits(), 0 for a note without a degree.
+    static unsigned degree_bit(const Guitar_chord_note& note) {
+        const Chord_shape_note* info = note.get_chord_info();
+        return info != nullptr && info->get_degree() >= 0 && info->get_degree() < 64
+                   ? 1u << (info->get_degree() / 2)
+                   : 0;
+    }
     // The part of the test that the chord type judges.
     bool is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
                            int num_notes) const;
 };
 
 extern const Ok_shape ok_shape_p;
+
+// Inline: the enumeration asks it at every choice.
+inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
+                               int num_notes, int added, int num_more, int max_more_pitch) const {
+    const int n = num_notes;
+    // Each further note sounds one degree at most.
+    int missing = 0;
+    for (unsigned bits = missing_degree_bits; bits != 0; bits &= bits - 1) {
+        if (++missing > num_more) return false;
+    }
+    // A minor ninth between two notes stays whatever joins them.
+    for (int i = 0; i < added; ++i) {
+        if (clashes_a_minor_ninth_below(*notes[i], *notes[added])) return false;
+    }
+    for (int i = added + 1; i < n; ++i) {
+        if (clashes_a_minor_ninth_below(*notes[added], *notes[i])) return false;
+    }
+    // Every further note sorts before a note of at least its pitch (it lies on a lower
+    // string), so when none can be higher than the lowest note here, that note is not the
+    // bass, and no further note can come between two of these notes.
+    const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= notes[0]->get_pitch();
+    // Spacing from the first note that cannot be the bass: between two consecutive notes
+    // here, every step of the final voicing is spread, so a gap below 2 stays one, and a gap
+    // above 12 needs further notes inside it, which lie no higher than max_more_pitch.
+    int needed = 0;
+    for (int i = lowest_is_bass_free ? 1 : 2; i < n; ++i) {
+        const int low = notes[i - 1]->get_pitch();
+        const int high = notes[i]->get_pitch();
+        if (high - low < 2) return false;
+        if (high - low <= 12) continue;
+        if (num_more == 0 || lowest_is_bass_free) return false;
+        if (high - std::max(low, max_more_pitch) > 12) return false;
+        needed += (high - low + 11) / 12 - 1;
+        if (needed > num_more) return false;
+    }
+    // The top two notes are final once no further note can be higher than the lower one.
+    if (n >= 2 && (num_more == 0 || max_more_pitch <= notes[n - 2]->get_pitch()) &&
+        notes[n - 1]->get_pitch() - notes[n - 2]->get_pitch() == 12) {
+        return false;
+    }
+    return true;
+}
 
 }  // namespace Velmora

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "guitar/small_sort.h"
+
 namespace Velmora {
 
 namespace {
 
-bool gh_note_fret_gstr_less(const Guitar_note_handle& a, const Guitar_note_handle& b) {
+bool gh_note_fret_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
     if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
     return a->get_gstring() < b->get_gstring();
 }
 
-bool gh_note_gstr_less(const Guitar_note_handle& a, const Guitar_note_handle& b) {
+bool gh_note_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
     return a->get_gstring() < b->get_gstring();
 }
 
@@ -23,11 +25,12 @@ Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_not
     : capo_idx(capo_idx_val),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     for (int i = 0; i < num_notes; ++i) {
-        notes_by_fret[i] = gl_notes[i];
-        notes_by_gstr[i] = gl_notes[i];
+        notes_by_fret[i] = Evaluator_note(gl_notes[i]);
+        notes_by_gstr[i] = Evaluator_note(gl_notes[i]);
     }
-    std::sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
-    std::sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
+    // Both orders are total (one note per string), so any sort gives the same result.
+    small_stable_sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
+    small_stable_sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
     for (int i = 0; i < num_notes; ++i) {
         const int gstr = notes_by_gstr[i]->get_gstring();
         if (gstr >= 0 && gstr < max_num_gstrings) gstring_used[gstr] = true;
@@ -110,7 +113,7 @@ bool Chord_evaluator::test_barre() const {
 }
 
 void Chord_evaluator::calc_top_pl_fret_notes() {
-    for (Guitar_note_handle& note : top_pl_fret_notes) note.release();
+    for (Evaluator_note& note : top_pl_fret_notes) note.release();
     num_top_pl_fret_notes = 0;
     const int n = num_notes;
     int i = 0;

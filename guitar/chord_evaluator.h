@@ -12,9 +12,25 @@ namespace Velmora {
 // Whether a fingering that needs the second barre in the barre step is playable. Fixed.
 inline constexpr bool playable_if_barre1 = false;
 
+// A note of the candidate read through the caller's handle: the evaluator lives no longer
+// than the candidate it judges, so it takes no share of the notes.
+class Evaluator_note {
+  public:
+    Evaluator_note() = default;
+    explicit Evaluator_note(const Guitar_note_handle& handle_val) : handle(&handle_val) {}
+    const Guitar_chord_note* operator->() const { return handle->get(); }
+    const Guitar_chord_note& operator*() const { return **handle; }
+    const Guitar_note_handle& get_handle() const { return *handle; }
+    void release() { handle = nullptr; }
+
+  private:
+    const Guitar_note_handle* handle = nullptr;
+};
+
 class Chord_evaluator {
   public:
-    // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open.
+    // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open. The
+    // notes must outlive the evaluator.
     Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val);
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
@@ -30,7 +46,9 @@ class Chord_evaluator {
     int get_barre0_fret() const { return barre0_fret; }
     int get_barre0_gstr() const { return barre0_gstr; }
     int get_num_top_pl_fret_notes() const { return num_top_pl_fret_notes; }
-    const Guitar_note_handle& get_top_pl_fret_note(int idx) const { return top_pl_fret_notes[idx]; }
+    const Guitar_note_handle& get_top_pl_fret_note(int idx) const {
+        return top_pl_fret_notes[idx].get_handle();
+    }
 
   private:
     void calc_gstrings_info();
@@ -45,15 +63,15 @@ class Chord_evaluator {
     float calc_dist_score() const;
 
     std::int32_t capo_idx;
-    Guitar_note_handle notes_by_fret[max_num_gstrings];
-    Guitar_note_handle notes_by_gstr[max_num_gstrings];
+    Evaluator_note notes_by_fret[max_num_gstrings];
+    Evaluator_note notes_by_gstr[max_num_gstrings];
     bool gstring_used[max_num_gstrings] = {};
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
-    Guitar_note_handle top_pl_fret_notes[4];
+    Evaluator_note top_pl_fret_notes[4];
     std::int32_t num_top_pl_fret_notes = 0;
     std::int32_t num_fretted_notes = 0;
     bool has_barre0 = false;

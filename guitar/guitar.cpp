@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
 
 #include "filter/ok_shape.h"
 #include "guitar/chord_evaluator.h"
 #include "guitar/guitar_chord.h"
+#include "guitar/small_sort.h"
 #include "theory/internal_error.h"
 #include "theory/pitch.h"
 
@@ -19,8 +23,24 @@ Guitar_chord_list::~Guitar_chord_list() {
 }
 
 void Guitar_chord_list::destroy_all() {
-    for (Guitar_chord* chord : *this) delete chord;
+    for (Guitar_chord* chord : *this) chord->~Guitar_chord();
     clear();
+    blocks.clear();
+    block_capacity = 0;
+    block_used = 0;
+}
+
+void* Guitar_chord_list::allocate_chord() {
+    // Blocks double from a size that holds the fingerings of a common chord, up to a size
+    // that keeps the unused tail of the last block small beside the list.
+    constexpr std::size_t first_block = 64;
+    constexpr std::size_t largest_block = 1024;
+    if (block_used == block_capacity) {
+        block_capacity = blocks.empty() ? first_block : std::min(2 * block_capacity, largest_block);
+        blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
+        block_used = 0;
+    }
+    return blocks.back().get() + block_used++ * sizeof(Guitar_chord);
 }
 
 // ---- Guitar ----
@@ -92,7 +112,9 @@ void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& c
         get_gh_notes(Chord_note(nullptr, chord_shape->get_altered_bass()), notes);
     }
     for (int s = 0; s < max_num_gstrings; ++s) {
-        std::stable_sort(notes[s].begin(), notes[s].end());
+        small_stable_sort(
+            notes[s].data(), notes[s].data() + notes[s].size(),
+            [](const Guitar_note_handle& a, const Guitar_note_handle& b) { return a < b; });
         num_notes[s] = static_cast<int>(notes[s].size());
     }
 }
@@ -103,15 +125,151 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
                         const int* gstrings, int num_gstrings_val, Guitar_chord_list& res) const {
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
+    get_chord_notes(root_note, chord_shape, notes, num_notes);
     get_chords(root_note, chord_shape, gstrings, num_gstrings_val, notes, num_notes, res);
 }
 
-void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
-                        const int* gstrings, int num_gstrings_val, Guitar_note_list* notes,
-                        int* num_notes, Guitar_chord_list& res) const {
-    get_chord_notes(root_note, chord_shape, notes, num_notes);
-    int cur_note_idxs[max_num_gstrings] = {};
-    const std::int64_t span = chord_max_num_frets;
+namespace {
+
+// The walk of one window. The strings of the subset are the digits of an odometer whose
+// first string turns fastest, so its combinations come in the order of nested loops over the
+// strings from the last (outermost) to the first (innermost). Choosing the notes in that
+// order, from the highest string down, lets the walk drop a choice with every combination
+// under it as soon as the notes chosen so far must fail the voicing test, or hold no note at
+// the window's first fret that the strings left could still supply.
+class Window_walk {
+  public:
+    Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
+                int start_fret_val, const int* gstrings_val, int num_gstrings_val,
+                const Guitar_note_list* notes_val, const int* from_val, const int* to_val,
+                Guitar_chord_list& res_val)
+        : guitar(guitar_val),
+          root_note(root_note_val),
+          shape(shape_val),
+          start_fret(start_fret_val),
+          gstrings(gstrings_val),
+          k(num_gstrings_val),
+          notes(notes_val),
+          from(from_val),
+          to(to_val),
+          res(res_val),
+          required_degree_bits(shape_val->get_required_degree_bits()) {
+        // What the strings below each level can still offer: their highest pitch (each list
+        // ascends in pitch) and whether one of them has a note at the first fret (the first
+        // note of a window's range is its lowest).
+        int highest = std::numeric_limits<int>::min();
+        bool at_first = false;
+        for (int i = 0; i < k; ++i) {
+            max_pitch_below[i] = highest;
+            first_fret_below[i] = at_first;
+            const Guitar_note_list& list = notes[gstrings[i]];
+            highest = std::max(highest, list[to[gstrings[i]] - 1]->get_pitch());
+            at_first = at_first || list[from[gstrings[i]]]->get_fret() == start_fret;
+        }
+    }
+
+    void walk() { choose(k - 1, false, required_degree_bits); }
+
+  private:
+    // Picks the note of the string at `level`, the strings above it already chosen and
+    // leaving the required degrees `missing` unsounded.
+    void choose(int level, bool has_first_fret, unsigned missing) {
+        const int s = gstrings[level];
+        const Guitar_note_list& list = notes[s];
+        const int m = k - 1 - level;  // notes chosen so far
+        for (int idx = from[s]; idx < to[s]; ++idx) {
+            const Guitar_chord_note* note = list[idx].get();
+            const bool at_first = has_first_fret || note->get_fret() == start_fret;
+            if (!at_first && !first_fret_below[level]) continue;
+            // Into pitch order: a note of this string goes before the equal pitches above.
+            int at = m;
+            while (at > 0 && chosen[at - 1]->get_pitch() >= note->get_pitch()) {
+                chosen[at] = chosen[at - 1];
+                chosen_handles[at] = chosen_handles[at - 1];
+                --at;
+            }
+            chosen[at] = note;
+            chosen_handles[at] = &list[idx];
+            const unsigned still_missing = missing & ~Ok_shape::degree_bit(*note);
+            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level,
+                                    max_pitch_below[level])) {
+                if (level > 0) {
+                    choose(level - 1, at_first, still_missing);
+                } else {
+                    try_chord();
+                }
+            }
+            // Swapped back out: a handful of entries, cheaper than the copy a loop of
+            // plain moves becomes.
+            for (int i = at; i < m; ++i) {
+                std::swap(chosen[i], chosen[i + 1]);
+                std::swap(chosen_handles[i], chosen_handles[i + 1]);
+            }
+        }
+    }
+
+    // Every string has its note: the voicing test, then the playability evaluation.
+    void try_chord() {
+        Guitar_note_handle chord_notes[max_num_gstrings];
+        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
+        // may_pass has judged every rule of the voicing test but those on the degrees.
+        if (!ok_shape_p.eval_degrees(root_note, shape, chord_notes, k)) return;
+        const int capo = guitar.get_capo_idx();
+        Chord_evaluator evaluator(chord_notes, k, capo);
+        if (!evaluator.is_chord_playable()) return;
+        void* storage = res.allocate_chord();
+        res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
+                                                 guitar.get_num_gstrings(), evaluator));
+    }
+
+    const Guitar& guitar;
+    int root_note;
+    const Chord_shape* shape;
+    int start_fret;
+    const int* gstrings;
+    int k;
+    const Guitar_note_list* notes;
+    const int* from;
+    const int* to;
+    Guitar_chord_list& res;
+    unsigned required_degree_bits;
+    int max_pitch_below[max_num_gstrings];
+    bool first_fret_below[max_num_gstrings];
+    // The notes chosen so far in pitch order, equal pitches in string order, as the
+    // enumeration hands a voicing on.
+    const Guitar_chord_note* chosen[max_num_gstrings];
+    const Guitar_note_handle* chosen_handles[max_num_gstrings];
+};
+
+// Where each string's candidates stand on the neck: for every fret f, the first candidate
+// at f or above, so that the window loop finds a window's candidates without reading them.
+class Candidate_index {
+  public:
+    Candidate_index(const Guitar& guitar, const Guitar_note_list* notes_val,
+                    const int* num_notes_val)
+        : notes(notes_val), num_notes(num_notes_val) {
+        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
+            int idx = 0;
+            for (int f = 0; f <= frets; ++f) {
+                while (idx < num_notes[s] && notes[s][idx]->get_fret() < f) ++idx;
+                first_at[s][f] = idx;
+            }
+        }
+    }
+
+    const Guitar_note_list* notes;
+    const int* num_notes;
+    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
+};
+
+// Every fingering of one string subset: the windows of the hand span up the neck.
+void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                  const int* gstrings, int num_gstrings_val, const Candidate_index& index,
+                  Guitar_chord_list& res) {
+    const int num_frets = guitar.get_num_frets();
+    const int capo_idx = guitar.get_capo_idx();
+    const std::int64_t span = guitar.get_chord_max_num_frets();
     // Every candidate fret is below num_frets, so a window end beyond it is the same as
     // num_frets itself, and an end at or below the first fret holds nothing. A capo left
     // beyond fewer frets puts the first fret above num_frets, so no clamp range is assumed.
@@ -121,62 +279,54 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
     int first = capo_idx;
     int end = bounded_end(first, first + span + 1);
     while (first < num_frets) {
+        // A string without a candidate in the window gives it up; one of them at the first
+        // fret is needed, as every combination comes from the window of its lowest fret.
+        int from[max_num_gstrings] = {};
+        int to[max_num_gstrings] = {};
         bool given_up = false;
         bool at_first = false;
         for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
-            const int s = gstrings[i];
-            int idx = 0;
-            while (idx < num_notes[s] && notes[s][idx]->get_fret() < first) ++idx;
-            if (idx == num_notes[s] || notes[s][idx]->get_fret() >= end) {
-                given_up = true;
-            } else {
-                cur_note_idxs[s] = idx;
-                if (notes[s][idx]->get_fret() == first) at_first = true;
-            }
+            const int* first_at = index.first_at[gstrings[i]];
+            from[gstrings[i]] = first_at[first];
+            to[gstrings[i]] = first_at[end];
+            given_up = from[gstrings[i]] == to[gstrings[i]];
+            at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            get_chords(root_note, chord_shape, first, end, gstrings, num_gstrings_val, notes,
-                       num_notes, cur_note_idxs, res);
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index.notes,
+                        from, to, res)
+                .walk();
         }
         ++first;
         end = bounded_end(first, first + span);
     }
 }
 
+}  // namespace
+
+void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
+                        const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
+                        const int* num_notes, Guitar_chord_list& res) const {
+    walk_windows(*this, root_note, chord_shape.get(), gstrings, num_gstrings_val,
+                 Candidate_index(*this, notes, num_notes), res);
+}
+
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                         int start_fret, int end_fret, const int* gstrings, int num_gstrings_val,
                         const Guitar_note_list* notes, const int* num_notes,
                         const int* cur_note_idxs, Guitar_chord_list& res) const {
+    if (num_gstrings_val <= 0) return;
     int from[max_num_gstrings] = {};
     int to[max_num_gstrings] = {};
-    int pos[max_num_gstrings] = {};
     for (int i = 0; i < num_gstrings_val; ++i) {
         const int s = gstrings[i];
         from[s] = cur_note_idxs[s];
         to[s] = from[s];
         while (to[s] < num_notes[s] && notes[s][to[s]]->get_fret() < end_fret) ++to[s];
-        pos[s] = from[s];
     }
-    const Chord_shape* shape = chord_shape.get();
-    Guitar_note_handle chord_notes[max_num_gstrings];
-    do {
-        bool at_first = false;
-        for (int i = 0; i < num_gstrings_val; ++i) {
-            const int s = gstrings[i];
-            if (notes[s][pos[s]]->get_fret() == start_fret) at_first = true;
-        }
-        if (!at_first) continue;
-        for (int i = 0; i < num_gstrings_val; ++i) {
-            const int s = gstrings[i];
-            chord_notes[i] = notes[s][pos[s]];
-        }
-        std::stable_sort(chord_notes, chord_notes + num_gstrings_val);
-        if (!ok_shape_p.eval(root_note, shape, chord_notes, num_gstrings_val)) continue;
-        Chord_evaluator evaluator(chord_notes, num_gstrings_val, capo_idx);
-        if (!evaluator.is_chord_playable()) continue;
-        res.push_back(new Guitar_chord(shape, chord_notes, num_gstrings_val, capo_idx, num_gstrings,
-                                       evaluator));
-    } while (get_next_vector(from, to, pos, gstrings, num_gstrings_val));
+    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val, notes,
+                from, to, res)
+        .walk();
 }
 
 bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,
@@ -235,12 +385,11 @@ static_assert(four_gstrings_7.size() == 35 && four_gstrings_7.back()[0] == 3);
 
 namespace {
 template <class Table>
-void get_table_chords(const Guitar& guitar, int root_note,
-                      const Counted_handle<Chord_shape>& chord_shape, const Table& table,
-                      Guitar_chord_list& res) {
+void get_table_chords(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                      const Table& table, const Candidate_index& index, Guitar_chord_list& res) {
     for (const auto& gstrings : table) {
-        guitar.get_chords(root_note, chord_shape, gstrings.data(),
-                          static_cast<int>(gstrings.size()), res);
+        walk_windows(guitar, root_note, shape, gstrings.data(), static_cast<int>(gstrings.size()),
+                     index, res);
     }
 }
 }  // namespace
@@ -249,24 +398,34 @@ void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
     res.destroy_all();
     if (!chord_shape) return;
-    switch (guitar.get_num_gstrings()) {
+    const int n = guitar.get_num_gstrings();
+    if (n < 4 || n > max_num_gstrings) return;
+    // Built once: every subset draws the same candidates, which its fingerings share.
+    Guitar_note_list notes[max_num_gstrings];
+    int num_notes[max_num_gstrings] = {};
+    guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
+    const Candidate_index index(guitar, notes, num_notes);
+    auto walk = [&](const auto& table) {
+        get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
+    };
+    switch (n) {
         case 4:
-            get_table_chords(guitar, root_note, chord_shape, four_gstrings_4, res);
+            walk(four_gstrings_4);
             break;
         case 5:
-            get_table_chords(guitar, root_note, chord_shape, five_gstrings_5, res);
-            get_table_chords(guitar, root_note, chord_shape, four_gstrings_5, res);
+            walk(five_gstrings_5);
+            walk(four_gstrings_5);
             break;
         case 6:
-            get_table_chords(guitar, root_note, chord_shape, six_gstrings_6, res);
-            get_table_chords(guitar, root_note, chord_shape, five_gstrings_6, res);
-            get_table_chords(guitar, root_note, chord_shape, four_gstrings_6, res);
+            walk(six_gstrings_6);
+            walk(five_gstrings_6);
+            walk(four_gstrings_6);
             break;
         case 7:
-            get_table_chords(guitar, root_note, chord_shape, seven_gstrings_7, res);
-            get_table_chords(guitar, root_note, chord_shape, six_gstrings_7, res);
-            get_table_chords(guitar, root_note, chord_shape, five_gstrings_7, res);
-            get_table_chords(guitar, root_note, chord_shape, four_gstrings_7, res);
+            walk(seven_gstrings_7);
+            walk(six_gstrings_7);
+            walk(five_gstrings_7);
+            walk(four_gstrings_7);
             break;
         default:
             break;

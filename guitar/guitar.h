@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "theory/chord_shape.h"
@@ -20,7 +22,8 @@ inline constexpr int max_num_gstrings = 7;
 // Candidate notes of one string: at most one per fret, so as many as the frets allowed.
 using Guitar_note_list = std::vector<Counted_handle<Guitar_chord_note>>;
 
-// The fingerings of one chord, which own their records.
+// The fingerings of one chord, which own their records. The records live in a few blocks
+// of storage of the list, not in an allocation each.
 class Guitar_chord_list : public std::vector<Guitar_chord*> {
   public:
     Guitar_chord_list() = default;
@@ -29,9 +32,17 @@ class Guitar_chord_list : public std::vector<Guitar_chord*> {
     ~Guitar_chord_list();
     // Destroys every fingering and empties the list.
     void destroy_all();
+    // Storage for one more fingering, which the caller builds in place and then appends;
+    // every fingering in the list must live in this storage.
+    void* allocate_chord();
 
     // Keeps the chord type the fingerings point at alive as long as the list.
     Counted_handle<Chord_shape> shape;
+
+  private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t block_capacity = 0;  // fingerings the last block holds
+    std::size_t block_used = 0;
 };
 
 enum guitar_kind_t : std::int32_t {
@@ -86,12 +97,13 @@ class Guitar {
     void get_chord_notes(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                          Guitar_note_list* notes, int* num_notes) const;
 
-    // Every fingering of one string subset.
+    // Every fingering of one string subset; the first builds the candidate table, the
+    // second walks the windows of a table already built.
     void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                     const int* gstrings, int num_gstrings_val, Guitar_chord_list& res) const;
     void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
-                    const int* gstrings, int num_gstrings_val, Guitar_note_list* notes,
-                    int* num_notes, Guitar_chord_list& res) const;
+                    const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
+                    const int* num_notes, Guitar_chord_list& res) const;
     // Every combination of one window [start_fret, end_fret).
     void get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape, int start_fret,
                     int end_fret, const int* gstrings, int num_gstrings_val,

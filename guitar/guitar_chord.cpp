@@ -71,6 +71,8 @@ char digit_to_char(int d) {
 void append_fret(std::string& str, int fret) {
     if (fret == -1) {
         str += 'X';
+    } else if (fret >= 0 && fret < 10) {
+        str += digit_to_char(fret);  // nearly every fret, without a temporary text
     } else {
         str += std::to_string(fret);
     }
@@ -224,21 +226,15 @@ bool Guitar_chord::is_complete() {
 }
 
 bool Guitar_chord::less_by_pl_score(const Guitar_chord& chord1, const Guitar_chord& chord2) {
-    if (chord1.pl_score != chord2.pl_score) return chord1.pl_score < chord2.pl_score;
-    if (chord1.mus_score != chord2.mus_score) return chord1.mus_score > chord2.mus_score;
-    return chord1.start_fret < chord2.start_fret;
+    return Chord_order_keys::less_by_pl_score(chord1.get_order_keys(), chord2.get_order_keys());
 }
 
 bool Guitar_chord::less_by_mus_score(const Guitar_chord& chord1, const Guitar_chord& chord2) {
-    if (chord1.mus_score != chord2.mus_score) return chord1.mus_score > chord2.mus_score;
-    if (chord1.pl_score != chord2.pl_score) return chord1.pl_score < chord2.pl_score;
-    return chord1.start_fret < chord2.start_fret;
+    return Chord_order_keys::less_by_mus_score(chord1.get_order_keys(), chord2.get_order_keys());
 }
 
 bool Guitar_chord::less_by_fret(const Guitar_chord& chord1, const Guitar_chord& chord2) {
-    if (chord1.start_fret != chord2.start_fret) return chord1.start_fret < chord2.start_fret;
-    if (chord1.mus_score != chord2.mus_score) return chord1.mus_score > chord2.mus_score;
-    return chord1.pl_score < chord2.pl_score;
+    return Chord_order_keys::less_by_fret(chord1.get_order_keys(), chord2.get_order_keys());
 }
 
 }  // namespace Velmora

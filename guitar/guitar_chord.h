@@ -150,6 +150,30 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     std::string text;
 };
 
+// The three keys the orders of fingerings compare, copied out of a fingering so that a sort
+// compares them without reaching into the fingering each time.
+struct Chord_order_keys {
+    float mus_score;
+    float pl_score;
+    std::int32_t start_fret;
+
+    static bool less_by_pl_score(const Chord_order_keys& a, const Chord_order_keys& b) {
+        if (a.pl_score != b.pl_score) return a.pl_score < b.pl_score;
+        if (a.mus_score != b.mus_score) return a.mus_score > b.mus_score;
+        return a.start_fret < b.start_fret;
+    }
+    static bool less_by_mus_score(const Chord_order_keys& a, const Chord_order_keys& b) {
+        if (a.mus_score != b.mus_score) return a.mus_score > b.mus_score;
+        if (a.pl_score != b.pl_score) return a.pl_score < b.pl_score;
+        return a.start_fret < b.start_fret;
+    }
+    static bool less_by_fret(const Chord_order_keys& a, const Chord_order_keys& b) {
+        if (a.start_fret != b.start_fret) return a.start_fret < b.start_fret;
+        if (a.mus_score != b.mus_score) return a.mus_score > b.mus_score;
+        return a.pl_score < b.pl_score;
+    }
+};
+
 class Guitar_chord : public Basic_guitar_chord {
   public:
     // Takes the hand position, silent strings and playability from a playable evaluator.
@@ -165,6 +189,7 @@ class Guitar_chord : public Basic_guitar_chord {
     }
     int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
     float get_pl_score() const { return pl_score; }
+    Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.

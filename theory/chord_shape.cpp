@@ -433,6 +433,15 @@ bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_no
     return true;
 }
 
+unsigned Tetra_chord_shape::get_required_degree_bits() const {
+    // The slots is_ok finds empty; a stored degree d lies in slot d / 2.
+    unsigned bits = 0;
+    for (int slot = 0; slot < num_slots; ++slot) {
+        if (used[slot] != 0 && !optional[slot]) bits |= 1u << slot;
+    }
+    return bits;
+}
+
 bool Tetra_chord_shape::is_complete(const int* degrees, int num_degrees) const {
     int counts[num_slots] = {};
     for (int i = 0; i < num_degrees; ++i) {

@@ -100,6 +100,9 @@ class Chord_shape {
     virtual const std::u16string& get_name() const { return name; }
     // May these notes (ascending pitch, stored degrees) stand for this chord type?
     virtual bool is_ok(const int* pitches, const int* degrees, int num_notes) const = 0;
+    // The stored degrees d, as bits 1 << (d / 2), without any of which is_ok refuses a
+    // voicing; none unless a chord type says so.
+    virtual unsigned get_required_degree_bits() const { return 0; }
     // Do these degrees include every degree of the formula, optional ones too?
     virtual bool is_complete(const int* degrees, int num_degrees) const = 0;
     virtual ~Chord_shape() = default;
@@ -163,6 +166,7 @@ class Tetra_chord_shape : public Chord_shape {
     void get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const override;
     Chord_shape* get_dyn_copy() const override;
     bool is_ok(const int* pitches, const int* degrees, int num_notes) const override;
+    unsigned get_required_degree_bits() const override;
     bool is_complete(const int* degrees, int num_degrees) const override;
     ~Tetra_chord_shape() override = default;
 

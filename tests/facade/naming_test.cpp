@@ -165,12 +165,32 @@ TEST_F(NamingTest, TheLowestPitchIsTheBassWhateverTheOrder) {
     const GuitarChord chord = typed(u"x02010");
     const std::vector<ChordName> names = ChordFinder::NameChord(chord);
     EXPECT_EQ(ChordFinder::NameNotes(pitches_of(chord)), names);
-    EXPECT_EQ(ChordFinder::NameNotes({64, 55, 45, 60, 52, 45}), names);
+    EXPECT_EQ(texts(ChordFinder::NameNotes({64, 55, 45, 60, 52, 45})), texts(names));
     // The same notes over another bass name another chord.
     EXPECT_EQ(texts(ChordFinder::NameNotes({48, 57, 64, 67}))[0], "C6");
     // Octaves apart, or far out of the guitar's range, pitch classes are what count.
     EXPECT_EQ(ChordFinder::NameNotes({-12 * 1000 + 9, 12 * 1000, 12 * 1000 + 4, 12 * 1000 + 7}),
               ChordFinder::NameNotes({45, 48, 52, 55}));
+}
+
+TEST_F(NamingTest, EachNameSpellsTheNotesInTheOrderGiven) {
+    const auto spelled = [](const ChordName& name) {
+        std::vector<std::string> notes;
+        for (const std::u16string& note : name.SpelledNotes()) notes.push_back(to_utf8(note));
+        return notes;
+    };
+    using Notes = std::vector<std::string>;
+    EXPECT_EQ(spelled(ChordFinder::NameChord(typed(u"022100"))[0]),
+              (Notes{"E", "B", "E", "G♯", "B", "E"}));
+    EXPECT_EQ(spelled(ChordFinder::NameChord(typed(u"x32310"))[1]),
+              (Notes{"C", "E", "B♭", "C", "E"}));
+    // C/D: the bass outside the chord keeps the name the root's spelling gives it.
+    const std::vector<ChordName> names = ChordFinder::NameNotes({50, 48, 52, 55});
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(spelled(names[0]).front(), "D");
+    // Fourths of a suspended chord are spelled by their written degree.
+    EXPECT_EQ(spelled(ChordFinder::NameChord(typed(u"x68896"))[0]),
+              (Notes{"E♭", "B♭", "E♭", "A♭", "B♭"}));
 }
 
 TEST_F(NamingTest, NothingToNameGivesNoNames) {
