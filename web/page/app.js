@@ -219,6 +219,9 @@ function drawFretboard() {
   if (shape.length !== tuning.length) {
     shape = new Array(tuning.length).fill(-1);
   }
+  // Frets count from the nut under a capo too: those below it cannot sound.
+  const capo = Number(ui.capo.value) || 0;
+  shape = shape.map((f) => (f >= 0 && f < capo ? -1 : f));
   const rows = [];
   // The highest string on top, as a player looking down at the neck sees it.
   for (let s = tuning.length - 1; s >= 0; s--) {
@@ -240,6 +243,7 @@ function drawFretboard() {
       input.id = id;
       input.value = String(fret);
       input.checked = shape[s] === fret;
+      input.disabled = fret >= 0 && fret < capo;
       input.addEventListener('change', () => {
         shape[s] = fret;
         nameShape();
@@ -248,6 +252,7 @@ function drawFretboard() {
       cell.htmlFor = id;
       cell.className = fret < 0 ? 'cell mute' : fret === 0 ? 'cell open' : 'cell';
       cell.title = fret < 0 ? label + ': muted' : label + ', fret ' + fret;
+      if (input.disabled) cell.classList.add('under-capo');
       const text = document.createElement('span');
       text.className = 'visually-hidden';
       text.textContent = fret < 0 ? 'muted' : 'fret ' + fret;
@@ -364,6 +369,7 @@ async function start() {
     scheduleSearch(0);
   });
   ui.capo.addEventListener('change', () => {
+    drawFretboard();
     nameShape();
     scheduleSearch(0);
   });
