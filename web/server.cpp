@@ -147,8 +147,7 @@ struct Server::Impl {
 
         if (asset) {
             response.set_header("Content-Security-Policy",
-                                "default-src 'self'; img-src 'self' data:; "
-                                "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
+                                "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
             response.set_content(std::string(asset->body), std::string(asset->type));
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -171,6 +171,25 @@ test('a link with state opens the same view', async () => {
   assert.deepEqual(problems, []);
 });
 
+test('the keyboard alone reaches the chord field and the rules', async () => {
+  const {page, problems} = await openPage();
+  await page.keyboard.press('Tab');  // the skip link
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'chord');
+  await page.keyboard.type('Em');
+  await page.keyboard.press('Enter');
+  const all = await diagramsChange(page, []);
+  for (const id of ['instrument', 'capo', 'order', 'nobarre']) {
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), id);
+  }
+  await page.keyboard.press('Space');
+  const noBarre = await diagramsChange(page, all);
+  assert.ok(noBarre.length < all.length);
+  assert.match(page.url(), /chord=Em&nobarre=1/);
+  assert.deepEqual(problems, []);
+});
+
 test('a phone\'s width shows the page without sideways scrolling', async () => {
   const {page, problems} = await openPage('?chord=G7&shape=320001', {width: 375, height: 740});
   await diagramsChange(page, []);
