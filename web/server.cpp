@@ -177,7 +177,12 @@ Server::Server(Service& service, Settings settings)
         const int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http.set_keep_alive_max_count(100);
+    // httplib writes the head and the body of an answer apart; with Nagle's algorithm the
+    // body would wait for the client's delayed acknowledgement, some 40 ms a request.
+    http.set_tcp_nodelay(true);
+    // httplib listens with a backlog of 5, so a connection closed after a few requests and
+    // opened again may wait a second for its SYN to be retried: keep a busy one open.
+    http.set_keep_alive_max_count(10000);
     // Nothing the server answers reads a body.
     http.set_payload_max_length(64 * 1024);
     http.set_pre_routing_handler(

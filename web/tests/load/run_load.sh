@@ -33,7 +33,7 @@ warm="$(load 2)"
 "$bin/malformed_client" "$port" 200 7 >/dev/null
 rss_warm="$(rss)"
 rate="$(field rps "$warm")"
-seconds=$(( requests * 13 / (10 * ${rate%.*} + 1) + 1 ))  # the warm-up runs slower
+seconds=$(( requests * 2 / (${rate%.*} + 1) + 1 ))  # twice what the warm rate needs
 [ "$seconds" -gt 60 ] && seconds=60
 echo "warm-up: $warm"
 
