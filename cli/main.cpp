@@ -184,7 +184,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
     try {
-        if (options.order) finder.SetChordOrder(*options.order);
+        finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
         if (options.rule_mode == Rule_mode::defaults) {
             finder.ChordSpec(result.chord_text);
             finder.Search();
@@ -261,12 +261,19 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     return text;
 }
 
+// The instrument and the reach of the fingerings the options give, for every finder.
+void set_search(const Options& options) {
+    ChordFinder finder;
+    set_instrument(finder, options);
+    finder.SecondBarre(options.second_barre);
+    finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
+    finder.Unisons(options.unisons);
+    finder.OpenStringsOutsideSpan(options.open_outside_span);
+}
+
 int run_chords(const Options& options) {
     const int width = terminal_width();
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    set_search(options);
     bool all_found = true;
     bool shown_before = false;
     for_each_input(options.inputs, [&](const std::string& chord) {
@@ -450,10 +457,7 @@ std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
 
 std::string chord_search_json(const Options& options, const std::string& chord,
                               const Fingering_members& more, bool& found) {
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    set_search(options);
     const Chord_result result = search_chord(options, chord);
     found = !result.error;
     return chord_json(options, result, more);

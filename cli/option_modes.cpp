@@ -11,7 +11,8 @@ constexpr unsigned in(Mode mode) {
 }
 
 // Every option that does not apply to every mode has a row; a new mode adds itself to the
-// rows of the options it takes, a new option adds a row.
+// rows of the options it takes, a new option adds a row. The reach changes what a search
+// finds, while a typed fingering is read as it is.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
@@ -35,6 +36,11 @@ constexpr Scope scopes[] = {
     {"--capo", on_the_instrument},
     {"--span", on_the_instrument},
     {"--no-fingers", drawing},
+    {"--second-barre", searching},
+    {"--min-strings", searching},
+    {"--unisons", searching},
+    {"--open-outside-span", searching},
+    {"--reach", searching},
     {"--host", serving},
     {"--port", serving},
 };

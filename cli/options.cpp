@@ -84,7 +84,8 @@ ChordOrder parse_order(const std::string& value) {
     if (value == "fret") return ChordOrder::ByFret;
     if (value == "ease") return ChordOrder::ByEaseOfPlay;
     if (value == "music") return ChordOrder::ByMusicalQuality;
-    throw Usage_error("invalid order " + quoted(value) + " (use fret, ease or music)");
+    if (value == "natural") return ChordOrder::Natural;
+    throw Usage_error("invalid order " + quoted(value) + " (use natural, fret, ease or music)");
 }
 
 // The comparison at the head of a rule value: "<=E4" gives NotHigherThan and "E4".
@@ -290,6 +291,7 @@ Options parse_options(int argc, const char* const* argv) {
     bool types_mode = false;
     bool version = false;
     bool operands_only = false;
+    bool reach = false;
     std::vector<std::string> given;
 
     for (int i = 1; i < argc; ++i) {
@@ -316,8 +318,8 @@ Options parse_options(int argc, const char* const* argv) {
         std::optional<std::string> inline_value;
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
-        static const char* const with_value[] = {"--tuning", "--frets", "--capo", "--span",
-                                                 "--order",  "--rule",  "--limit"};
+        static const char* const with_value[] = {"--tuning", "--frets", "--capo",  "--span",
+                                                 "--order",  "--rule",  "--limit", "--min-strings"};
         bool takes_value = false;
         for (const char* option : with_value) takes_value = takes_value || name == option;
 
@@ -331,9 +333,10 @@ Options parse_options(int argc, const char* const* argv) {
                 throw Usage_error("option " + name + " needs a value");
             }
         } else if (inline_value) {
-            static const char* const flags[] = {"--help",     "--version", "--ascii",
-                                                "--json",     "--types",   "--parse",
-                                                "--no-rules", "--name",    "--no-fingers"};
+            static const char* const flags[] = {
+                "--help",    "--version",           "--ascii", "--json",       "--types",
+                "--parse",   "--no-rules",          "--name",  "--no-fingers", "--second-barre",
+                "--unisons", "--open-outside-span", "--reach"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -357,6 +360,16 @@ Options parse_options(int argc, const char* const* argv) {
             parse_mode = true;
         } else if (name == "--name") {
             name_mode = true;
+        } else if (name == "--second-barre") {
+            options.second_barre = true;
+        } else if (name == "--unisons") {
+            options.unisons = true;
+        } else if (name == "--open-outside-span") {
+            options.open_outside_span = true;
+        } else if (name == "--reach") {
+            reach = true;
+        } else if (name == "--min-strings") {
+            options.min_strings = ranged_option(name, value, 2, 7);
         } else if (name == "--no-rules") {
             if (options.rule_mode == Rule_mode::given) {
                 throw Usage_error("--no-rules cannot be combined with --rule");
@@ -387,6 +400,12 @@ Options parse_options(int argc, const char* const* argv) {
         }
     }
 
+    if (reach) {
+        options.second_barre = true;
+        options.unisons = true;
+        options.open_outside_span = true;
+        if (!options.min_strings) options.min_strings = 3;
+    }
     if (version) {
         options.mode = Mode::version;
         return options;
@@ -450,8 +469,9 @@ Output:
                       finger); a refused chord gives chord and error
   --no-fingers        diagrams without finger numbers
   --limit N           show the first N fingerings of each chord
-  --order ORDER       fret (by position on the neck, the default), ease (easiest first)
-                      or music (best sounding first)
+  --order ORDER       natural (the shapes a chord chart prints first: open chords,
+                      then barres up the neck; the default), fret (by position on
+                      the neck), ease (easiest first) or music (best sounding first)
 
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
@@ -460,6 +480,18 @@ Instrument (defaults: the library's standard six-string guitar, 12 frets, no cap
   --capo N            capo fret (below the number of frets; 0: none); frets are
                       still counted from the nut, in typed fingerings as in results
   --span N            widest fret span of one fingering, 0 to 8
+
+Reach (shapes beyond the library's fingering model; each is off unless given):
+  --second-barre      a second finger laid across the two highest notes (C6 as x35555,
+                      Dm9 as x53555)
+  --min-strings N     the fewest sounding strings, 2 to 7 (default 4): 3 lists power
+                      chords (E5 as 022xxx), three-note shells and top-string triads,
+                      and is what a three-string instrument needs
+  --unisons           one pitch may sound on two strings, as on a re-entrant ukulele
+                      (Am as 2000 with --tuning G4,C4,E4,A4)
+  --open-outside-span open strings do not count toward the span, so they may ring under
+                      a shape up the neck (E7#9 as 076780)
+  --reach             all of the above, with --min-strings 3 unless given
 
 Rules (without these, the library's defaults apply: root position, and silent strings
 only between thumb and forefinger; every --rule replaces them, in the order given):

@@ -36,7 +36,13 @@ struct Options {
     std::optional<int> frets;
     std::optional<int> capo;
     std::optional<int> span;
+    // Natural unless given: the shapes a chord chart prints first.
     std::optional<ChordOrder> order;
+    // Shapes beyond the library's default fingering model.
+    bool second_barre = false;
+    std::optional<int> min_strings;
+    bool unisons = false;
+    bool open_outside_span = false;
     Rule_mode rule_mode = Rule_mode::defaults;
     ChordFinder::RuleList rules;
     std::optional<int> limit;

@@ -3,11 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,7 +120,14 @@ std::string quoted_name(const std::string& name) {
 // The API's parameters are the command's options of the same name, so that a request reads
 // exactly as the command line does and is refused with the same messages.
 constexpr std::string_view instrument_parameters[] = {"tuning", "frets", "capo", "span"};
-constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "no-rules"};
+constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
+// Options without a value: on with 1 or true, off with 0, false or nothing.
+constexpr std::string_view search_flags[] = {"no-rules", "second-barre", "unisons",
+                                             "open-outside-span", "reach"};
+
+bool listed(std::string_view name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 // The command line of one API call: `mode` ("--json", "--name") and the options, then the
 // one operand, the value of `operand`.
@@ -133,12 +142,9 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
     Command_line line;
     std::optional<std::string> value_of_operand;
     for (const auto& [name, value] : query) {
-        bool known = name == operand;
-        for (std::string_view parameter : instrument_parameters) known = known || name == parameter;
-        if (searching) {
-            for (std::string_view parameter : search_parameters) known = known || name == parameter;
-        }
-        if (!known) {
+        const bool flag = searching && listed(name, search_flags);
+        if (name != operand && !flag && !listed(name, instrument_parameters) &&
+            !(searching && listed(name, search_parameters))) {
             line.refusal = "unknown parameter " + quoted_name(name);
             return line;
         }
@@ -148,8 +154,14 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
                 return line;
             }
             value_of_operand = value;
-        } else if (name == "no-rules") {
-            if (value == "1" || value == "true") args.push_back("--no-rules");
+        } else if (flag) {
+            if (value == "1" || value == "true") {
+                args.push_back("--" + name);
+            } else if (value != "0" && value != "false" && !value.empty()) {
+                line.refusal =
+                    "invalid value " + quoted_name(value) + " for " + name + " (use 1 or 0)";
+                return line;
+            }
         } else if (!value.empty()) {
             // A field left empty keeps its default, as an option not given does; the value
             // rides in the same argument, so it never reads as another option.
@@ -175,7 +187,9 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
 
 class Command_service : public web::Service {
   public:
-    Command_service() : initial_tuning(ChordFinder::GetStandardTuning()) {}
+    Command_service()
+        : initial_tuning(ChordFinder::GetStandardTuning()),
+          initial_min_strings(ChordFinder().MinSoundingStrings()) {}
 
     web::Answer search(const web::Query& query) override {
         const Command_line line = command_line(query, {"tavrilo", "--json"}, "chord", true);
@@ -218,15 +232,17 @@ class Command_service : public web::Service {
 
   private:
     // Options not given keep the library's values, which the previous request may have
-    // changed: every request starts from the instrument and order the library came up with.
+    // changed: every request starts from the instrument and the fewest sounding strings the
+    // library came up with (the order and the other settings the command always sets).
     void start_request(const Options& options) {
         ChordFinder finder;
         if (instrument_changed) finder.SetGuitar(initial_tuning, 0, 0, 4);
-        if (!options.order) finder.SetChordOrder(ChordOrder::ByFret);
+        finder.MinSoundingStrings(initial_min_strings);
         instrument_changed = options.tuning || options.frets || options.capo || options.span;
     }
 
     std::vector<int> initial_tuning;
+    int initial_min_strings;
     bool instrument_changed = false;
 };
 

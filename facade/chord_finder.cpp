@@ -34,6 +34,20 @@ void require_library() {
     }
 }
 
+// Shapes beyond the default model change the cached lists like an instrument change.
+template <class Change>
+void change_reach(Change change) {
+    const auto lock = library_lock();
+    Reach_settings reach = chord_generator.get_reach();
+    change(reach);
+    chord_generator.set_reach(reach);
+}
+
+Reach_settings current_reach() {
+    const auto lock = library_lock();
+    return chord_generator.get_reach();
+}
+
 void check_index(int index, int limit) {
     if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
 }
@@ -160,6 +174,41 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
     chord_generator.set_num_frets(numberOfFrets);
     chord_generator.set_capo(capoFret);
     chord_generator.set_chord_max_num_frets(chordMaxNumFrets);
+}
+
+bool ChordFinder::SecondBarre() const {
+    return current_reach().playable_if_barre1;
+}
+
+void ChordFinder::SecondBarre(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.playable_if_barre1 = value; });
+}
+
+int ChordFinder::MinSoundingStrings() const {
+    return current_reach().min_num_gstrings;
+}
+
+void ChordFinder::MinSoundingStrings(int value) {
+    change_reach([&](Reach_settings& reach) {
+        reach.min_num_gstrings = std::clamp(value, Reach_settings::min_min_num_gstrings,
+                                            static_cast<int>(max_num_gstrings));
+    });
+}
+
+bool ChordFinder::Unisons() const {
+    return current_reach().allow_unisons;
+}
+
+void ChordFinder::Unisons(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.allow_unisons = value; });
+}
+
+bool ChordFinder::OpenStringsOutsideSpan() const {
+    return current_reach().open_outside_span;
+}
+
+void ChordFinder::OpenStringsOutsideSpan(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.open_outside_span = value; });
 }
 
 void ChordFinder::Search() {

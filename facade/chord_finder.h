@@ -1,9 +1,10 @@
 // ChordFinder: the facade through which a host names and reads pitches, sets the
 // instrument, searches a chord, edits the search rules and reads the results.
 //
-// Process-wide state shared by every finder: the instrument, the fingering cache (three
-// chords) and the result order. Everything runs on the caller's thread, and every list and
-// property notification reaches its observers, on that thread, before the call returns.
+// Process-wide state shared by every finder: the instrument, the reach of the fingering
+// model, the fingering cache (three chords) and the result order. Everything runs on the
+// caller's thread, and every list and property notification reaches its observers, on that
+// thread, before the call returns.
 //
 // Threads: every member and static function here, every rule property setter and every
 // rule subscription takes library_lock() (host_contract.h), one process-wide recursive
@@ -19,12 +20,12 @@
 //   text raises InvalidChordSpecException, a bad notation makes ConstructChord return none
 //   with a message.
 // - SetGuitar: a tuning of more than seven strings keeps its first seven; fewer than four
-//   strings (none included) give no fingerings. Pitches are clamped to +-1,000,000. A number
-//   of frets of 0 or less means 12, more than 36 is clamped to 36. A capo below 0 or at or
-//   beyond the last fret is refused and the previous capo stays. A span (chordMaxNumFrets)
-//   above 8 is clamped to 8 (no hand reaches further, and wider spans make a search take
-//   minutes on a long seven-string neck); 0 allows only open strings, a negative span gives
-//   no fingerings.
+//   strings (none included) give no fingerings, unless MinSoundingStrings allows fewer.
+//   Pitches are clamped to +-1,000,000. A number of frets of 0 or less means 12, more than
+//   36 is clamped to 36. A capo below 0 or at or beyond the last fret is refused and the
+//   previous capo stays. A span (chordMaxNumFrets) above 8 is clamped to 8 (no hand reaches
+//   further, and wider spans make a search take minutes on a long seven-string neck); 0
+//   allows only open strings, a negative span gives no fingerings.
 // - GetPitchName: none for a negative pitch, and, with longName, for pitches of 120 and
 //   above (whose octave has no digit). Without longName any non-negative pitch has a name.
 // - Rule indexes outside the ranges given below raise std::out_of_range and change nothing.
@@ -57,7 +58,13 @@ namespace Velmora {
 
 class Guitar_chord_coln;
 
-enum class ChordOrder : std::int32_t { ByMusicalQuality = 0, ByEaseOfPlay = 1, ByFret = 2 };
+// Natural ranks the shapes a chord chart prints first at the top (GuitarChord::NaturalScore).
+enum class ChordOrder : std::int32_t {
+    ByMusicalQuality = 0,
+    ByEaseOfPlay = 1,
+    ByFret = 2,
+    Natural = 3
+};
 
 class TAVRILO_API ChordFinder {
   public:
@@ -128,6 +135,27 @@ class TAVRILO_API ChordFinder {
     // Sets the shared instrument (see the defined answers above); searches nothing.
     void SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
                    int chordMaxNumFrets);
+    // Shapes beyond the default fingering model, process-wide like the instrument and off
+    // from load. A change empties the fingering cache like SetGuitar and searches nothing.
+    //
+    // SecondBarre: a second finger laid flat across the two highest notes (C6 as x35555,
+    // Dm9 as x53555) is allowed.
+    bool SecondBarre() const;
+    void SecondBarre(bool value);
+    // MinSoundingStrings: the fewest strings a fingering sounds, 4 from load; 3 admits power
+    // chords (E5 as 022xxx) and three-note shells, and is what a three-string instrument
+    // needs. Values below 2 are taken as 2, above 7 as 7; above the instrument's strings it
+    // leaves no fingering.
+    int MinSoundingStrings() const;
+    void MinSoundingStrings(int value);
+    // Unisons: one pitch may sound on two strings (the ukulele's Am as 2000).
+    bool Unisons() const;
+    void Unisons(bool value);
+    // OpenStringsOutsideSpan: open strings do not count toward the hand span, so they may
+    // ring under a shape up the neck (E7♯9 as 076780).
+    bool OpenStringsOutsideSpan() const;
+    void OpenStringsOutsideSpan(bool value);
+
     // Searches the chord in ChordSpec and publishes the results.
     void Search();
     // Restores a stored search: the chord text and, when `rules` is given, its rules.

@@ -37,6 +37,7 @@ void GuitarChord::copy_fingering(Basic_guitar_chord& chord, std::u16string_view 
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    _naturalScore = chord.get_natural_score();
     // A typed fingering has no chord: the note it marks as root is spelled as charts do.
     std::u16string chart_root;
     for (int i = 0; root.empty() && i < chord.get_num_notes(); ++i) {

@@ -125,6 +125,12 @@ class TAVRILO_API GuitarChord {
     const std::vector<GuitarChordBarre>& Barres() const { return _barres; }
     void Barres(std::vector<GuitarChordBarre> value) { _barres = std::move(value); }
 
+    // How familiar the shape is to a guitarist, in whole points, lower being more familiar
+    // (the open E major scores 20, the F barre 42). The natural order sorts by it; a host may
+    // add the scores of the shapes of a progression to weigh one choice against another.
+    float NaturalScore() const { return _naturalScore; }
+    void NaturalScore(float value) { _naturalScore = value; }
+
     // TextNotation as it currently stands.
     std::u16string ToString() const { return _textNotation; }
 
@@ -145,6 +151,7 @@ class TAVRILO_API GuitarChord {
     std::int32_t _barreStartString = 0;
     std::int32_t _barreEndString = 0;
     std::vector<GuitarChordBarre> _barres;
+    float _naturalScore = 0.0f;
 };
 
 // One chord type of the catalogue.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "guitar/natural_order.h"
+
 namespace Velmora {
 
 Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
@@ -156,6 +158,9 @@ void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
             break;
         case by_fret_id:
             sort_by_keys(chords, Chord_order_keys::less_by_fret);
+            break;
+        case by_natural_score_id:
+            std::sort(chords.begin(), chords.end(), less_by_natural_score);
             break;
         default:
             throw "unknown comparator id";

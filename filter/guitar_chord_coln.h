@@ -15,6 +15,7 @@ enum Chord_comparator_id : std::int32_t {
     by_mus_score_id = 0,
     by_pl_score_id = 1,
     by_fret_id = 2,
+    by_natural_score_id = 3,
 };
 
 // The result order of every collection; 2 (by fret) from load.
@@ -54,7 +55,7 @@ class Guitar_chord_coln {
 
     void apply_predicates();
     // Sorts the filtered list; throws the bare text "unknown comparator id" for an
-    // identifier other than 0, 1 or 2, before anything moves.
+    // identifier other than 0 to 3, before anything moves.
     void reorder(Chord_comparator_id comparator_id);
 
     int get_root_note() const { return root_note; }

@@ -28,12 +28,17 @@ bool Ok_shape::is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_no
 }
 
 bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
-                    int num_notes) const {
+                    int num_notes, bool allow_unisons) const {
     const int n = num_notes;
     // The rules are independent; the cheapest, which refuse most voicings, come first.
     // The bass may lie any distance below the rest; the upper notes must be spread.
+    // Both this test and the top-octave test stay in force for two and three strings: above
+    // a bass, two notes a semitone apart or more than an octave apart are no more a voicing
+    // there than in a larger chord, and two notes an octave apart on top (or alone) double a
+    // note instead of sounding the chord.
     for (int i = 2; i < n; ++i) {
         const int step = notes[i]->get_pitch() - notes[i - 1]->get_pitch();
+        if (step == 0 && allow_unisons) continue;
         if (step < 2 || step > 12) return false;
     }
     if (n >= 2 && notes[n - 1]->get_pitch() - notes[n - 2]->get_pitch() == 12) return false;

@@ -12,9 +12,9 @@ namespace Velmora {
 class Ok_shape {
   public:
     // True accepts the candidate. `notes` are sorted by ascending pitch; only the pitch
-    // class of `root_note` matters.
+    // class of `root_note` matters. `allow_unisons` lets two notes share a pitch.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
-              int num_notes) const;
+              int num_notes, bool allow_unisons = false) const;
     // The rules of eval on the degrees the notes play: the bass of a chord over a bass and
     // the chord type's own test. What may_pass leaves unjudged of a whole voicing (with no
     // further notes) is exactly this.
@@ -28,7 +28,8 @@ class Ok_shape {
     // together. It refuses nothing eval could accept: the enumeration skips every voicing
     // under a choice it refuses, so each refusal here must follow from a rule of eval.
     bool may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
-                  int num_notes, int added, int num_more, int max_more_pitch) const;
+                  int num_notes, int added, int num_more, int max_more_pitch,
+                  bool allow_unisons = false) const;
     // A note a minor ninth below another clashes with it unless it is the root, or an added
     // bass without a degree: that is the bass the chord was asked for, not a clash among
     // its tones.
@@ -54,7 +55,8 @@ extern const Ok_shape ok_shape_p;
 
 // Inline: the enumeration asks it at every choice.
 inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
-                               int num_notes, int added, int num_more, int max_more_pitch) const {
+                               int num_notes, int added, int num_more, int max_more_pitch,
+                               bool allow_unisons) const {
     const int n = num_notes;
     // Each further note sounds one degree at most.
     int missing = 0;
@@ -74,11 +76,13 @@ inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_
     const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= notes[0]->get_pitch();
     // Spacing from the first note that cannot be the bass: between two consecutive notes
     // here, every step of the final voicing is spread, so a gap below 2 stays one, and a gap
-    // above 12 needs further notes inside it, which lie no higher than max_more_pitch.
+    // above 12 needs further notes inside it, which lie no higher than max_more_pitch. A
+    // unison, where allowed, stays one too: a note that joins it has its pitch.
     int needed = 0;
     for (int i = lowest_is_bass_free ? 1 : 2; i < n; ++i) {
         const int low = notes[i - 1]->get_pitch();
         const int high = notes[i]->get_pitch();
+        if (high == low && allow_unisons) continue;
         if (high - low < 2) return false;
         if (high - low <= 12) continue;
         if (num_more == 0 || lowest_is_bass_free) return false;

@@ -314,7 +314,7 @@ struct Harness {
     void set_order(int k, int value) {
         Slot& s = slots[k];
         if (!s.finder) return;
-        const bool valid = value >= 0 && value <= 2;
+        const bool valid = value >= 0 && value <= 3;
         order_valid = valid;
         if (valid) steps_with_bad_order = 0;
         const std::uint64_t events = s.result_events;
@@ -396,7 +396,7 @@ struct Harness {
                 s.has_coln = false;
                 break;
             case Callback::order_self:
-                set_order(k, arg % 3);
+                set_order(k, arg % 4);
                 break;
             case Callback::search_other:
                 search(1 - k, std::u16string(listed_chords[arg % std::size(listed_chords)]),
@@ -664,7 +664,7 @@ void step(Harness& h, Byte_reader& in) {
             break;
         }
         case op_order: {
-            const int value = in.below(16) < 13 ? in.below(3) : in.any_int(-2, 5);
+            const int value = in.below(16) < 13 ? in.below(4) : in.any_int(-2, 5);
             h.set_order(k, value);
             break;
         }

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
                 }
                 ++edits;
             } else if (op < 93) {
-                f.SetChordOrder(static_cast<ChordOrder>(below(3)));
+                f.SetChordOrder(static_cast<ChordOrder>(below(4)));
             } else if (op < 95) {
                 const Setup& s = setups[below(static_cast<int>(std::size(setups)))];
                 f.SetGuitar(s.tuning, s.frets, s.capo, s.span);

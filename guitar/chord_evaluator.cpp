@@ -21,8 +21,9 @@ bool gh_note_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
 }  // namespace
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
-                                 int capo_idx_val)
+                                 int capo_idx_val, const Reach_settings& reach)
     : capo_idx(capo_idx_val),
+      playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     for (int i = 0; i < num_notes; ++i) {
         notes_by_fret[i] = Evaluator_note(gl_notes[i]);

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "guitar/guitar_chord.h"
+#include "guitar/reach.h"
 
 namespace Velmora {
-
-// Whether a fingering that needs the second barre in the barre step is playable. Fixed.
-inline constexpr bool playable_if_barre1 = false;
 
 // A note of the candidate read through the caller's handle: the evaluator lives no longer
 // than the candidate it judges, so it takes no share of the notes.
@@ -30,8 +28,10 @@ class Evaluator_note {
 class Chord_evaluator {
   public:
     // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open. The
-    // notes must outlive the evaluator.
-    Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val);
+    // notes must outlive the evaluator. `reach` says whether a fingering that needs the
+    // second barre in the barre step is playable.
+    Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val,
+                    const Reach_settings& reach = Reach_settings());
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
 
@@ -63,6 +63,7 @@ class Chord_evaluator {
     float calc_dist_score() const;
 
     std::int32_t capo_idx;
+    bool playable_if_barre1;
     Evaluator_note notes_by_fret[max_num_gstrings];
     Evaluator_note notes_by_gstr[max_num_gstrings];
     bool gstring_used[max_num_gstrings] = {};

@@ -60,6 +60,18 @@ void Chord_generator::set_chord_max_num_frets(int val) {
     if (guitar->get_chord_max_num_frets() != before) clear_cache();
 }
 
+void Chord_generator::set_reach(const Reach_settings& val) {
+    if (val == guitar->get_reach()) return;
+    // Like the tuning, the reach is the player's, whichever guitar is in force.
+    for (Guitar* g :
+         {static_cast<Guitar*>(&classical_guitar), static_cast<Guitar*>(&acoustic_guitar),
+          static_cast<Guitar*>(&electric_guitar), static_cast<Guitar*>(&jazz_guitar)}) {
+        g->set_reach(val);
+    }
+    guitar->set_reach(val);
+    clear_cache();
+}
+
 Chord_generator::List_ptr Chord_generator::get_chords(
     int root_note, const Counted_handle<Chord_shape>& chord_shape) {
     Key key(root_note, chord_shape);

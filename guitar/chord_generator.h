@@ -42,6 +42,10 @@ class Chord_generator {
     // Empties the cache only when the resulting span differs.
     void set_chord_max_num_frets(int val);
     int get_chord_max_num_frets() const { return guitar->get_chord_max_num_frets(); }
+    // Shapes beyond the default model, set on all four guitars like the tuning; they change
+    // the lists like an instrument change: a different setting empties the cache.
+    void set_reach(const Reach_settings& val);
+    const Reach_settings& get_reach() const { return guitar->get_reach(); }
 
     // The fingerings of `root_note` and `chord_shape`, enumerated on a miss.
     List_ptr get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape);

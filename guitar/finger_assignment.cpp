@@ -123,7 +123,7 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
     return result;
 }
 
-Finger_assignment assign_fingers(const Guitar_chord& chord) {
+Finger_assignment assign_fingers(const Basic_guitar_chord& chord) {
     Hand_note notes[max_num_gstrings];
     const int n = std::min(chord.get_num_notes(), static_cast<int>(max_num_gstrings));
     for (int i = 0; i < n; ++i) {

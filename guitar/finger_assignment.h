@@ -57,11 +57,12 @@ struct Hand_barres {
 Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo_idx,
                                  const Hand_barres& barres);
 
-// The fingers of a fingering the enumeration produced, from the barres it records.
-Finger_assignment assign_fingers(const Guitar_chord& chord);
+// The fingers of a fingering from the barres it records: those the evaluator chose for one
+// the enumeration produced, the typed barre for a typed one.
+Finger_assignment assign_fingers(const Basic_guitar_chord& chord);
 
 // Fingers that `chord` needs: a barre counts once.
-inline int count_fingers(const Guitar_chord& chord) {
+inline int count_fingers(const Basic_guitar_chord& chord) {
     return assign_fingers(chord).num_fingers;
 }
 

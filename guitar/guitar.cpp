@@ -131,6 +131,14 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
 
 namespace {
 
+// The end of the lowest window, the one that holds the open strings with the stopped notes
+// of the hand span above them.
+int lowest_window_end(const Guitar& guitar) {
+    const std::int64_t capo = guitar.get_capo_idx();
+    const std::int64_t end = capo + guitar.get_chord_max_num_frets() + 1;
+    return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
+}
+
 // The walk of one window. The strings of the subset are the digits of an odometer whose
 // first string turns fastest, so its combinations come in the order of nested loops over the
 // strings from the last (outermost) to the first (innermost). Choosing the notes in that
@@ -139,10 +147,12 @@ namespace {
 // the window's first fret that the strings left could still supply.
 class Window_walk {
   public:
+    // `open_pass` keeps only the voicings that ring an open string under stopped notes
+    // beyond the lowest window, the others being found by the ordinary walk.
     Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
                 int start_fret_val, const int* gstrings_val, int num_gstrings_val,
                 const Guitar_note_list* notes_val, const int* from_val, const int* to_val,
-                Guitar_chord_list& res_val)
+                Guitar_chord_list& res_val, bool open_pass_val = false)
         : guitar(guitar_val),
           root_note(root_note_val),
           shape(shape_val),
@@ -153,10 +163,13 @@ class Window_walk {
           from(from_val),
           to(to_val),
           res(res_val),
-          required_degree_bits(shape_val->get_required_degree_bits()) {
+          required_degree_bits(shape_val->get_required_degree_bits()),
+          allow_unisons(guitar_val.get_reach().allow_unisons),
+          open_pass(open_pass_val) {
         // What the strings below each level can still offer: their highest pitch (each list
         // ascends in pitch) and whether one of them has a note at the first fret (the first
-        // note of a window's range is its lowest).
+        // note of a window's range is its lowest, or in the open pass the one after the open
+        // string).
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
         for (int i = 0; i < k; ++i) {
@@ -164,7 +177,13 @@ class Window_walk {
             first_fret_below[i] = at_first;
             const Guitar_note_list& list = notes[gstrings[i]];
             highest = std::max(highest, list[to[gstrings[i]] - 1]->get_pitch());
-            at_first = at_first || list[from[gstrings[i]]]->get_fret() == start_fret;
+            int lowest = from[gstrings[i]];
+            while (open_pass && lowest < to[gstrings[i]] &&
+                   list[lowest]->get_fret() == guitar.get_capo_idx()) {
+                ++lowest;
+            }
+            at_first =
+                at_first || (lowest < to[gstrings[i]] && list[lowest]->get_fret() == start_fret);
         }
     }
 
@@ -191,8 +210,8 @@ class Window_walk {
             chosen[at] = note;
             chosen_handles[at] = &list[idx];
             const unsigned still_missing = missing & ~Ok_shape::degree_bit(*note);
-            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level,
-                                    max_pitch_below[level])) {
+            if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
+                                    allow_unisons)) {
                 if (level > 0) {
                     choose(level - 1, at_first, still_missing);
                 } else {
@@ -210,16 +229,28 @@ class Window_walk {
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
+        if (open_pass && !rings_open_outside_span()) return;
         Guitar_note_handle chord_notes[max_num_gstrings];
         for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
         // may_pass has judged every rule of the voicing test but those on the degrees.
         if (!ok_shape_p.eval_degrees(root_note, shape, chord_notes, k)) return;
         const int capo = guitar.get_capo_idx();
-        Chord_evaluator evaluator(chord_notes, k, capo);
+        Chord_evaluator evaluator(chord_notes, k, capo, guitar.get_reach());
         if (!evaluator.is_chord_playable()) return;
         void* storage = res.allocate_chord();
         res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
                                                  guitar.get_num_gstrings(), evaluator));
+    }
+
+    // An open string, and a stopped note the lowest window cannot hold.
+    bool rings_open_outside_span() const {
+        bool has_open = false;
+        int highest = 0;
+        for (int i = 0; i < k; ++i) {
+            has_open = has_open || chosen[i]->get_fret() == guitar.get_capo_idx();
+            highest = std::max(highest, chosen[i]->get_fret());
+        }
+        return has_open && highest >= lowest_window_end(guitar);
     }
 
     const Guitar& guitar;
@@ -233,6 +264,8 @@ class Window_walk {
     const int* to;
     Guitar_chord_list& res;
     unsigned required_degree_bits;
+    bool allow_unisons;
+    bool open_pass;
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
     // The notes chosen so far in pitch order, equal pitches in string order, as the
@@ -262,6 +295,48 @@ class Candidate_index {
     const int* num_notes;
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
+
+// The fingerings of one string subset whose open strings ring under stopped notes beyond
+// the lowest window: each later window again, with every string's open note before its
+// stopped ones.
+void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                            const int* gstrings, int num_gstrings_val, const Candidate_index& index,
+                            Guitar_chord_list& res) {
+    const int num_frets = guitar.get_num_frets();
+    const int capo_idx = guitar.get_capo_idx();
+    const int lowest_end = lowest_window_end(guitar);
+    for (int first = capo_idx + 1; first < num_frets; ++first) {
+        const int end = static_cast<int>(std::max<std::int64_t>(
+            first,
+            std::min<std::int64_t>(
+                static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(), num_frets)));
+        if (end <= lowest_end) continue;  // all of it lies in the lowest window
+        Guitar_note_list window[max_num_gstrings];
+        int from[max_num_gstrings] = {};
+        int to[max_num_gstrings] = {};
+        bool given_up = false;
+        bool at_first = false;
+        for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
+            const int s = gstrings[i];
+            const int* first_at = index.first_at[s];
+            const Guitar_note_list& list = index.notes[s];
+            for (int idx = first_at[capo_idx]; idx < first_at[capo_idx + 1]; ++idx) {
+                window[s].push_back(list[static_cast<std::size_t>(idx)]);
+            }
+            for (int idx = first_at[first]; idx < first_at[end]; ++idx) {
+                window[s].push_back(list[static_cast<std::size_t>(idx)]);
+            }
+            to[s] = static_cast<int>(window[s].size());
+            given_up = to[s] == 0;
+            at_first = at_first || first_at[first + 1] != first_at[first];
+        }
+        if (!given_up && at_first) {
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, window, from,
+                        to, res, true)
+                .walk();
+        }
+    }
+}
 
 // Every fingering of one string subset: the windows of the hand span up the neck.
 void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
@@ -299,6 +374,9 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
         }
         ++first;
         end = bounded_end(first, first + span);
+    }
+    if (guitar.get_reach().open_outside_span) {
+        walk_open_outside_span(guitar, root_note, shape, gstrings, num_gstrings_val, index, res);
     }
 }
 
@@ -387,9 +465,27 @@ namespace {
 template <class Table>
 void get_table_chords(const Guitar& guitar, int root_note, const Chord_shape* shape,
                       const Table& table, const Candidate_index& index, Guitar_chord_list& res) {
+    if (static_cast<int>(table.front().size()) < guitar.get_reach().min_num_gstrings) return;
     for (const auto& gstrings : table) {
         walk_windows(guitar, root_note, shape, gstrings.data(), static_cast<int>(gstrings.size()),
                      index, res);
+    }
+}
+
+// Every combination of `k` of the guitar's strings, in the order of the tables above.
+void get_fewer_gstring_chords(const Guitar& guitar, int root_note, const Chord_shape* shape, int k,
+                              const Candidate_index& index, Guitar_chord_list& res) {
+    const int n = guitar.get_num_gstrings();
+    if (k < 1 || k > n) return;
+    int gstrings[max_num_gstrings];
+    for (int i = 0; i < k; ++i) gstrings[i] = i;
+    while (true) {
+        walk_windows(guitar, root_note, shape, gstrings, k, index, res);
+        int i = k - 1;
+        while (i >= 0 && gstrings[i] == n - k + i) --i;
+        if (i < 0) return;
+        ++gstrings[i];
+        for (int j = i + 1; j < k; ++j) gstrings[j] = gstrings[j - 1] + 1;
     }
 }
 }  // namespace
@@ -399,7 +495,8 @@ void get_all_chords(const Guitar& guitar, int root_note,
     res.destroy_all();
     if (!chord_shape) return;
     const int n = guitar.get_num_gstrings();
-    if (n < 4 || n > max_num_gstrings) return;
+    const int fewest = guitar.get_reach().min_num_gstrings;
+    if (n < std::min(4, fewest) || n > max_num_gstrings) return;
     // Built once: every subset draws the same candidates, which its fingerings share.
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
@@ -429,6 +526,10 @@ void get_all_chords(const Guitar& guitar, int root_note,
             break;
         default:
             break;
+    }
+    // Fewer than four strings only when the reach allows them, after every larger subset.
+    for (int k = std::min(n, 3); k >= fewest; --k) {
+        get_fewer_gstring_chords(guitar, root_note, chord_shape.get(), k, index, res);
     }
 }
 

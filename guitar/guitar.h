@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "guitar/reach.h"
 #include "theory/chord_shape.h"
 #include "theory/counted_handle.h"
 
@@ -83,6 +84,10 @@ class Guitar {
         chord_max_num_frets = std::min(val, max_chord_max_num_frets);
     }
 
+    // Which shapes beyond the default fingering model the enumeration accepts.
+    const Reach_settings& get_reach() const { return reach; }
+    void set_reach(const Reach_settings& val) { reach = val; }
+
     // Accepted when 0 <= idx < get_num_frets(); otherwise false and the capo stays.
     bool set_capo(int idx);
     int get_capo_idx() const { return capo_idx; }
@@ -118,6 +123,7 @@ class Guitar {
     std::int32_t tuning[max_num_gstrings] = {};
     std::int32_t num_gstrings = 0;
     std::int32_t chord_max_num_frets = 4;
+    Reach_settings reach;
 };
 
 class Classical_guitar : public Guitar {
@@ -151,7 +157,9 @@ extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
 
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first.
+// `res` held first. The guitar's reach may admit fewer strings (their subsets come after
+// all the larger ones), unisons, and open strings outside the span (found after the
+// ordinary windows of each subset).
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
 

@@ -5,6 +5,7 @@
 
 #include "guitar/chord_evaluator.h"
 #include "guitar/chord_generator.h"
+#include "guitar/natural_order.h"
 #include "theory/pitch.h"
 
 namespace Velmora {
@@ -207,6 +208,7 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
     : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
                          -1, -1) {
     chord_evaluator.get_chord_info(*this);
+    natural_score = calc_natural_score(*this);
 }
 
 bool Guitar_chord::is_complete() {

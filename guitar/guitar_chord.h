@@ -120,9 +120,12 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     bool use_barre0() const { return barre0_fret > 0; }
     int get_barre0_fret() const { return barre0_fret; }
     int get_barre0_gstr() const { return barre0_gstr; }
+    bool use_barre1() const { return barre1_fret > 0; }
     // The second barre: a fret of 0 when there is none.
     int get_barre1_fret() const { return barre1_fret; }
     int get_barre1_gstr() const { return barre1_gstr; }
+    // How familiar the shape is, lower first (natural_order.h).
+    virtual float get_natural_score() const;
     // Lowest and highest note (the fingering has at least one note).
     const Guitar_note_handle& get_bass_note() const { return notes[0]; }
     const Guitar_note_handle& get_top_note() const { return notes[num_notes - 1]; }
@@ -190,6 +193,8 @@ class Guitar_chord : public Basic_guitar_chord {
     int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
     float get_pl_score() const { return pl_score; }
     Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
+    // Worked out once, when the fingering is made.
+    float get_natural_score() const override { return natural_score; }
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.
@@ -207,6 +212,7 @@ class Guitar_chord : public Basic_guitar_chord {
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t complete_state = -1;
     float pl_score = 0.0f;
+    float natural_score = 0.0f;
 };
 
 struct Less_by_mus_score {

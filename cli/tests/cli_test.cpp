@@ -1074,15 +1074,65 @@ TEST_F(Cli, OrderSortsTheSameFingerings) {
         EXPECT_LE(fret_chord["fingerings"][i - 1]["startFret"].integer(),
                   fret_chord["fingerings"][i]["startFret"].integer());
     }
-    EXPECT_EQ(by_fret, notations(json_chord({"G"})));  // the library's default order
     std::vector<std::string> sorted_fret = by_fret;
     std::sort(sorted_fret.begin(), sorted_fret.end());
-    for (const char* order : {"ease", "music"}) {
+    for (const char* order : {"ease", "music", "natural"}) {
         std::vector<std::string> other = notations(json_chord({"G", "--order", order}));
         EXPECT_NE(other, by_fret) << order;
         std::sort(other.begin(), other.end());
         EXPECT_EQ(other, sorted_fret) << order;
     }
+}
+
+TEST_F(Cli, TheDefaultOrderIsNatural) {
+    EXPECT_EQ(notations(json_chord({"G"})), notations(json_chord({"G", "--order", "natural"})));
+    const std::pair<const char*, const char*> first[] = {
+        {"C", "[X 3R 2 0 1 0]"}, {"G", "[3R 2 0 0 0 3]"}, {"E7", "[0R 2 0 1 0 0]"}};
+    for (const auto& [chord, notation] : first) {
+        EXPECT_EQ(notations(json_chord({chord, "--limit", "1"})),
+                  std::vector<std::string>{notation});
+    }
+}
+
+TEST_F(Cli, SecondBarreAddsTheShapesThatNeedIt) {
+    const std::string c6 = "[X 3R 5 5 5 5]";
+    const std::vector<std::string> without = notations(json_chord({"C6"}));
+    const std::vector<std::string> with = notations(json_chord({"C6", "--second-barre"}));
+    EXPECT_EQ(std::find(without.begin(), without.end(), c6), without.end());
+    EXPECT_NE(std::find(with.begin(), with.end(), c6), with.end());
+    EXPECT_EQ(with.size(), without.size() + 1);
+}
+
+TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
+    struct Case {
+        std::vector<std::string> args;  // the setting last
+        std::string notation;
+    };
+    const Case cases[] = {
+        {{"E5", "--min-strings", "3"}, "[0R 2 2 X X X]"},
+        {{"Am", "--tuning", "G4,C4,E4,A4", "--no-rules", "--unisons"}, "[2R 0 0 0]"},
+        {{"E7#9", "--open-outside-span"}, "[0R 7 6 7 8 0]"},
+        {{"C7alt", "--second-barre"}, "[X 3R 2 3 4 4]"},
+    };
+    const auto with_reach = [](std::vector<std::string> args) {
+        args.push_back("--reach");
+        return args;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> without(c.args.begin(), c.args.end() - 1);
+        if (c.args.back() == "3") without.pop_back();  // the value of --min-strings
+        const std::vector<std::string> plain = notations(json_chord(without));
+        EXPECT_EQ(std::find(plain.begin(), plain.end(), c.notation), plain.end()) << c.notation;
+        for (const std::vector<std::string>& args : {c.args, with_reach(without)}) {
+            const std::vector<std::string> reached = notations(json_chord(args));
+            EXPECT_NE(std::find(reached.begin(), reached.end(), c.notation), reached.end())
+                << c.notation;
+        }
+    }
+    // --reach means three strings at least, unless told otherwise.
+    const std::vector<std::string> two =
+        notations(json_chord({"E5", "--reach", "--min-strings", "2"}));
+    EXPECT_GT(two.size(), notations(json_chord({"E5", "--reach"})).size());
 }
 
 TEST_F(Cli, LimitShowsTheFirstFingerings) {
@@ -1127,13 +1177,18 @@ TEST_F(Cli, HelpDescribesEveryOption) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: tavrilo", 0), 0u);
-    for (const char* word :
-         {"--ascii",   "--json",      "--limit",    "--order",         "--tuning",
-          "--frets",   "--capo",      "--span",     "--no-rules",      "--rule",
-          "--parse",   "--types",     "--name",     "--no-fingers",    "inversion=",
-          "top-note=", "bass-note=",  "complete",   "silent-strings=", "notes=",
-          "no-barre",  "top-degree=", "top-pitch=", "bass-pitch=",     "start-fret=",
-          "end-fret=", "Examples:",   "Exit status"}) {
+    for (const char* word : {"--ascii",         "--json",         "--limit",
+                             "--order",         "--tuning",       "--frets",
+                             "--capo",          "--span",         "--no-rules",
+                             "--rule",          "--parse",        "--types",
+                             "--name",          "--no-fingers",   "inversion=",
+                             "top-note=",       "bass-note=",     "complete",
+                             "silent-strings=", "notes=",         "no-barre",
+                             "top-degree=",     "top-pitch=",     "bass-pitch=",
+                             "start-fret=",     "end-fret=",      "Examples:",
+                             "Exit status",     "--second-barre", "natural",
+                             "--min-strings",   "--unisons",      "--open-outside-span",
+                             "--reach"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(run({"C", "-h"}).out, help.out);
@@ -1158,7 +1213,11 @@ TEST_F(Cli, ExitCodes) {
         {{"--limit", "3x", "C"}, "invalid number '3x' for --limit"},
         {{"--frets", "99999999999", "C"}, "invalid number '99999999999' for --frets"},
         {{"--span", "", "C"}, "invalid number '' for --span"},
-        {{"--order", "random", "C"}, "invalid order 'random' (use fret, ease or music)"},
+        {{"--order", "random", "C"}, "invalid order 'random' (use natural, fret, ease or music)"},
+        {{"--min-strings", "1", "C"}, "--min-strings 1 is out of range (2 to 7)"},
+        {{"--min-strings", "8", "C"}, "--min-strings 8 is out of range (2 to 7)"},
+        {{"--parse", "--reach", "x32010"}, "--reach does not apply to --parse"},
+        {{"--reach=yes", "C"}, "option --reach takes no value"},
         {{"--tuning", "E2,A2", "C"}, "--tuning needs 3 to 7 pitches, lowest string first, got 2"},
         {{"--tuning", "E2,H2,D3,G3", "C"},
          "invalid pitch 'H2' in --tuning (use names such as E2, F#3 or Bb1, or pitch numbers)"},

@@ -148,6 +148,11 @@ TEST_F(Serve, SearchAnswersTheCommandsJson) {
         {"chord=D&tuning=D3,A3,D4,G4,B4,E5&frets=15&span=5",
          {"D", "--tuning", "D3,A3,D4,G4,B4,E5", "--frets", "15", "--span", "5"}},
         {"chord=G&no-rules=1&limit=2", {"G", "--no-rules", "--limit", "2"}},
+        {"chord=C5&min-strings=3&unisons=true&second-barre=0",
+         {"C5", "--min-strings", "3", "--unisons"}},
+        {"chord=C6&second-barre=1&order=fret", {"C6", "--second-barre", "--order", "fret"}},
+        // What one request sets does not reach the next.
+        {"chord=C5", {"C5"}},
         // Empty fields keep their defaults, as options not given do.
         {"chord=E7&tuning=&frets=&capo=&span=&order=&rule=&limit=", {"E7"}},
         // The instrument of one request does not reach the next.
@@ -185,9 +190,11 @@ TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
         {"chord=C&capo=x", R"j({"error": "invalid number 'x' for --capo"})j"},
         {"chord=C&capo=40", R"j({"error": "--capo 40 is out of range (0 to 35)"})j"},
         {"chord=C&order=--help",
-         R"j({"error": "invalid order '--help' (use fret, ease or music)"})j"},
+         R"j({"error": "invalid order '--help' (use natural, fret, ease or music)"})j"},
         {"chord=C&rule=barre", R"j({"error": "unknown rule 'barre' (see the rules in --help)"})j"},
         {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
+        {"chord=C&unisons=yes", R"j({"error": "invalid value 'yes' for unisons (use 1 or 0)"})j"},
+        {"chord=C&svg=-", R"j({"error": "unknown parameter 'svg'"})j"},
         {"chord=C&chord=D", R"j({"error": "one chord per request"})j"},
         {"capo=2", R"j({"error": "no chord given"})j"},
         {"fingering=x32010", R"j({"error": "unknown parameter 'fingering'"})j"},

@@ -20,12 +20,16 @@ using namespace Velmora;
 
 inline const std::vector<int> standard_tuning = {40, 45, 50, 55, 59, 64};
 
-// The instrument and the result order are shared by every finder in the process; each test
-// leaves them as the library comes up.
+// The instrument, the reach and the result order are shared by every finder in the process;
+// each test leaves them as the library comes up.
 inline void restore_shared_state() {
     ChordFinder finder;
     finder.SetGuitar(standard_tuning, 12, 0, 4);
     finder.SetChordOrder(ChordOrder::ByFret);
+    finder.SecondBarre(false);
+    finder.MinSoundingStrings(4);
+    finder.Unisons(false);
+    finder.OpenStringsOutsideSpan(false);
 }
 
 class FacadeTest : public ::testing::Test {

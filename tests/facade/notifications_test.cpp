@@ -147,7 +147,7 @@ TEST_F(NotificationTest, ARuleWhosePositionHasNoFilterChangesNothing) {
     finder.ReplaceRules(&given);
     // A search that fails while sorting leaves Rules as it was, longer than the filters the
     // reset kept for C (the pitch filter alone).
-    EXPECT_EQ(thrown_text([&] { finder.SetChordOrder(static_cast<ChordOrder>(3)); }),
+    EXPECT_EQ(thrown_text([&] { finder.SetChordOrder(static_cast<ChordOrder>(4)); }),
               "unknown comparator id");
     EXPECT_EQ(thrown_text([&] { search(finder, u"C"); }), "unknown comparator id");
     ChordFinder().SetChordOrder(ChordOrder::ByFret);

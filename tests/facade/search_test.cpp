@@ -259,7 +259,7 @@ TEST_F(SearchTest, ChordOrderBeforeAnySearchOnlyStoresIt) {
 }
 
 TEST_F(SearchTest, AnInvalidOrderFailsEverySortUntilAValidOneIsSet) {
-    const ChordOrder invalid = static_cast<ChordOrder>(3);
+    const ChordOrder invalid = static_cast<ChordOrder>(4);
     ChordFinder finder;
     search(finder, u"C");
     const std::vector<GuitarChord> before = results(finder);

@@ -25,7 +25,7 @@ struct Setup {
 
 const Setup setups[] = {{standard_tuning, 12, 0, 4}, {{38, 45, 50, 55, 59, 64}, 15, 2, 3}};
 const std::u16string chords[] = {u"C", u"Am7", u"D/F\u266F"};
-const ChordOrder orders[] = {ChordOrder::ByFret, ChordOrder::ByEaseOfPlay};
+const ChordOrder orders[] = {ChordOrder::ByFret, ChordOrder::ByEaseOfPlay, ChordOrder::Natural};
 const ChordFinder::RuleList rule_sets[] = {
     {},
     {std::make_shared<NoBarreChordRule>(), std::make_shared<InversionChordRule>()},
@@ -40,6 +40,10 @@ std::vector<std::string> exact_search(ChordFinder& finder, const Key& key) {
     const Setup& s = setups[setup];
     finder.SetGuitar(s.tuning, s.frets, s.capo, s.span);
     finder.SetChordOrder(orders[order]);
+    finder.SecondBarre(false);
+    finder.MinSoundingStrings(4);
+    finder.Unisons(false);
+    finder.OpenStringsOutsideSpan(false);
     finder.DoSavedSearch(chords[chord], &rule_sets[rules]);
     return notations(finder);
 }
@@ -81,7 +85,7 @@ void drive(int seed, const std::map<Key, std::vector<std::string>>& expected,
     for (int step = 0; step < 60; ++step) {
         const int rules = finder.Rules().Count();
         try {
-            switch (pick(9)) {
+            switch (pick(10)) {
                 case 0: {
                     const Key key{pick(std::ssize(setups)), pick(std::ssize(chords)),
                                   pick(std::ssize(orders)), pick(std::ssize(rule_sets))};
@@ -129,6 +133,13 @@ void drive(int seed, const std::map<Key, std::vector<std::string>>& expected,
                     break;
                 case 7:
                     finder.Terminate();
+                    break;
+                case 9:
+                    // Shapes beyond the default model, which the exact searches undo.
+                    finder.SecondBarre(pick(2) == 0);
+                    finder.MinSoundingStrings(3 + pick(2));
+                    finder.Unisons(pick(2) == 0);
+                    finder.OpenStringsOutsideSpan(pick(2) == 0);
                     break;
                 case 8: {
                     std::optional<std::u16string> error;

@@ -362,7 +362,7 @@ TEST_F(Guitar_chord_coln_test, unknown_comparator_id) {
         }
         return "nothing thrown";
     };
-    for (int id : {3, -1, 100}) {
+    for (int id : {4, -1, 100}) {
         EXPECT_EQ(thrown([&] { coln.reorder(static_cast<Chord_comparator_id>(id)); }),
                   "unknown comparator id");
         EXPECT_EQ(*chords, before) << id;  // nothing moved
@@ -371,7 +371,7 @@ TEST_F(Guitar_chord_coln_test, unknown_comparator_id) {
 
     // Stored as the process-wide order, it makes every filtering fail and the list stays
     // stale, holding the passing fingerings in source order.
-    chord_comparator_id = static_cast<Chord_comparator_id>(3);
+    chord_comparator_id = static_cast<Chord_comparator_id>(4);
     coln.get_predicate(0);
     EXPECT_EQ(thrown([&] { coln.get_chords(); }), "unknown comparator id");
     EXPECT_FALSE(coln.is_valid());

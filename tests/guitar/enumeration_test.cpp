@@ -667,5 +667,194 @@ TEST(OkShapeTest, ShortInputsDoNotFail) {
     EXPECT_TRUE(ok_shape_p.is_ok_chord_shape(shape.get(), &e, 1));
 }
 
+// ---- Reach: shapes beyond the default fingering model ----
+//
+// Fewer sounding strings, unisons and open strings outside the span: each setting adds
+// exactly the shapes it describes and keeps every other fingering in its place.
+
+std::vector<std::vector<int>> frets_of(const Guitar_chord_list& list) {
+    std::vector<std::vector<int>> out;
+    for (const Guitar_chord* chord : list) out.push_back(frets_of(*chord));
+    return out;
+}
+
+struct Reach_case {
+    const char* name;
+    std::vector<int> tuning;
+    const char* formula;
+    Reach_settings reach;
+};
+
+Reach_settings reach_of(int min_strings, bool unisons, bool open_outside, bool barre1 = false) {
+    Reach_settings reach;
+    reach.min_num_gstrings = min_strings;
+    reach.allow_unisons = unisons;
+    reach.open_outside_span = open_outside;
+    reach.playable_if_barre1 = barre1;
+    return reach;
+}
+
+const std::vector<int> ukulele = {67, 60, 64, 69};
+const std::vector<int> cigar_box = {43, 50, 55};
+
+const Reach_case reach_cases[] = {
+    {"three strings", standard, "1,3,5", reach_of(3, false, false)},
+    {"two strings", standard, "1,5", reach_of(2, false, false)},
+    {"five strings at least", standard, "1,3,5,b7", reach_of(5, false, false)},
+    {"unisons", standard, "1,3,5", reach_of(4, true, false)},
+    {"open strings outside the span", standard, "1,3,5,b7", reach_of(4, false, true)},
+    {"everything", standard, "1,b3,5,b7", reach_of(3, true, true, true)},
+    {"ukulele with unisons", ukulele, "1,b3,5", reach_of(4, true, false)},
+    {"three-string instrument", cigar_box, "1,5", reach_of(2, false, false)},
+};
+
+// Every fingering the settings describe, found by trying every note on every subset of
+// strings: at least the fewest strings, the stopped notes within one window of the span
+// (open strings with them only in the lowest window unless they stand outside the span),
+// accepted by the voicing test and the evaluator.
+std::set<std::vector<int>> brute_force(const Guitar& g, const Shape_handle& shape,
+                                       const Reach_settings& reach) {
+    const int n = g.get_num_gstrings();
+    const int capo = g.get_capo_idx();
+    const int span = g.get_chord_max_num_frets();
+    Guitar_note_list cands[max_num_gstrings];
+    int counts[max_num_gstrings];
+    g.get_chord_notes(root_c, shape, cands, counts);
+    std::set<std::vector<int>> found;
+    for (int mask = 1; mask < (1 << n); ++mask) {
+        std::vector<int> strings;
+        for (int s = 0; s < n; ++s) {
+            if ((mask & (1 << s)) != 0) strings.push_back(s);
+        }
+        if (static_cast<int>(strings.size()) < reach.min_num_gstrings) continue;
+        bool any = true;
+        for (int s : strings) any = any && counts[s] > 0;
+        std::vector<int> pos(strings.size(), 0);
+        while (any) {
+            std::vector<Guitar_note_handle> notes;
+            int lo = 1 << 30, hi = -1, stopped_lo = 1 << 30, stopped_hi = -1;
+            bool has_open = false;
+            for (std::size_t i = 0; i < strings.size(); ++i) {
+                notes.push_back(cands[strings[i]][pos[i]]);
+                const int fret = notes.back()->get_fret();
+                lo = std::min(lo, fret);
+                hi = std::max(hi, fret);
+                if (fret == capo) {
+                    has_open = true;
+                } else {
+                    stopped_lo = std::min(stopped_lo, fret);
+                    stopped_hi = std::max(stopped_hi, fret);
+                }
+            }
+            bool in_window = lo == capo ? hi <= capo + span : hi - lo < span;
+            if (reach.open_outside_span && has_open && stopped_hi >= 0) {
+                in_window = in_window || stopped_hi - stopped_lo < span;
+            }
+            if (in_window) {
+                std::stable_sort(notes.begin(), notes.end());
+                const int k = static_cast<int>(notes.size());
+                Chord_evaluator evaluator(notes.data(), k, capo, reach);
+                if (ok_shape_p.eval(root_c, shape.get(), notes.data(), k, reach.allow_unisons) &&
+                    evaluator.is_chord_playable()) {
+                    std::vector<int> frets(static_cast<std::size_t>(n), X);
+                    for (const Guitar_note_handle& note : notes)
+                        frets[static_cast<std::size_t>(note->get_gstring())] = note->get_fret();
+                    found.insert(frets);
+                }
+            }
+            std::size_t i = 0;
+            while (i < pos.size() && ++pos[i] == counts[strings[i]]) pos[i++] = 0;
+            any = i < pos.size();
+        }
+    }
+    return found;
+}
+
+TEST(ReachTest, EachSettingAddsExactlyTheShapesItDescribes) {
+    for (const Reach_case& setup : reach_cases) {
+        SCOPED_TRACE(setup.name);
+        Classical_guitar g;
+        g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+        g.set_reach(setup.reach);
+        const Shape_handle shape = make_shape(setup.formula);
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, shape, list);
+        const std::vector<std::vector<int>> got = frets_of(list);
+        const std::set<std::vector<int>> unique(got.begin(), got.end());
+        EXPECT_EQ(unique.size(), got.size()) << "duplicates";
+        EXPECT_EQ(unique, brute_force(g, shape, setup.reach));
+        EXPECT_FALSE(got.empty());
+        for (const Guitar_chord* chord : list) {
+            EXPECT_GE(chord->get_num_notes(), std::min(setup.reach.min_num_gstrings, 7));
+        }
+    }
+}
+
+TEST(ReachTest, EveryFingeringOfTheDefaultModelKeepsItsPlace) {
+    for (const Reach_case& setup : reach_cases) {
+        SCOPED_TRACE(setup.name);
+        Classical_guitar g;
+        g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+        const Shape_handle shape = make_shape(setup.formula);
+        Guitar_chord_list plain;
+        get_all_chords(g, root_c, shape, plain);
+        Reach_settings reach = setup.reach;
+        reach.min_num_gstrings = std::min(reach.min_num_gstrings, 4);
+        g.set_reach(reach);
+        Guitar_chord_list reached;
+        get_all_chords(g, root_c, shape, reached);
+        // The default list is the reached list without the added shapes, in the same order
+        // and with the same scores.
+        std::vector<const Guitar_chord*> kept;
+        std::set<std::vector<int>> plain_set;
+        for (const Guitar_chord* chord : plain) plain_set.insert(frets_of(*chord));
+        for (const Guitar_chord* chord : reached) {
+            if (plain_set.count(frets_of(*chord)) != 0) kept.push_back(chord);
+        }
+        ASSERT_EQ(kept.size(), plain.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(frets_of(*kept[i]), frets_of(*plain[i])) << i;
+            EXPECT_EQ(kept[i]->get_pl_score(), plain[i]->get_pl_score()) << i;
+            EXPECT_EQ(kept[i]->get_mus_score(), plain[i]->get_mus_score()) << i;
+        }
+        if (!setup.reach.allow_unisons && !setup.reach.open_outside_span) {
+            // Fewer strings only append: the shapes of fewer strings come last.
+            for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], reached[i]) << i;
+        }
+    }
+}
+
+TEST(ReachTest, UnisonsPassTheSpacingTestOnlyWhenAllowed) {
+    const Shape_handle minor = make_shape("1,b3,5");
+    const auto notes_of = [&](std::vector<std::pair<int, int>> pitch_degree) {
+        std::vector<Guitar_note_handle> notes;
+        for (const auto& [pitch, degree] : pitch_degree) {
+            const int idx = minor->get_degree_idx(degree);
+            notes.emplace_back(new Guitar_chord_note(&minor->get_shape_note(idx), pitch, 0, 0));
+        }
+        return notes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> notes;
+        bool without, with;
+    };
+    const Case cases[] = {
+        // A minor on the ukulele, 2000: C4 E4 A4 A4.
+        {"unison on top", {{60, 3}, {64, 5}, {69, 1}, {69, 1}}, false, true},
+        {"unison inside", {{57, 1}, {60, 3}, {60, 3}, {64, 5}}, false, true},
+        // The bass may already share its pitch with the next note.
+        {"unison at the bass", {{57, 1}, {57, 1}, {60, 3}, {64, 5}}, true, true},
+        // A semitone stays too close, unison or not.
+        {"semitone after a unison", {{57, 1}, {60, 3}, {64, 5}, {64, 5}, {65, 1}}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Guitar_note_handle> notes = notes_of(c.notes);
+        const int n = static_cast<int>(notes.size());
+        EXPECT_EQ(ok_shape_p.eval(57, minor.get(), notes.data(), n), c.without) << c.name;
+        EXPECT_EQ(ok_shape_p.eval(57, minor.get(), notes.data(), n, true), c.with) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace Velmora

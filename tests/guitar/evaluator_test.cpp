@@ -306,8 +306,8 @@ TEST(EvaluatorSilentStringsTest, CountedOverSevenPositions) {
     }
 }
 
-TEST(EvaluatorSettingTest, SecondBarreStaysFixed) {
-    EXPECT_FALSE(playable_if_barre1);
+TEST(EvaluatorSettingTest, SecondBarreIsOffByDefault) {
+    EXPECT_FALSE(Reach_settings().playable_if_barre1);
 }
 
 }  // namespace

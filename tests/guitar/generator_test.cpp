@@ -35,7 +35,14 @@ void restore_standard_instrument() {
         chord_generator.set_chord_max_num_frets(4);
     }
     chord_generator.set_tuning(std_pitches, 6);
+    chord_generator.set_reach(Reach_settings());
     chord_generator.clear_cache();
+}
+
+Reach_settings with_unisons() {
+    Reach_settings reach;
+    reach.allow_unisons = true;
+    return reach;
 }
 
 class GeneratorTest : public ::testing::Test {
@@ -157,6 +164,11 @@ TEST_F(GeneratorTest, EachSetterClearsByItsOwnRule) {
          [] { chord_generator.set_guitar(static_cast<guitar_kind_t>(28)); }, false},
         {"set_guitar(0)", nothing,
          [] { chord_generator.set_guitar(static_cast<guitar_kind_t>(0)); }, false},
+        {"set_reach, same reach", nothing, [] { chord_generator.set_reach(Reach_settings()); },
+         false},
+        {"set_reach, unisons", nothing, [] { chord_generator.set_reach(with_unisons()); }, true},
+        {"set_reach, unisons again", [] { chord_generator.set_reach(with_unisons()); },
+         [] { chord_generator.set_reach(with_unisons()); }, false},
         {"clear_cache", nothing, [] { chord_generator.clear_cache(); }, true},
     };
     for (const Case& k : cases) {
@@ -187,7 +199,7 @@ TEST_F(GeneratorTest, SetGuitarByKind) {
     }
 }
 
-TEST_F(GeneratorTest, TuningGoesToEveryGuitarOtherSettingsToTheOneInForce) {
+TEST_F(GeneratorTest, TuningAndReachGoToEveryGuitarOtherSettingsToTheOneInForce) {
     const int drop_d[] = {38, 45, 50, 55, 59, 64};
     chord_generator.set_guitar(&jazz_guitar);
     chord_generator.set_tuning(drop_d, 6);
@@ -196,6 +208,14 @@ TEST_F(GeneratorTest, TuningGoesToEveryGuitarOtherSettingsToTheOneInForce) {
           static_cast<const Guitar*>(&acoustic_guitar), static_cast<const Guitar*>(&jazz_guitar),
           static_cast<const Guitar*>(&electric_guitar)}) {
         EXPECT_EQ(g->get_open_pitch(0), 38);
+    }
+    // The reach is the player's too.
+    chord_generator.set_reach(with_unisons());
+    for (const Guitar* g :
+         {static_cast<const Guitar*>(&classical_guitar),
+          static_cast<const Guitar*>(&acoustic_guitar), static_cast<const Guitar*>(&jazz_guitar),
+          static_cast<const Guitar*>(&electric_guitar)}) {
+        EXPECT_TRUE(g->get_reach().allow_unisons);
     }
     chord_generator.set_num_frets(15);
     EXPECT_TRUE(chord_generator.set_capo(1));
