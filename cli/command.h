@@ -2,7 +2,6 @@
 // API answers with the command's own JSON.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "TavriloShared.h"
@@ -11,20 +10,21 @@
 
 namespace Velmora::cli {
 
-// Writes further members into a fingering's JSON object.
-using Fingering_members = std::function<void(Json_writer& json, const GuitarChord& chord)>;
+// The --instrument list --json object of one instrument.
+std::string instrument_json(const InstrumentInfo& info, bool ascii);
 
 // The --types --json object of one chord type.
 std::string chord_type_json(const ChordTypeInfo& type, bool ascii);
 
 // The --json object of one chord, searched on the instrument the options give (options
 // not given keep the library's current values); `found` says whether the library read the
-// chord, else the object holds the chord and the library's message.
-std::string chord_search_json(const Options& options, const std::string& chord,
-                              const Fingering_members& more, bool& found);
+// chord, else the object holds the chord and the library's message. `pictures`: each
+// fingering with its diagram as an SVG document ("svg"), drawn as the options say.
+std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
+                              bool& found);
 
 // The --parse or --name object (after the mode in `options`) of one typed fingering.
 std::string fingering_search_json(const Options& options, const std::string& fingering,
-                                  const Fingering_members& more, bool& found);
+                                  bool pictures, bool& found);
 
 }  // namespace Velmora::cli

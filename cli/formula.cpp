@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fingering.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -22,27 +23,7 @@ int mod12(int value) {
 
 // Semitones above the root of a written degree without alteration; -1 for none.
 int natural_distance(int number) {
-    switch (number) {
-        case 1:
-            return 0;
-        case 2:
-        case 9:
-            return 2;
-        case 3:
-            return 4;
-        case 4:
-        case 11:
-            return 5;
-        case 5:
-            return 7;
-        case 6:
-        case 13:
-            return 9;
-        case 7:
-            return 11;
-        default:
-            return -1;
-    }
+    return render::degree_distance(number);
 }
 
 // Whether a written degree can be the stored degree the finder reports: 2, 4 and 6 are

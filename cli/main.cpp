@@ -12,14 +12,16 @@
 
 #include "TavriloShared.h"
 #include "command.h"
-#include "diagram.h"
+#include "files.h"
 #include "formula.h"
 #include "json.h"
 #include "naming.h"
 #include "options.h"
 #include "refusals.h"
 #include "serve.h"
+#include "svg.h"
 #include "text.h"
+#include "text_diagram.h"
 
 #ifndef TAVRILO_VERSION
 #define TAVRILO_VERSION "unknown"
@@ -124,15 +126,22 @@ GuitarChord empty_fingering(std::size_t strings) {
     return *chord;
 }
 
-// Options not given keep the library's values.
+// Options not given keep the named instrument's values, else the library's.
 void set_instrument(ChordFinder& finder, const Options& options) {
-    if (!options.tuning && !options.frets && !options.capo && !options.span) return;
-    const std::vector<int> tuning =
-        options.tuning ? *options.tuning : ChordFinder::GetStandardTuning();
+    if (!options.instrument && !options.tuning && !options.frets && !options.capo &&
+        !options.span) {
+        return;
+    }
+    const InstrumentInfo* preset = options.instrument ? &*options.instrument : nullptr;
+    const std::vector<int> tuning = options.tuning ? *options.tuning
+                                    : preset       ? preset->Tuning()
+                                                   : ChordFinder::GetStandardTuning();
     const GuitarChord current = empty_fingering(ChordFinder::GetStandardTuning().size());
     // A number of frets of 0 stands for the library's default.
-    finder.SetGuitar(tuning, options.frets.value_or(0), options.capo.value_or(current.CapoFret()),
-                     options.span.value_or(current.NumberOfFrets()));
+    finder.SetGuitar(
+        tuning, options.frets.value_or(preset ? preset->NumberOfFrets() : 0),
+        options.capo.value_or(current.CapoFret()),
+        options.span.value_or(preset ? preset->ChordMaxNumFrets() : current.NumberOfFrets()));
     // The library refuses a capo at or beyond the last fret without a word; results
     // without the capo asked for would be wrong, so say so.
     if (options.capo && empty_fingering(tuning.size()).CapoFret() != *options.capo) {
@@ -168,6 +177,7 @@ struct Chord_result {
     std::optional<int> count_without_rules;  // when rules left no fingering
     std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
+    std::array<std::u16string, 12> intervals;  // by pitch class
     std::vector<std::u16string> rules;
 };
 
@@ -185,11 +195,15 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     ChordFinder finder;
     try {
         finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
-        if (options.rule_mode == Rule_mode::defaults) {
+        const bool preset_rules =
+            options.instrument && options.instrument->DefaultRules().has_value();
+        if (options.rule_mode == Rule_mode::defaults && !preset_rules) {
             finder.ChordSpec(result.chord_text);
             finder.Search();
         } else {
-            finder.DoSavedSearch(result.chord_text, &options.rules);
+            finder.DoSavedSearch(result.chord_text, options.rule_mode == Rule_mode::defaults
+                                                        ? &*options.instrument->DefaultRules()
+                                                        : &options.rules);
         }
     } catch (const InvalidChordSpecException& error) {
         result.error = error.Message();
@@ -200,6 +214,8 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
+    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
+    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
@@ -211,8 +227,26 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     return result;
 }
 
-std::string chord_json(const Options& options, const Chord_result& result,
-                       const Fingering_members& more = {}) {
+render::Diagram_options diagram_options(const Options& options) {
+    render::Diagram_options diagram;
+    diagram.labels = options.labels;
+    diagram.left_handed = options.left_handed;
+    diagram.fingers = options.fingers;
+    return diagram;
+}
+
+// What each diagram of a searched chord shows.
+std::vector<render::Chart> charts_of(const Chord_result& result) {
+    std::vector<render::Chart> charts;
+    for (const GuitarChord& fingering : result.fingerings) {
+        charts.push_back({fingering, result.chord_text, result.description.name,
+                          result.description.formula, result.intervals});
+    }
+    return charts;
+}
+
+// `pictures`: each fingering with its diagram as an SVG document.
+std::string chord_json(const Options& options, const Chord_result& result, bool pictures = false) {
     Json_writer json(options.ascii);
     json.begin_object().key(u"chord").value(result.error ? clipped(result.typed) : result.typed);
     if (result.error) {
@@ -226,14 +260,28 @@ std::string chord_json(const Options& options, const Chord_result& result,
     for (const std::u16string& rule : result.rules) json.value(rule);
     json.end_array();
     json.key(u"fingerings").begin_array();
-    for (const GuitarChord& chord : result.fingerings) {
+    const std::vector<render::Chart> charts =
+        pictures ? charts_of(result) : std::vector<render::Chart>();
+    for (std::size_t i = 0; i < result.fingerings.size(); ++i) {
         json.begin_object();
-        write_fingering_members(json, chord);
-        if (more) more(json, chord);
+        write_fingering_members(json, result.fingerings[i]);
+        if (pictures) {
+            json.key(u"svg").value(
+                from_utf8(render::svg_diagram(charts[i], diagram_options(options))));
+        }
         json.end_object();
     }
     json.end_array().end_object();
     return json.str();
+}
+
+render::Text_options text_options(const Options& options, int width) {
+    render::Text_options text;
+    static_cast<render::Diagram_options&>(text) = diagram_options(options);
+    text.ascii = options.ascii;
+    text.to_ascii = to_ascii;
+    text.width = width;
+    return text;
 }
 
 // The header line, the rules line and the diagrams.
@@ -255,10 +303,40 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     std::u16string text =
         shown(header, options.ascii) + u"\n" + shown(rules, options.ascii) + u"\n";
     if (!result.fingerings.empty()) {
-        text +=
-            u"\n" + render_diagrams(result.fingerings, options.ascii, width, {}, options.fingers);
+        text += u"\n" + render::text_diagrams(charts_of(result), text_options(options, width));
     }
     return text;
+}
+
+// The instrument in words, for the sheet under its heading.
+std::u16string instrument_line(const Options& options) {
+    std::u16string line;
+    if (options.instrument && !options.tuning) {
+        line = options.instrument->Description();
+    } else {
+        line = u"tuning";
+        const std::vector<int> tuning =
+            options.tuning ? *options.tuning : ChordFinder::GetStandardTuning();
+        for (int pitch : tuning) {
+            line += u" " + ChordFinder::GetPitchName(pitch, false).value_or(u"?");
+        }
+    }
+    if (options.capo && *options.capo > 0)
+        line += u", capo " + widen(std::to_string(*options.capo));
+    if (options.left_handed) line += u", left-handed";
+    return line;
+}
+
+// The sheet of `charts` to the --svg file or standard output.
+void write_sheet(const Options& options, const std::u16string& heading,
+                 const std::vector<render::Chart>& charts) {
+    const std::string sheet =
+        render::svg_sheet(heading, instrument_line(options), charts, diagram_options(options));
+    if (*options.svg == "-") {
+        write_out(sheet);
+    } else {
+        write_file_whole(*options.svg, sheet);
+    }
 }
 
 // The instrument and the reach of the fingerings the options give, for every finder.
@@ -267,7 +345,8 @@ void set_search(const Options& options) {
     set_instrument(finder, options);
     finder.SecondBarre(options.second_barre);
     finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
-    finder.Unisons(options.unisons);
+    // A re-entrant instrument's usual shapes sound one pitch on two strings.
+    finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
     finder.OpenStringsOutsideSpan(options.open_outside_span);
 }
 
@@ -276,11 +355,18 @@ int run_chords(const Options& options) {
     set_search(options);
     bool all_found = true;
     bool shown_before = false;
+    const bool text_out = options.svg != "-";
+    std::vector<render::Chart> charts;
+    std::u16string heading;
     for_each_input(options.inputs, [&](const std::string& chord) {
         const Chord_result result = search_chord(options, chord);
+        if (options.svg && !result.error) {
+            heading += (heading.empty() ? u"" : u" \u00B7 ") + result.chord_text;
+            for (render::Chart& chart : charts_of(result)) charts.push_back(std::move(chart));
+        }
         if (options.json) {
             write_out(chord_json(options, result) + "\n");
-        } else if (!result.error) {
+        } else if (!result.error && text_out) {
             write_out((shown_before ? u"\n" : u"") + chord_listing(options, result, width));
             shown_before = true;
         }
@@ -290,8 +376,9 @@ int run_chords(const Options& options) {
             report((result.typed.empty() ? std::string() : to_utf8(echoed(result.typed)) + ": ") +
                    to_utf8(*result.error));
         }
-        flush_out();
+        if (text_out) flush_out();
     });
+    if (options.svg) write_sheet(options, heading, charts);
     return all_found ? 0 : 1;
 }
 
@@ -317,12 +404,15 @@ Typed_fingering read_fingering(const std::u16string& typed) {
 }
 
 std::string fingering_json(const Options& options, const std::u16string& typed,
-                           const Typed_fingering& read, const Fingering_members& more = {}) {
+                           const Typed_fingering& read, bool pictures = false) {
     Json_writer json(options.ascii);
     json.begin_object().key(u"fingering").value(read.chord ? typed : clipped(typed));
     if (read.chord) {
         write_fingering_members(json, *read.chord);
-        if (more) more(json, *read.chord);
+        if (pictures) {
+            json.key(u"svg").value(from_utf8(render::svg_diagram(
+                named_chart(*read.chord, read.names), diagram_options(options))));
+        }
         if (options.mode == Mode::name) write_names_member(json, read.names);
     } else {
         json.key(u"error").value(refusal_text(read.error.value_or(u""), false));
@@ -337,8 +427,7 @@ int run_parse(const Options& options) {
         set_instrument(finder, options);
     }
     bool all_read = true;
-    std::vector<GuitarChord> fingerings;
-    std::vector<std::u16string> headings;
+    std::vector<render::Chart> charts;
     int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
@@ -356,18 +445,23 @@ int run_parse(const Options& options) {
             all_read = false;
         } else if (options.mode == Mode::name && !options.json) {
             // Each fingering with its list of names, as soon as it is read.
-            write_out((named++ > 0 ? u"\n" : u"") + name_listing(*chord, names, options.ascii,
-                                                                 terminal_width(),
-                                                                 options.fingers));
+            write_out((named++ > 0 ? u"\n" : u"") +
+                      name_listing(*chord, names, text_options(options, terminal_width())));
             flush_out();
-        } else if (!options.json) {
-            fingerings.push_back(*chord);
-            headings.push_back(names.empty() ? std::u16string() : names.front().Text());
+        } else if (!options.json || options.svg) {
+            charts.push_back(named_chart(*chord, names));
         }
     });
+    if (options.svg) {
+        write_sheet(options, u"Fingerings", charts);
+        if (*options.svg == "-") return all_read ? 0 : 1;
+    }
     // Typed fingerings are drawn together, side by side, like the diagrams of one chord.
-    write_out(
-        render_diagrams(fingerings, options.ascii, terminal_width(), headings, options.fingers));
+    if (!options.json) {
+        render::Text_options text = text_options(options, terminal_width());
+        text.headed = true;
+        write_out(render::text_diagrams(charts, text));
+    }
     return all_read ? 0 : 1;
 }
 
@@ -403,6 +497,59 @@ int run_types(const Options& options) {
     return 0;
 }
 
+// The named instruments, one line each (JSON: one object per line).
+int run_instruments(const Options& options) {
+    const std::vector<InstrumentInfo> table = ChordFinder::Instruments();
+    const auto names = [&](const InstrumentInfo& info) {
+        std::u16string text;
+        for (int pitch : info.Tuning()) {
+            text += (text.empty() ? u"" : u" ") +
+                    shown(ChordFinder::GetPitchName(pitch, false).value_or(u"?"), options.ascii);
+        }
+        return text;
+    };
+    const auto numbers = [](const InstrumentInfo& info) {
+        std::u16string text;
+        for (int pitch : info.Tuning()) {
+            text += (text.empty() ? u"" : u",") + widen(std::to_string(pitch));
+        }
+        return text;
+    };
+    if (options.json) {
+        for (const InstrumentInfo& info : table) {
+            write_out(instrument_json(info, options.ascii) + "\n");
+        }
+        return 0;
+    }
+    std::vector<std::vector<std::u16string>> rows = {
+        {u"NAME", u"TUNING", u"PITCHES", u"FRETS", u"SPAN", u"DESCRIPTION"}};
+    for (const InstrumentInfo& info : table) {
+        std::u16string description = info.Description();
+        if (!info.Notes().empty()) description += u"; " + info.Notes();
+        rows.push_back({info.Name(), names(info), numbers(info),
+                        widen(std::to_string(info.NumberOfFrets())),
+                        widen(std::to_string(info.ChordMaxNumFrets())), description});
+    }
+    std::vector<int> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], display_width(row[c]));
+        }
+    }
+    std::u16string text;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            text += row[c];
+            if (c + 1 < row.size()) {
+                text.append(static_cast<std::size_t>(widths[c] + 2 - display_width(row[c])), u' ');
+            }
+        }
+        text += u"\n";
+    }
+    write_out(shown(text, options.ascii));
+    return 0;
+}
+
 int run(int argc, const char* const* argv) {
     Options options;
     try {
@@ -417,6 +564,8 @@ int run(int argc, const char* const* argv) {
                 return 0;
             case Mode::types:
                 return run_types(options);
+            case Mode::instruments:
+                return run_instruments(options);
             case Mode::parse:
             case Mode::name:
                 return run_parse(options);
@@ -442,6 +591,31 @@ int finish(int status) {
 
 }  // namespace
 
+std::string instrument_json(const InstrumentInfo& info, bool ascii) {
+    Json_writer json(ascii);
+    json.begin_object().key(u"name").value(info.Name());
+    json.key(u"description").value(info.Description());
+    json.key(u"tuning").begin_array();
+    for (int pitch : info.Tuning()) json.value(pitch);
+    json.end_array();
+    json.key(u"frets").value(info.NumberOfFrets());
+    json.key(u"span").value(info.ChordMaxNumFrets());
+    json.key(u"rules");
+    if (info.DefaultRules()) {
+        json.begin_array();
+        for (const std::shared_ptr<ChordRule>& rule : *info.DefaultRules()) {
+            json.value(rule_to_text(*rule));
+        }
+        json.end_array();
+    } else {
+        json.null();
+    }
+    json.key(u"unisons").value(info.Unisons());
+    json.key(u"notes").value(info.Notes());
+    json.end_object();
+    return json.str();
+}
+
 std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
     return Json_writer(ascii)
         .begin_object()
@@ -455,16 +629,16 @@ std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
         .str();
 }
 
-std::string chord_search_json(const Options& options, const std::string& chord,
-                              const Fingering_members& more, bool& found) {
+std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
+                              bool& found) {
     set_search(options);
     const Chord_result result = search_chord(options, chord);
     found = !result.error;
-    return chord_json(options, result, more);
+    return chord_json(options, result, pictures);
 }
 
 std::string fingering_search_json(const Options& options, const std::string& fingering,
-                                  const Fingering_members& more, bool& found) {
+                                  bool pictures, bool& found) {
     {
         ChordFinder finder;
         set_instrument(finder, options);
@@ -472,7 +646,7 @@ std::string fingering_search_json(const Options& options, const std::string& fin
     const std::u16string typed = from_utf8(fingering);
     const Typed_fingering read = read_fingering(typed);
     found = read.chord.has_value();
-    return fingering_json(options, typed, read, more);
+    return fingering_json(options, typed, read, pictures);
 }
 
 }  // namespace Velmora::cli
@@ -487,6 +661,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrilo: write error: %s\n",
                          std::strerror(error.error != 0 ? error.error : EIO));
         }
+    } catch (const File_error& error) {
+        report("cannot write " + error.path + ": " +
+               std::strerror(error.error != 0 ? error.error : EIO));
     } catch (const Input_error& error) {
         std::fprintf(stderr, "tavrilo: error reading standard input: %s\n",
                      std::strerror(error.error != 0 ? error.error : EIO));

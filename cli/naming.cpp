@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "diagram.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -31,6 +30,19 @@ void spell_as_named(GuitarChord& chord, const std::vector<ChordName>& names) {
     chord.Notes(std::move(notes));
 }
 
+render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>& names) {
+    render::Chart chart{chord, {}, {}, {}, {}};
+    int root = render::root_class_of(chord);
+    if (!names.empty()) {
+        chart.name = names.front().Text();
+        chart.description = names.front().ChordType().Name();
+        chart.formula = names.front().ChordType().Formula();
+        root = ChordFinder::GetPitch(names.front().Root() + u"4");
+    }
+    chart.intervals = render::interval_names(std::max(0, root) % 12, chart.formula);
+    return chart;
+}
+
 void write_names_member(Json_writer& json, const std::vector<ChordName>& names) {
     json.key(u"names").begin_array();
     for (const ChordName& name : names) {
@@ -50,12 +62,13 @@ void write_names_member(Json_writer& json, const std::vector<ChordName>& names) 
 }
 
 std::u16string name_listing(const GuitarChord& chord, const std::vector<ChordName>& names,
-                            bool ascii, int width, bool fingers) {
-    const auto shown = [ascii](const std::u16string& text) {
-        return ascii ? to_ascii(text) : text;
+                            const render::Text_options& options) {
+    const auto shown = [&](const std::u16string& text) {
+        return options.ascii ? to_ascii(text) : text;
     };
-    const std::u16string heading = names.empty() ? u"" : names.front().Text();
-    std::u16string text = render_diagrams({chord}, ascii, width, {heading}, fingers);
+    render::Text_options headed = options;
+    headed.headed = true;
+    std::u16string text = render::text_diagrams({named_chart(chord, names)}, headed);
     if (names.empty()) return text + u"no chord type of the catalogue fits these notes\n";
 
     int chord_width = 0;

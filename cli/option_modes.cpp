@@ -15,8 +15,10 @@ constexpr unsigned in(Mode mode) {
 // finds, while a typed fingering is read as it is.
 constexpr unsigned searching = in(Mode::chords);
 constexpr unsigned on_the_instrument = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
+constexpr unsigned printing =
+    in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types) | in(Mode::instruments);
 constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
-constexpr unsigned printing = in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types);
+constexpr unsigned sheets = in(Mode::chords) | in(Mode::parse);
 constexpr unsigned serving = in(Mode::serve);
 
 struct Scope {
@@ -35,6 +37,10 @@ constexpr Scope scopes[] = {
     {"--frets", on_the_instrument},
     {"--capo", on_the_instrument},
     {"--span", on_the_instrument},
+    {"--instrument", on_the_instrument | in(Mode::instruments)},
+    {"--svg", sheets},
+    {"--left-handed", drawing},
+    {"--labels", drawing},
     {"--no-fingers", drawing},
     {"--second-barre", searching},
     {"--min-strings", searching},
@@ -53,6 +59,8 @@ std::string mode_name(Mode mode) {
             return "--types";
         case Mode::name:
             return "--name";
+        case Mode::instruments:
+            return "--instrument list";
         case Mode::serve:
             return "serve";
         default:

@@ -80,6 +80,20 @@ std::vector<int> parse_tuning(const std::string& value) {
     return pitches;
 }
 
+InstrumentInfo parse_instrument(const std::string& value) {
+    if (std::optional<InstrumentInfo> info = ChordFinder::Instrument(from_utf8(value))) {
+        return *info;
+    }
+    throw Usage_error("unknown instrument " + quoted(value) + " (see --instrument list)");
+}
+
+render::Labels parse_labels(const std::string& value) {
+    if (value == "notes") return render::Labels::notes;
+    if (value == "intervals") return render::Labels::intervals;
+    if (value == "none") return render::Labels::none;
+    throw Usage_error("invalid labels " + quoted(value) + " (use notes, intervals or none)");
+}
+
 ChordOrder parse_order(const std::string& value) {
     if (value == "fret") return ChordOrder::ByFret;
     if (value == "ease") return ChordOrder::ByEaseOfPlay;
@@ -289,6 +303,7 @@ Options parse_options(int argc, const char* const* argv) {
     bool parse_mode = false;
     bool name_mode = false;
     bool types_mode = false;
+    bool instruments_mode = false;
     bool version = false;
     bool operands_only = false;
     bool reach = false;
@@ -318,8 +333,9 @@ Options parse_options(int argc, const char* const* argv) {
         std::optional<std::string> inline_value;
         if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
 
-        static const char* const with_value[] = {"--tuning", "--frets", "--capo",  "--span",
-                                                 "--order",  "--rule",  "--limit", "--min-strings"};
+        static const char* const with_value[] = {
+            "--tuning", "--frets",       "--capo",       "--span", "--order", "--rule",
+            "--limit",  "--min-strings", "--instrument", "--svg",  "--labels"};
         bool takes_value = false;
         for (const char* option : with_value) takes_value = takes_value || name == option;
 
@@ -336,7 +352,7 @@ Options parse_options(int argc, const char* const* argv) {
             static const char* const flags[] = {
                 "--help",    "--version",           "--ascii", "--json",       "--types",
                 "--parse",   "--no-rules",          "--name",  "--no-fingers", "--second-barre",
-                "--unisons", "--open-outside-span", "--reach"};
+                "--unisons", "--open-outside-span", "--reach", "--left-handed"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -354,6 +370,14 @@ Options parse_options(int argc, const char* const* argv) {
             options.json = true;
         } else if (name == "--no-fingers") {
             options.fingers = false;
+        } else if (name == "--left-handed") {
+            options.left_handed = true;
+        } else if (name == "--svg") {
+            if (value.empty())
+                throw Usage_error("--svg needs a file name, or - for standard output");
+            options.svg = value;
+        } else if (name == "--labels") {
+            options.labels = parse_labels(value);
         } else if (name == "--types") {
             types_mode = true;
         } else if (name == "--parse") {
@@ -381,6 +405,12 @@ Options parse_options(int argc, const char* const* argv) {
             }
             options.rule_mode = Rule_mode::given;
             options.rules.push_back(parse_rule(value));
+        } else if (name == "--instrument") {
+            if (value == "list") {
+                instruments_mode = true;
+            } else {
+                options.instrument = parse_instrument(value);
+            }
         } else if (name == "--tuning") {
             options.tuning = parse_tuning(value);
         } else if (name == "--frets") {
@@ -414,13 +444,23 @@ Options parse_options(int argc, const char* const* argv) {
     if (name_mode && (types_mode || parse_mode)) {
         throw Usage_error("--name cannot be combined with --parse or --types");
     }
-    if (types_mode) {
+    if (instruments_mode && (types_mode || parse_mode || name_mode)) {
+        throw Usage_error("--instrument list cannot be combined with --types, --parse or --name");
+    }
+    if (instruments_mode) {
+        options.mode = Mode::instruments;
+    } else if (types_mode) {
         options.mode = Mode::types;
     } else if (parse_mode || name_mode) {
         options.mode = name_mode ? Mode::name : Mode::parse;
     }
     check_options_apply(options.mode, given);
-    if (types_mode) {
+    if (options.svg == "-" && options.json) {
+        throw Usage_error("--svg - and --json cannot share standard output");
+    }
+    if (instruments_mode) {
+        if (!options.inputs.empty()) throw Usage_error("--instrument list takes no chord");
+    } else if (types_mode) {
         if (!options.inputs.empty()) throw Usage_error("--types takes no chord");
     } else if (parse_mode || name_mode) {
         if (options.inputs.empty()) throw Usage_error("no fingering given");
@@ -436,6 +476,7 @@ std::string help_text() {
        tavrilo --parse [OPTION]... FINGERING...
        tavrilo --name [OPTION]... FINGERING...
        tavrilo --types [--json] [--ascii]
+       tavrilo --instrument list [--json] [--ascii]
        tavrilo serve [--host HOST] [--port PORT]   (the chord finder in a browser)
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
@@ -468,12 +509,23 @@ Output:
                       barres (every finger across strings: fret, fromString, toString,
                       finger); a refused chord gives chord and error
   --no-fingers        diagrams without finger numbers
+  --svg FILE          also write the diagrams as one SVG chord sheet to FILE (- for
+                      standard output, instead of the text); the file is written whole
+                      or not at all
+  --left-handed       mirror every diagram: the lowest string on the right
+  --labels WHAT       under the strings: notes (the default), intervals (1, b3, 5 ...)
+                      or none
   --limit N           show the first N fingerings of each chord
   --order ORDER       natural (the shapes a chord chart prints first: open chords,
                       then barres up the neck; the default), fret (by position on
                       the neck), ease (easiest first) or music (best sounding first)
 
 Instrument (defaults: the library's standard six-string guitar, 12 frets, no capo, span 4):
+  --instrument NAME   a named instrument: its tuning, frets, span and what it needs
+                      beyond them (four strings allow any inversion, the re-entrant
+                      ukulele unisons); --tuning, --frets, --span and --rule still
+                      override
+  --instrument list   list the named instruments
   --tuning P,P,...    open string pitches, lowest string first, 3 to 7 strings, as
                       names with octave (E2,A2,D3,G3,B3,E4) or pitch numbers (40 = E2)
   --frets N           number of frets, 1 to 36
@@ -494,7 +546,8 @@ Reach (shapes beyond the library's fingering model; each is off unless given):
   --reach             all of the above, with --min-strings 3 unless given
 
 Rules (without these, the library's defaults apply: root position, and silent strings
-only between thumb and forefinger; every --rule replaces them, in the order given):
+only between thumb and forefinger, or the named instrument's own defaults; every --rule
+replaces them, in the order given):
   --no-rules                  no rules at all: every fingering
   --rule inversion=WHICH      any, root, first, second or third (the bass note's degree)
   --rule top-note=NOTE        the highest note is this note (E, F#, Bb ...) or any
@@ -541,6 +594,7 @@ Examples:
   tavrilo F --rule no-barre           F without a barre
   tavrilo G --rule inversion=any --rule 'top-pitch<=E4'
   tavrilo Dm --tuning D2,A2,D3,G3,B3,E4 --capo 2
+  tavrilo C Am F G --instrument ukulele
   tavrilo Am F C G --json             one JSON line per chord
   printf 'Am\nDm\nE7\n' | tavrilo -   chords from a file or a pipe
   tavrilo --parse x32010              draw a fingering typed in text notation

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavriloShared.h"
+#include "fingering.h"
 
 namespace Velmora::cli {
 
@@ -17,7 +18,7 @@ class Usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Mode { chords, parse, name, types, help, version, serve };
+enum class Mode { chords, parse, name, types, instruments, help, version, serve };
 
 enum class Rule_mode {
     defaults,  // the library's default rules (Search)
@@ -32,6 +33,12 @@ struct Options {
     bool ascii = false;
     bool json = false;
     bool fingers = true;  // finger numbers in the diagrams
+    // Where the sheet of diagrams goes as SVG: a file, or "-" for standard output.
+    std::optional<std::string> svg;
+    bool left_handed = false;
+    render::Labels labels = render::Labels::notes;
+    // A named instrument; --tuning, --frets and --span override its values.
+    std::optional<InstrumentInfo> instrument;
     std::optional<std::vector<int>> tuning;
     std::optional<int> frets;
     std::optional<int> capo;

@@ -119,9 +119,11 @@ std::string quoted_name(const std::string& name) {
 
 // The API's parameters are the command's options of the same name, so that a request reads
 // exactly as the command line does and is refused with the same messages.
-constexpr std::string_view instrument_parameters[] = {"tuning", "frets", "capo", "span"};
+constexpr std::string_view instrument_parameters[] = {"instrument", "tuning", "frets",
+                                                      "capo",       "span",   "labels"};
 constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
 // Options without a value: on with 1 or true, off with 0, false or nothing.
+constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
 constexpr std::string_view search_flags[] = {"no-rules", "second-barre", "unisons",
                                              "open-outside-span", "reach"};
 
@@ -142,7 +144,7 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
     Command_line line;
     std::optional<std::string> value_of_operand;
     for (const auto& [name, value] : query) {
-        const bool flag = searching && listed(name, search_flags);
+        const bool flag = listed(name, drawing_flags) || (searching && listed(name, search_flags));
         if (name != operand && !flag && !listed(name, instrument_parameters) &&
             !(searching && listed(name, search_parameters))) {
             line.refusal = "unknown parameter " + quoted_name(name);
@@ -196,7 +198,7 @@ class Command_service : public web::Service {
         if (line.refusal) return refused(*line.refusal);
         start_request(line.options);
         bool found = false;
-        std::string json = chord_search_json(line.options, line.args.back(), {}, found);
+        std::string json = chord_search_json(line.options, line.args.back(), true, found);
         return {found ? 200 : 400, std::move(json)};
     }
 
@@ -206,7 +208,7 @@ class Command_service : public web::Service {
         if (line.refusal) return refused(*line.refusal);
         start_request(line.options);
         bool found = false;
-        std::string json = fingering_search_json(line.options, line.args.back(), {}, found);
+        std::string json = fingering_search_json(line.options, line.args.back(), true, found);
         return {found ? 200 : 400, std::move(json)};
     }
 
@@ -222,12 +224,11 @@ class Command_service : public web::Service {
 
     web::Answer instruments(const web::Query& query) override {
         if (!query.empty()) return refused("unknown parameter " + quoted_name(query[0].first));
-        Json_writer json(false);
-        json.begin_array().begin_object().key(u"name").value(u"guitar");
-        json.key(u"tuning").begin_array();
-        for (int pitch : initial_tuning) json.value(pitch);
-        json.end_array().end_object().end_array();
-        return {200, json.str()};
+        std::string json = "[";
+        for (const InstrumentInfo& info : ChordFinder::Instruments()) {
+            json += (json.size() > 1 ? ", " : "") + instrument_json(info, false);
+        }
+        return {200, json + "]"};
     }
 
   private:
@@ -238,7 +239,8 @@ class Command_service : public web::Service {
         ChordFinder finder;
         if (instrument_changed) finder.SetGuitar(initial_tuning, 0, 0, 4);
         finder.MinSoundingStrings(initial_min_strings);
-        instrument_changed = options.tuning || options.frets || options.capo || options.span;
+        instrument_changed =
+            options.instrument || options.tuning || options.frets || options.capo || options.span;
     }
 
     std::vector<int> initial_tuning;

@@ -35,6 +35,7 @@ install(FILES
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_name.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_text.h
     ${CMAKE_CURRENT_SOURCE_DIR}/facade/note_spelling.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/facade/instruments.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo
   COMPONENT Development)
 

@@ -10,5 +10,6 @@
 #include "chord_name.h"
 #include "chord_rules.h"
 #include "host_contract.h"
+#include "instruments.h"
 #include "note_spelling.h"
 #include "records.h"

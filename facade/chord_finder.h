@@ -52,6 +52,7 @@
 #include "chord_rules.h"
 #include "chord_text.h"
 #include "host_contract.h"
+#include "instruments.h"
 #include "records.h"
 
 namespace Velmora {
@@ -104,6 +105,11 @@ class TAVRILO_API ChordFinder {
     // marked optional sounds. None for no pitches or when nothing explains them. Like
     // ConstructChord, it reads the catalogue on first use.
     static std::vector<ChordName> NameNotes(const std::vector<int>& pitches);
+    // The named instruments (guitar tunings, seven-string, ukuleles, mandolin, tenor banjo
+    // and guitar), standard guitar first; needs no library load.
+    static std::vector<InstrumentInfo> Instruments();
+    // The instrument of that exact name, or none.
+    static std::optional<InstrumentInfo> Instrument(const std::u16string& name);
 
     // ---- Lifecycle ----
 

@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +24,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifdef TAVRILO_HAVE_LIBXML2
+#include "svg_support.h"
+#endif
 
 extern char** environ;
 
@@ -933,6 +940,238 @@ TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
     const int narrow = json_chord({"C", "--span", "3", "--no-rules"})["count"].integer();
     EXPECT_LT(narrow, wide);
 }
+
+TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
+    // The re-entrant ukulele: its own pitches, a span of five and any inversion.
+    const Json uke = json_chord({"C", "--instrument", "ukulele"});
+    EXPECT_EQ(uke["rules"], parse_json(R"(["inversion=any", "silent-strings=thumb"])"));
+    ASSERT_GT(uke["count"].integer(), 0);
+    EXPECT_EQ(uke["fingerings"][0]["notation"].text, "[0 0R 0 3]");
+    const int ukulele[] = {67, 60, 64, 69};
+    for (const Json& f : uke["fingerings"].items) {
+        for (const Json& note : f["notes"].items) {
+            EXPECT_EQ(note["pitch"].integer(),
+                      ukulele[note["string"].integer()] + note["fret"].integer());
+        }
+    }
+    // --tuning, --span and --rule override the preset's values; an instrument without rules
+    // of its own keeps the library's defaults.
+    const Json retuned = json_chord(
+        {"C", "--instrument", "ukulele", "--tuning", "55,60,64,69", "--rule", "no-barre"});
+    EXPECT_EQ(retuned["rules"], parse_json(R"(["no-barre"])"));
+    ASSERT_GT(retuned["count"].integer(), 0);
+    const int low_g[] = {55, 60, 64, 69};
+    for (const Json& f : retuned["fingerings"].items) {
+        for (const Json& note : f["notes"].items) {
+            EXPECT_EQ(note["pitch"].integer(),
+                      low_g[note["string"].integer()] + note["fret"].integer());
+        }
+    }
+    EXPECT_LT(json_chord({"C", "--instrument", "ukulele", "--span", "3"})["count"].integer(),
+              uke["count"].integer());
+    EXPECT_EQ(json_chord({"D", "--instrument", "drop-d", "--limit", "1"})["rules"],
+              parse_json(R"(["inversion=root", "silent-strings=thumb"])"));
+    EXPECT_EQ(json_chord({"C", "--instrument", "guitar"}), json_chord({"C"}));
+
+    const Result list = run({"--instrument", "list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("\nukulele           G C E A            67,60,64,69"),
+              std::string::npos)
+        << list.out;
+    const std::vector<Json> rows = json_lines(run({"--instrument", "list", "--json"}));
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows[10]["name"].text, "seven-string");
+    EXPECT_EQ(rows[10]["tuning"], parse_json("[35, 40, 45, 50, 55, 59, 64]"));
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"C", "--instrument", "banjo"},
+          {"C", "--instrument"},
+          {"--instrument", "list", "C"},
+          {"--instrument", "list", "--types"}}) {
+        const Result bad = run(args);
+        EXPECT_EQ(bad.status, 2) << args.back();
+        EXPECT_EQ(bad.out, "");
+    }
+    EXPECT_NE(run({"C", "--instrument", "banjo"}).err.find("unknown instrument 'banjo'"),
+              std::string::npos);
+}
+
+// Left-handed diagrams mirror the strings, barres and labels but not the text; labels may
+// be intervals, which widen the strings' spacing when one needs three columns.
+TEST_F(Cli, TerminalDiagramsMirrorAndLabel) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--parse", "[1RB 3 3 2 1 1]", "--left-handed"},
+         "F\n"
+         "\n"
+         "╒══╤══╤══╤══╤══╕\n"
+         "●━━●━━━━━━━━━━━◆\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  ●  │  │  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  ●  ●  │\n"
+         "├──┼──┼──┼──┼──┤\n"
+         "│  │  │  │  │  │\n"
+         "└──┴──┴──┴──┴──┘\n"
+         "1  1  2  4  3  1\n"
+         "F  C  A  F  C  F\n"
+         "[1RB 3 3 2 1 1]\n"},
+        {{"--parse", "[X 3R 2 3 3 4]", "--labels", "intervals", "--left-handed", "--ascii",
+          "--no-fingers"},
+         "C9#5\n"
+         "               x\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  *  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  *  *  |  R  |\n"
+         "+--+--+--+--+--+\n"
+         "*  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "#5 9  b7 3  1\n"
+         "[X 3R 2 3 3 4]\n"},
+        {{"--parse", "[X 3R 2 0 1 0]", "--labels", "none", "--ascii"},
+         "C\n"
+         "x        o     o\n"
+         "+==+==+==+==+==+\n"
+         "|  |  |  |  *  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  *  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  R  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "|  |  |  |  |  |\n"
+         "+--+--+--+--+--+\n"
+         "   3  2     1\n"
+         "\n"
+         "[X 3R 2 0 1 0]\n"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << args[1];
+    }
+    // A three-column label spaces the strings four apart.
+    const std::vector<std::string> lines =
+        run({"C7#11", "--limit", "1", "--order", "fret", "--labels", "intervals", "--ascii"})
+            .out_lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "+===+===+===+===+===+") << lines[0];
+    EXPECT_EQ(lines[lines.size() - 3], "    2   4   3   1");
+    EXPECT_EQ(lines[lines.size() - 2], "    1   #11 b7  1   3");
+}
+
+#ifdef TAVRILO_HAVE_LIBXML2
+// ---- SVG sheets ----
+
+std::string scratch_dir() {
+    char name[] = "/tmp/tavrilo-svg-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    return name;
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The x of each string line, string 0 first, in a diagram of the sheet.
+std::vector<double> string_xs(const svg_test::Svg& svg, xmlNode* diagram) {
+    std::vector<std::pair<int, double>> lines;
+    for (xmlNode* line : svg.with_class("string", diagram, "line")) {
+        lines.emplace_back(svg_test::Svg::class_number(line, "s"),
+                           svg_test::Svg::number_attr(line, "x1"));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<double> xs;
+    for (const auto& [s, x] : lines) xs.push_back(x);
+    return xs;
+}
+
+TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
+    // On standard output, instead of the text: one diagram per fingering shown.
+    const Result out = run({"C", "G", "--limit", "2", "--svg", "-"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const svg_test::Svg sheet(out.out);
+    EXPECT_EQ(sheet.validity_errors(), "");
+    const std::vector<xmlNode*> diagrams = sheet.with_class("diagram", nullptr, "g");
+    ASSERT_EQ(diagrams.size(), 4u);
+    EXPECT_EQ(svg_test::Svg::content(sheet.with_class("name", diagrams[2])[0]), "G");
+    EXPECT_EQ(svg_test::Svg::content(sheet.with_class("heading")[0]), "C \u00B7 G");
+    const std::vector<double> right = string_xs(sheet, diagrams[0]);
+    ASSERT_EQ(right.size(), 6u);
+    EXPECT_LT(right.front(), right.back());
+    EXPECT_EQ(sheet.with_class("label", diagrams[0]).size(),
+              notes_by_string(json_chord({"C", "--limit", "1"})["fingerings"][0]).size());
+
+    // Mirrored and without labels; the file is written whole beside the text output.
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/sheet.svg";
+    const Result file =
+        run({"C", "G", "--limit", "2", "--svg", path, "--left-handed", "--labels", "none"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_NE(file.out.find("rules:"), std::string::npos);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
+    const svg_test::Svg mirrored(file_text(path));
+    EXPECT_EQ(mirrored.validity_errors(), "");
+    const std::vector<double> left =
+        string_xs(mirrored, mirrored.with_class("diagram", nullptr, "g")[0]);
+    EXPECT_EQ(left, std::vector<double>(right.rbegin(), right.rend()));
+    EXPECT_TRUE(mirrored.with_class("label").empty());
+
+    // A refused chord leaves the others on the sheet; a typed fingering draws too.
+    const Result refused = run({"C", "Hm", "--limit", "1", "--svg", path});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(svg_test::Svg(file_text(path)).with_class("diagram", nullptr, "g").size(), 1u);
+    const Result typed = run({"--parse", "x32010", "--svg", "-"});
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(svg_test::Svg(typed.out).with_class("note", nullptr, "g").size(), 3u);
+
+    // A replaced file keeps its permissions; a link stays a link, its file gets the sheet;
+    // a pipe is written to as it is.
+    chmod(path.c_str(), 0640);
+    std::filesystem::create_symlink("sheet.svg", dir + "/link.svg");
+    EXPECT_EQ(run({"G", "--limit", "1", "--svg", dir + "/link.svg"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.svg"));
+    EXPECT_EQ(svg_test::Svg::content(svg_test::Svg(file_text(path)).with_class("name")[0]), "G");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+    std::filesystem::remove(dir + "/link.svg");
+    const Result piped = run({"C", "--limit", "1", "--svg", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("</svg>"), std::string::npos);
+
+    // A file that cannot be written: an error, and nothing left behind.
+    const Result nowhere = run({"C", "--svg", dir + "/missing/sheet.svg"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("cannot write " + dir + "/missing/sheet.svg"), std::string::npos)
+        << nowhere.err;
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
+    std::filesystem::remove_all(dir);
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"C", "--svg"},
+                                                 {"C", "--svg", ""},
+                                                 {"C", "--svg", "-", "--json"},
+                                                 {"--types", "--svg", "-"},
+                                                 {"C", "--labels", "degrees"},
+                                                 {"C", "--left-handed=yes"}}) {
+        const Result bad = run(args);
+        EXPECT_EQ(bad.status, 2) << args.back() << ": " << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
+#endif  // TAVRILO_HAVE_LIBXML2
 
 // ---- Typed fingerings ----
 

@@ -151,8 +151,12 @@ TEST_F(Serve, SearchAnswersTheCommandsJson) {
         {"chord=C5&min-strings=3&unisons=true&second-barre=0",
          {"C5", "--min-strings", "3", "--unisons"}},
         {"chord=C6&second-barre=1&order=fret", {"C6", "--second-barre", "--order", "fret"}},
+        {"chord=C&instrument=ukulele&capo=2", {"C", "--instrument", "ukulele", "--capo", "2"}},
+        {"chord=G&instrument=mandolin&left-handed=1&labels=intervals",
+         {"G", "--instrument", "mandolin", "--left-handed", "--labels", "intervals"}},
         // What one request sets does not reach the next.
         {"chord=C5", {"C5"}},
+        {"chord=C", {"C"}},
         // Empty fields keep their defaults, as options not given do.
         {"chord=E7&tuning=&frets=&capo=&span=&order=&rule=&limit=", {"E7"}},
         // The instrument of one request does not reach the next.
@@ -195,6 +199,7 @@ TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
         {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
         {"chord=C&unisons=yes", R"j({"error": "invalid value 'yes' for unisons (use 1 or 0)"})j"},
         {"chord=C&svg=-", R"j({"error": "unknown parameter 'svg'"})j"},
+        {"chord=C&instrument=list", R"j({"error": "--instrument list takes no chord"})j"},
         {"chord=C&chord=D", R"j({"error": "one chord per request"})j"},
         {"capo=2", R"j({"error": "no chord given"})j"},
         {"fingering=x32010", R"j({"error": "unknown parameter 'fingering'"})j"},
@@ -231,15 +236,42 @@ TEST_F(Serve, NameAnswersTheCommandsJson) {
               R"j({"error": "unknown parameter 'order'"})j");
 }
 
-TEST_F(Serve, TypesAreTheCatalogueInOneArray) {
-    const httplib::Result result = get("/api/types");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 200);
-    std::string lines;
-    std::istringstream in(command_output({"--types", "--json"}));
-    for (std::string line; std::getline(in, line);) lines += (lines.empty() ? "" : ", ") + line;
-    EXPECT_EQ(result->body, "[" + lines + "]");
-    EXPECT_EQ(get("/api/types?x=1")->status, 400);
+TEST_F(Serve, TypesAndInstrumentsAreTheCommandsListsInOneArray) {
+    const struct {
+        const char* path;
+        std::vector<std::string> args;
+    } lists[] = {{"/api/types", {"--types", "--json"}},
+                 {"/api/instruments", {"--instrument", "list", "--json"}}};
+    for (const auto& list : lists) {
+        const httplib::Result result = get(list.path);
+        ASSERT_TRUE(result) << list.path;
+        EXPECT_EQ(result->status, 200) << list.path;
+        std::string lines;
+        std::istringstream in(command_output(list.args));
+        for (std::string line; std::getline(in, line);) lines += (lines.empty() ? "" : ", ") + line;
+        EXPECT_EQ(result->body, "[" + lines + "]") << list.path;
+        EXPECT_EQ(get(std::string(list.path) + "?x=1")->status, 400) << list.path;
+    }
+}
+
+// Each fingering carries its diagram, drawn as the drawing options say.
+TEST_F(Serve, EveryFingeringHasItsPicture) {
+    const auto pictures = [](const std::string& body) {
+        int count = 0;
+        for (std::size_t at = body.find("\"svg\": \"<"); at != std::string::npos;
+             at = body.find("\"svg\": \"<", at + 1)) {
+            const std::size_t end = body.find("</svg>", at);
+            if (end != std::string::npos && body.find("<svg", at) < end) ++count;
+        }
+        return count;
+    };
+    const std::string plain = get("/api/search?chord=G&limit=3")->body;
+    const std::string mirrored = get("/api/search?chord=G&limit=3&left-handed=1")->body;
+    EXPECT_EQ(pictures(plain), 3) << plain.substr(0, 300);
+    EXPECT_EQ(pictures(mirrored), 3);
+    EXPECT_NE(plain, mirrored);
+    EXPECT_EQ(without_pictures(plain), without_pictures(mirrored));
+    EXPECT_EQ(pictures(get("/api/name?fingering=320003&labels=intervals")->body), 1);
 }
 
 TEST(ServeCommand, StopsCleanlyOnSigterm) {

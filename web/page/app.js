@@ -351,7 +351,8 @@ async function start() {
   }
   if (instruments.length === 0) instruments = [{name: 'guitar', tuning: [40, 45, 50, 55, 59, 64]}];
   for (const i of instruments) {
-    ui.instrument.append(new Option(i.description ? i.name + ' — ' + i.description : i.name, i.name));
+    // The description begins with the instrument's name.
+    ui.instrument.append(new Option(i.description || i.name, i.name));
   }
   readAddress();
   drawFretboard();
