@@ -9,11 +9,13 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -272,6 +274,48 @@ TEST_F(Serve, EveryFingeringHasItsPicture) {
     EXPECT_NE(plain, mirrored);
     EXPECT_EQ(without_pictures(plain), without_pictures(mirrored));
     EXPECT_EQ(pictures(get("/api/name?fingering=320003&labels=intervals")->body), 1);
+}
+
+// Requests on many connections at once, on different instruments, each get the answer they
+// get alone; under ThreadSanitizer the server also reports no race on its way out.
+TEST(ServeThreads, ConcurrentRequestsGetTheirOwnAnswers) {
+    Program program({"serve", "--port", "0"});
+    std::smatch match;
+    const std::string line = program.first_line(30);
+    ASSERT_TRUE(std::regex_search(line, match, std::regex(":([0-9]+)/"))) << line;
+    const int port = std::stoi(match[1]);
+    const std::vector<std::string> requests = {
+        "/api/search?chord=Am7&limit=4",
+        "/api/search?chord=C&instrument=ukulele&capo=2&limit=4",
+        "/api/search?chord=G7&tuning=D3,A3,D4,G4,B4,E5&order=ease&limit=4",
+        "/api/search?chord=C5&min-strings=3&unisons=1&limit=4",
+        "/api/name?fingering=0003&instrument=ukulele",
+        "/api/name?fingering=x32010&capo=0",
+    };
+    const auto get = [port](const std::string& target) {
+        httplib::Client http("127.0.0.1", port);
+        http.set_read_timeout(60);
+        const httplib::Result result = http.Get(target);
+        return result ? std::to_string(result->status) + " " + result->body : std::string("none");
+    };
+    std::vector<std::string> alone;
+    for (const std::string& request : requests) alone.push_back(get(request));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < 12; ++r) {
+                const std::size_t which = static_cast<std::size_t>(t + r) % requests.size();
+                if (get(requests[which]) != alone[which]) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+    program.signal(SIGTERM);
+    std::string err;
+    EXPECT_EQ(program.wait(nullptr, &err), 0);
+    EXPECT_EQ(err, "");
 }
 
 TEST(ServeCommand, StopsCleanlyOnSigterm) {
