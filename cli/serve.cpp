@@ -119,8 +119,9 @@ std::string quoted_name(const std::string& name) {
 
 // The API's parameters are the command's options of the same name, so that a request reads
 // exactly as the command line does and is refused with the same messages.
-constexpr std::string_view instrument_parameters[] = {"instrument", "tuning", "frets",
-                                                      "capo",       "span",   "labels"};
+// Both calls take the instrument and how the diagrams are drawn; the search its own.
+constexpr std::string_view fingering_parameters[] = {"instrument", "tuning", "frets",
+                                                     "capo",       "span",   "labels"};
 constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
 // Options without a value: on with 1 or true, off with 0, false or nothing.
 constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
@@ -131,8 +132,9 @@ bool listed(std::string_view name, std::span<const std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The command line of one API call: `mode` ("--json", "--name") and the options, then the
-// one operand, the value of `operand`.
+// The command line of one API call: `args` (the program and its mode, "--json" or "--name
+// --json"), an option per parameter, then "--" and the value of `operand`, read by the
+// command's own parser; or why the query is refused.
 struct Command_line {
     std::vector<std::string> args;
     std::optional<std::string> refusal;
@@ -145,7 +147,7 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
     std::optional<std::string> value_of_operand;
     for (const auto& [name, value] : query) {
         const bool flag = listed(name, drawing_flags) || (searching && listed(name, search_flags));
-        if (name != operand && !flag && !listed(name, instrument_parameters) &&
+        if (name != operand && !flag && !listed(name, fingering_parameters) &&
             !(searching && listed(name, search_parameters))) {
             line.refusal = "unknown parameter " + quoted_name(name);
             return line;

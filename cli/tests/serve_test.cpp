@@ -318,9 +318,17 @@ TEST(ServeThreads, ConcurrentRequestsGetTheirOwnAnswers) {
     EXPECT_EQ(err, "");
 }
 
-TEST(ServeCommand, StopsCleanlyOnSigterm) {
+TEST(ServeCommand, StopsCleanlyOnSigtermAndSaysWhenThePortIsTaken) {
     Program program({"serve", "--port", "0", "--host", "127.0.0.1"});
-    ASSERT_NE(program.first_line(30).find("http://127.0.0.1:"), std::string::npos);
+    const std::string line = program.first_line(30);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/")))
+        << line;
+    Program second({"serve", "--port", match[1]});
+    std::string second_err;
+    EXPECT_EQ(second.wait(nullptr, &second_err), 1);
+    EXPECT_EQ(second_err,
+              "tavrilo: error: cannot listen on 127.0.0.1 port " + match[1].str() + "\n");
     program.signal(SIGTERM);
     std::string err;
     EXPECT_EQ(program.wait(nullptr, &err), 0);
