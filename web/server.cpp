@@ -63,7 +63,11 @@ std::string_view asset_name(std::string_view path) {
     return {};
 }
 
-}  // namespace
+// One of the page's files: its body and media type.
+struct Asset {
+    std::string_view body;
+    std::string_view type;
+};
 
 const Asset* find_asset(std::string_view path) {
     static const std::vector<Asset> assets = [] {
@@ -80,6 +84,8 @@ const Asset* find_asset(std::string_view path) {
     }
     return nullptr;
 }
+
+}  // namespace
 
 struct Server::Impl {
     Service& service;

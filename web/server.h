@@ -74,11 +74,4 @@ class Server {
     std::unique_ptr<Impl> impl;
 };
 
-// The page's files, built into the program: the body and its media type, or none.
-struct Asset {
-    std::string_view body;
-    std::string_view type;
-};
-const Asset* find_asset(std::string_view path);
-
 }  // namespace Velmora::web
