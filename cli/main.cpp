@@ -227,23 +227,8 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     return result;
 }
 
-render::Diagram_options diagram_options(const Options& options) {
-    render::Diagram_options diagram;
-    diagram.labels = options.labels;
-    diagram.left_handed = options.left_handed;
-    diagram.fingers = options.fingers;
-    return diagram;
-}
-
-// What each diagram of a searched chord shows.
-std::vector<render::Chart> charts_of(const Chord_result& result) {
-    std::vector<render::Chart> charts;
-    for (const GuitarChord& fingering : result.fingerings) {
-        charts.push_back({fingering, result.chord_text, result.description.name,
-                          result.description.formula, result.intervals});
-    }
-    return charts;
-}
+render::Diagram_options diagram_options(const Options& options);
+std::vector<render::Chart> charts_of(const Chord_result& result);
 
 // `pictures`: each fingering with its diagram as an SVG document.
 std::string chord_json(const Options& options, const Chord_result& result, bool pictures = false) {
@@ -273,6 +258,24 @@ std::string chord_json(const Options& options, const Chord_result& result, bool 
     }
     json.end_array().end_object();
     return json.str();
+}
+
+// What each diagram of a searched chord shows.
+std::vector<render::Chart> charts_of(const Chord_result& result) {
+    std::vector<render::Chart> charts;
+    for (const GuitarChord& fingering : result.fingerings) {
+        charts.push_back({fingering, result.chord_text, result.description.name,
+                          result.description.formula, result.intervals});
+    }
+    return charts;
+}
+
+render::Diagram_options diagram_options(const Options& options) {
+    render::Diagram_options diagram;
+    diagram.labels = options.labels;
+    diagram.left_handed = options.left_handed;
+    diagram.fingers = options.fingers;
+    return diagram;
 }
 
 render::Text_options text_options(const Options& options, int width) {
