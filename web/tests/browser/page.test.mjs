@@ -81,6 +81,16 @@ async function diagramsChange(page, before) {
   return captions(page);
 }
 
+// Waits until the page shows the answer for `chord` itself, not for a prefix typed on the
+// way to it (a slow machine may search between two keys).
+async function answered(page, chord) {
+  await page.waitForFunction((c) => {
+    const status = document.querySelector('#status').textContent;
+    return status.startsWith(c + ' · ') || status.startsWith(c + ': ');
+  }, chord);
+  return captions(page);
+}
+
 async function shot(page, name) {
   if (shots) await page.screenshot({path: shots + '/' + name + '.png', fullPage: true});
 }
@@ -88,7 +98,7 @@ async function shot(page, name) {
 test('typing Am7 searches as you type and shows the diagrams, the chart shape first', async () => {
   const {page, problems} = await openPage();
   await page.locator('#chord').pressSequentially('Am7', {delay: 40});
-  const found = await diagramsChange(page, []);
+  const found = await answered(page, 'Am7');
   assert.equal(found[0], '[X 0R 2 0 1 0]');
   assert.equal(await page.locator('#grid figure').count(), found.length);
   assert.equal(await page.locator('#grid figure svg').count(), found.length);
@@ -134,12 +144,12 @@ test('a bad chord text shows the library\'s message and the page keeps working',
   const {page, problems} = await openPage();
   const chord = page.locator('#chord');
   await chord.pressSequentially('Hm7', {delay: 20});
-  await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'));
+  await answered(page, 'Hm7');
   assert.match(await page.locator('#status').textContent(), /^Hm7: Invalid root note/);
   assert.equal(await page.locator('#grid figure').count(), 0);
   await chord.fill('');
   await chord.pressSequentially('G', {delay: 20});
-  const found = await diagramsChange(page, []);
+  const found = await answered(page, 'G');
   assert.ok(found.length > 0);
   assert.equal(await page.locator('#status.error').count(), 0);
   assert.deepEqual(problems, []);
@@ -178,7 +188,7 @@ test('the keyboard alone reaches the chord field and the rules', async () => {
   assert.equal(await page.evaluate(() => document.activeElement.id), 'chord');
   await page.keyboard.type('Em');
   await page.keyboard.press('Enter');
-  const all = await diagramsChange(page, []);
+  const all = await answered(page, 'Em');
   for (const id of ['instrument', 'capo', 'order', 'nobarre']) {
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), id);
