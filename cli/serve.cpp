@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -309,8 +310,9 @@ int run_serve(int argc, const char* const* argv) {
     server.run();
     return 0;
 #else
-    throw Usage_error(
-        "serve: this build has no web server (install libcpp-httplib-dev, then build again)");
+    throw std::runtime_error(
+        "serve: this build has no web server; install libcpp-httplib-dev, then configure and "
+        "build again (cmake --preset release && cmake --build --preset release)");
 #endif
 }
 
