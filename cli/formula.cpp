@@ -93,6 +93,20 @@ std::u16string altered_label(int number, int distance) {
     return text + widen(std::to_string(number));
 }
 
+// The labels of a catalogue entry's formula, parsed once per position for as long as the
+// formula there stays the same: the command describes every chord it searches. One per
+// thread, as hosts may describe chords on several.
+const std::vector<Label>& catalogue_labels(std::size_t position, const std::u16string& formula) {
+    thread_local std::vector<std::pair<std::u16string, std::vector<Label>>> parsed;
+    if (parsed.size() <= position) parsed.resize(position + 1);
+    auto& [text, labels] = parsed[position];
+    if (labels.empty() || text != formula) {
+        text = formula;
+        labels = parse_formula(formula);
+    }
+    return labels;
+}
+
 }  // namespace
 
 Chord_description describe_chord(const ChordFinder& finder, const std::u16string& chord_text) {
@@ -111,8 +125,10 @@ Chord_description describe_chord(const ChordFinder& finder, const std::u16string
     std::vector<Label> labels;
     std::size_t fewest_changes = degrees.size() + 1;
     if (root >= 0 && distances.size() == degrees.size()) {
-        for (const ChordTypeInfo& info : finder.ChordTypes()) {
-            std::vector<Label> candidate = parse_formula(info.Formula());
+        const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
+        for (std::size_t position = 0; position < types.size(); ++position) {
+            const ChordTypeInfo& info = types[position];
+            const std::vector<Label>& candidate = catalogue_labels(position, info.Formula());
             if (candidate.size() != degrees.size()) continue;
             bool same_degrees = true;
             std::size_t changes = 0;
@@ -122,7 +138,7 @@ Chord_description describe_chord(const ChordFinder& finder, const std::u16string
             }
             if (!same_degrees || changes >= fewest_changes) continue;
             entry = &info;
-            labels = std::move(candidate);
+            labels = candidate;
             fewest_changes = changes;
             if (changes == 0) break;
         }

@@ -286,7 +286,8 @@ void ChordFinder::ResetSearchResults() {
     std::vector<GuitarChord> records;
     const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
     records.reserve(chords->size());
-    for (Guitar_chord* chord : *chords) records.emplace_back(*chord, spelled_root, spelled_bass);
+    Note_namer names(spelled_root, spelled_bass);
+    for (Guitar_chord* chord : *chords) records.emplace_back(*chord, names);
     for (GuitarChord& record : records) {
         if (mine != publication) return;  // a handler published anew
         _searchResults.Add(std::move(record));

@@ -104,6 +104,27 @@ std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_vi
     return spell_degree_note(*degree, root);
 }
 
+const std::u16string& Note_namer::name(const Guitar_chord_note& note) {
+    const Chord_shape_note* degree = note.get_chord_info();
+    if (degree != nullptr && !root.empty()) {
+        for (int i = 0; i < num_degrees; ++i) {
+            if (degrees[i] == degree) return degree_names[i];
+        }
+        // A chord type has at most eight degrees; anything else is spelled each time.
+        const int i = num_degrees < max_degrees ? num_degrees++ : max_degrees - 1;
+        degrees[i] = degree;
+        degree_names[i] = spell_degree_note(*degree, root);
+        return degree_names[i];
+    }
+    const int pc = pitch_class(note.get_pitch());
+    if (!has_class_name[pc]) {
+        class_names[pc] =
+            root.empty() ? ChartRootName(pc, false) : spell_chord_note(note, root, bass);
+        has_class_name[pc] = true;
+    }
+    return class_names[pc];
+}
+
 std::u16string spell_degree_note(const Chord_shape_note& degree, std::u16string_view root) {
     // The written degree is the number in the label: "4" of a sus4 is stored as a raised 3.
     int written = 0;

@@ -15,29 +15,17 @@ namespace Velmora {
 
 GuitarChord::GuitarChord(Guitar_chord& chord, std::u16string_view root, std::u16string_view bass) {
     const auto lock = library_lock();
-    copy_fingering(chord, root, bass);
-    show_hand(assign_fingers(chord));
+    Note_namer names(root, bass);
+    copy_fingering(chord, names);
+}
+
+GuitarChord::GuitarChord(Guitar_chord& chord, Note_namer& names) {
+    copy_fingering(chord, names);
 }
 
 GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
                          std::u16string_view bass) {
     const auto lock = library_lock();
-    copy_fingering(chord, root, bass);
-    if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
-}
-
-void GuitarChord::copy_fingering(Basic_guitar_chord& chord, std::u16string_view root,
-                                 std::u16string_view bass) {
-    const std::string& text = chord.to_string(true);
-    _textNotation.assign(text.begin(), text.end());
-    _numberOfFrets = chord_generator.get_chord_max_num_frets();
-    _startFret = chord.get_start_fret();
-    _capoFret = chord.get_capo_idx();
-    _hasBarre = chord.use_barre0();
-    _barreFret = chord.get_barre0_fret();
-    // A barre mark on an open string records a string but no barre.
-    _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
-    _naturalScore = chord.get_natural_score();
     // A typed fingering has no chord: the note it marks as root is spelled as charts do.
     std::u16string chart_root;
     for (int i = 0; root.empty() && i < chord.get_num_notes(); ++i) {
@@ -45,17 +33,40 @@ void GuitarChord::copy_fingering(Basic_guitar_chord& chord, std::u16string_view 
             root = chart_root = ChartRootName(pitch_class(chord.get_note(i)->get_pitch()), false);
         }
     }
-    _notes.reserve(static_cast<std::size_t>(chord.get_num_notes()));
+    Note_namer names(root, bass);
+    copy_fingering(chord, names);
+    _naturalScore = chord.get_natural_score();
+    if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
+}
+
+void GuitarChord::copy_fingering(const Guitar_chord& chord, Note_namer& names) {
+    copy_fingering(static_cast<const Basic_guitar_chord&>(chord), names);
+    // The natural score reads the fingers the record shows.
+    const Finger_assignment hand = assign_fingers(chord);
+    _naturalScore = chord.get_natural_score(hand);
+    show_hand(hand);
+}
+
+void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& names) {
+    char text[Basic_guitar_chord::max_notation_len];
+    const int len = chord.write_notation(text, true);
+    _textNotation.assign(text, text + len);
+    _numberOfFrets = chord_generator.get_chord_max_num_frets();
+    _startFret = chord.get_start_fret();
+    _capoFret = chord.get_capo_idx();
+    _hasBarre = chord.use_barre0();
+    _barreFret = chord.get_barre0_fret();
+    // A barre mark on an open string records a string but no barre.
+    _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    _notes.resize(static_cast<std::size_t>(chord.get_num_notes()));
     for (int i = 0; i < chord.get_num_notes(); ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
-        GuitarChordNote record;
+        GuitarChordNote& record = _notes[static_cast<std::size_t>(i)];
         record.Fret(note.get_fret());
         record.GuitarString(note.get_gstring());
         record.Pitch(note.get_pitch());
         record.IsRoot(note.is_root_note());
-        record.SpelledName(root.empty() ? ChartRootName(pitch_class(note.get_pitch()), false)
-                                        : spell_chord_note(note, root, bass));
-        _notes.push_back(record);
+        record.SpelledName(names.name(note));
         if (_hasBarre) _barreEndString = std::max(_barreEndString, note.get_gstring());
     }
 }

@@ -17,6 +17,7 @@ class Basic_guitar_chord;
 class Guitar_chord;
 class Chord_shape;
 struct Finger_assignment;
+class Note_namer;
 template <class T>
 class Counted_handle;
 
@@ -93,6 +94,9 @@ class TAVRILO_API GuitarChord {
                          std::u16string_view bass = {});
     explicit GuitarChord(Basic_guitar_chord& chord, std::u16string_view root = {},
                          std::u16string_view bass = {});
+    // Library-internal: the same for many fingerings of one chord, which share the names.
+    // The caller holds the library lock.
+    GuitarChord(Guitar_chord& chord, Note_namer& names);
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).
@@ -137,8 +141,8 @@ class TAVRILO_API GuitarChord {
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
   private:
-    void copy_fingering(Basic_guitar_chord& chord, std::u16string_view root,
-                        std::u16string_view bass);
+    void copy_fingering(const Basic_guitar_chord& chord, Note_namer& names);
+    void copy_fingering(const Guitar_chord& chord, Note_namer& names);
     void show_hand(const Finger_assignment& hand);
 
     std::vector<GuitarChordNote> _notes;

@@ -146,6 +146,18 @@ void sort_by_keys(std::vector<Guitar_chord*>& chords,
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].second;
 }
 
+// Sorts the fingerings in the natural order with each natural score read once. The order
+// holds no two fingerings of a list equal, so any sort ends with the same list.
+void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
+    std::vector<std::pair<float, Guitar_chord*>> keyed;
+    keyed.reserve(chords.size());
+    for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_natural_score(), chord);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : is_more_natural(*a.second, *b.second);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].second;
+}
+
 }  // namespace
 
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
@@ -160,7 +172,7 @@ void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
             sort_by_keys(chords, Chord_order_keys::less_by_fret);
             break;
         case by_natural_score_id:
-            std::sort(chords.begin(), chords.end(), less_by_natural_score);
+            sort_by_natural_score(chords);
             break;
         default:
             throw "unknown comparator id";

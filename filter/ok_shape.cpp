@@ -8,23 +8,45 @@ namespace Velmora {
 
 const Ok_shape ok_shape_p;
 
-bool Ok_shape::is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
-                                 int num_notes) const {
+namespace {
+
+// The rules of the test on degrees, over notes read through `info_at` and `pitch_at`; with
+// `whole` false only the chord type's own test.
+template <class Info, class Pitch>
+bool degrees_pass(int root_note, const Chord_shape* chord_shape, int num_notes, Info info_at,
+                  Pitch pitch_at, bool whole) {
+    if (whole && num_notes > 0 && chord_shape->use_altered_bass()) {
+        const Chord_shape_note* info = info_at(0);
+        if (info != nullptr &&
+            !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
+                              chord_shape->get_altered_bass())) {
+            return false;
+        }
+    }
     int pitches[max_num_gstrings];
     int degrees[max_num_gstrings];
     int count = 0;
     int i = 0;
-    if (chord_shape->use_altered_bass() && num_notes > 0 && notes[0]->get_chord_info() == nullptr) {
+    if (chord_shape->use_altered_bass() && num_notes > 0 && info_at(0) == nullptr) {
         i = 1;  // the added bass is no degree of the chord type
     }
     for (; i < num_notes && count < max_num_gstrings; ++i) {
-        const Chord_shape_note* info = notes[i]->get_chord_info();
+        const Chord_shape_note* info = info_at(i);
         if (info == nullptr) return false;
-        pitches[count] = notes[i]->get_pitch();
+        pitches[count] = pitch_at(i);
         degrees[count] = info->get_degree();
         ++count;
     }
     return chord_shape->is_ok(pitches, degrees, count);
+}
+
+}  // namespace
+
+bool Ok_shape::is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
+                                 int num_notes) const {
+    return degrees_pass(
+        0, chord_shape, num_notes, [&](int i) { return notes[i]->get_chord_info(); },
+        [&](int i) { return notes[i]->get_pitch(); }, false);
 }
 
 bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
@@ -52,15 +74,16 @@ bool Ok_shape::eval(int root_note, const Chord_shape* chord_shape, const Guitar_
 
 bool Ok_shape::eval_degrees(int root_note, const Chord_shape* chord_shape,
                             const Guitar_note_handle* notes, int num_notes) const {
-    if (num_notes > 0 && chord_shape->use_altered_bass()) {
-        const Chord_shape_note* info = notes[0]->get_chord_info();
-        if (info != nullptr &&
-            !same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
-                              chord_shape->get_altered_bass())) {
-            return false;
-        }
-    }
-    return is_ok_chord_shape(chord_shape, notes, num_notes);
+    return degrees_pass(
+        root_note, chord_shape, num_notes, [&](int i) { return notes[i]->get_chord_info(); },
+        [&](int i) { return notes[i]->get_pitch(); }, true);
+}
+
+bool Ok_shape::eval_degrees(int root_note, const Chord_shape* chord_shape,
+                            const Voicing_note* const* notes, int num_notes) const {
+    return degrees_pass(
+        root_note, chord_shape, num_notes, [&](int i) { return notes[i]->info; },
+        [&](int i) { return notes[i]->pitch; }, true);
 }
 
 }  // namespace Velmora

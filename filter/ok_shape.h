@@ -4,10 +4,23 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "guitar/guitar_chord.h"
 
 namespace Velmora {
+
+// A candidate note as the choice-by-choice test reads it, made once per candidate, so that
+// the enumeration reads no note through its handle at every choice.
+struct Voicing_note {
+    std::int32_t pitch = 0;
+    // Ok_shape::degree_bit of the note.
+    unsigned degree_bit = 0;
+    // A note a minor ninth above this one clashes with it (Ok_shape::clashes_a_minor_ninth_below).
+    bool clashes_below = false;
+    // The degree it plays, null for an added bass.
+    const Chord_shape_note* info = nullptr;
+};
 
 class Ok_shape {
   public:
@@ -20,6 +33,9 @@ class Ok_shape {
     // further notes) is exactly this.
     bool eval_degrees(int root_note, const Chord_shape* chord_shape,
                       const Guitar_note_handle* notes, int num_notes) const;
+    // The same on the notes of a voicing as may_pass takes them.
+    bool eval_degrees(int root_note, const Chord_shape* chord_shape,
+                      const Voicing_note* const* notes, int num_notes) const;
     // False when no voicing made of `notes` (sorted by ascending pitch, equal pitches by
     // ascending string) and `num_more` further notes can pass eval, where the further notes
     // lie on strings below those of `notes` and none is higher than `max_more_pitch`;
@@ -27,9 +43,9 @@ class Ok_shape {
     // that no note here sounds. The notes but the one at `added` are known to have passed
     // together. It refuses nothing eval could accept: the enumeration skips every voicing
     // under a choice it refuses, so each refusal here must follow from a rule of eval.
-    bool may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
-                  int num_notes, int added, int num_more, int max_more_pitch,
-                  bool allow_unisons = false) const;
+    template <class Note>
+    bool may_pass(unsigned missing_degree_bits, const Note* const* notes, int num_notes, int added,
+                  int num_more, int max_more_pitch, bool allow_unisons = false) const;
     // A note a minor ninth below another clashes with it unless it is the root, or an added
     // bass without a degree: that is the bass the chord was asked for, not a clash among
     // its tones.
@@ -38,6 +54,14 @@ class Ok_shape {
         if (upper.get_pitch() - lower.get_pitch() != 13) return false;
         const Chord_shape_note* info = lower.get_chord_info();
         return info != nullptr && info->get_degree() != 1;
+    }
+    static bool clashes_a_minor_ninth_below(const Voicing_note& lower, const Voicing_note& upper) {
+        return lower.clashes_below && upper.pitch - lower.pitch == 13;
+    }
+    static Voicing_note get_voicing_note(const Guitar_chord_note& note) {
+        const Chord_shape_note* info = note.get_chord_info();
+        return {note.get_pitch(), degree_bit(note), info != nullptr && info->get_degree() != 1,
+                info};
     }
     // The bit a note sets in get_required_degree_bits(), 0 for a note without a degree.
     static unsigned degree_bit(const Guitar_chord_note& note) {
@@ -49,12 +73,17 @@ class Ok_shape {
     // The part of the test that the chord type judges.
     bool is_ok_chord_shape(const Chord_shape* chord_shape, const Guitar_note_handle* notes,
                            int num_notes) const;
+
+  private:
+    static int pitch_of(const Guitar_chord_note& note) { return note.get_pitch(); }
+    static int pitch_of(const Voicing_note& note) { return note.pitch; }
 };
 
 extern const Ok_shape ok_shape_p;
 
 // Inline: the enumeration asks it at every choice.
-inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_note* const* notes,
+template <class Note>
+inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Note* const* notes,
                                int num_notes, int added, int num_more, int max_more_pitch,
                                bool allow_unisons) const {
     const int n = num_notes;
@@ -73,15 +102,15 @@ inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_
     // Every further note sorts before a note of at least its pitch (it lies on a lower
     // string), so when none can be higher than the lowest note here, that note is not the
     // bass, and no further note can come between two of these notes.
-    const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= notes[0]->get_pitch();
+    const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= pitch_of(*notes[0]);
     // Spacing from the first note that cannot be the bass: between two consecutive notes
     // here, every step of the final voicing is spread, so a gap below 2 stays one, and a gap
     // above 12 needs further notes inside it, which lie no higher than max_more_pitch. A
     // unison, where allowed, stays one too: a note that joins it has its pitch.
     int needed = 0;
     for (int i = lowest_is_bass_free ? 1 : 2; i < n; ++i) {
-        const int low = notes[i - 1]->get_pitch();
-        const int high = notes[i]->get_pitch();
+        const int low = pitch_of(*notes[i - 1]);
+        const int high = pitch_of(*notes[i]);
         if (high == low && allow_unisons) continue;
         if (high - low < 2) return false;
         if (high - low <= 12) continue;
@@ -91,8 +120,8 @@ inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Guitar_chord_
         if (needed > num_more) return false;
     }
     // The top two notes are final once no further note can be higher than the lower one.
-    if (n >= 2 && (num_more == 0 || max_more_pitch <= notes[n - 2]->get_pitch()) &&
-        notes[n - 1]->get_pitch() - notes[n - 2]->get_pitch() == 12) {
+    if (n >= 2 && (num_more == 0 || max_more_pitch <= pitch_of(*notes[n - 2])) &&
+        pitch_of(*notes[n - 1]) - pitch_of(*notes[n - 2]) == 12) {
         return false;
     }
     return true;

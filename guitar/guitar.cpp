@@ -139,6 +139,44 @@ int lowest_window_end(const Guitar& guitar) {
     return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
 }
 
+// A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
+// handle a fingering that takes it shares.
+struct Walk_note : Voicing_note {
+    std::int32_t fret;
+    const Guitar_note_handle* handle;
+};
+
+using Walk_note_list = std::vector<Walk_note>;
+
+// Each string's candidates as the walk reads them, and where they stand on the neck: for
+// every fret f, the first candidate at f or above, so that the window loop finds a window's
+// candidates without reading them.
+class Candidate_index {
+  public:
+    Candidate_index(const Guitar& guitar, const Chord_shape& shape, const Guitar_note_list* notes,
+                    const int* num_notes)
+        : required_degree_bits(shape.get_required_degree_bits()) {
+        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
+            walk_notes[s].reserve(static_cast<std::size_t>(num_notes[s]));
+            for (int idx = 0; idx < num_notes[s]; ++idx) {
+                const Guitar_chord_note& note = *notes[s][idx];
+                walk_notes[s].push_back(
+                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx]});
+            }
+            int idx = 0;
+            for (int f = 0; f <= frets; ++f) {
+                while (idx < num_notes[s] && walk_notes[s][idx].fret < f) ++idx;
+                first_at[s][f] = idx;
+            }
+        }
+    }
+
+    unsigned required_degree_bits;
+    Walk_note_list walk_notes[max_num_gstrings];
+    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
+};
+
 // The walk of one window. The strings of the subset are the digits of an odometer whose
 // first string turns fastest, so its combinations come in the order of nested loops over the
 // strings from the last (outermost) to the first (innermost). Choosing the notes in that
@@ -151,8 +189,9 @@ class Window_walk {
     // beyond the lowest window, the others being found by the ordinary walk.
     Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
                 int start_fret_val, const int* gstrings_val, int num_gstrings_val,
-                const Guitar_note_list* notes_val, const int* from_val, const int* to_val,
-                Guitar_chord_list& res_val, bool open_pass_val = false)
+                const Walk_note_list* notes_val, unsigned required_degree_bits_val,
+                const int* from_val, const int* to_val, Guitar_chord_list& res_val,
+                bool open_pass_val = false)
         : guitar(guitar_val),
           root_note(root_note_val),
           shape(shape_val),
@@ -163,7 +202,7 @@ class Window_walk {
           from(from_val),
           to(to_val),
           res(res_val),
-          required_degree_bits(shape_val->get_required_degree_bits()),
+          required_degree_bits(required_degree_bits_val),
           allow_unisons(guitar_val.get_reach().allow_unisons),
           open_pass(open_pass_val) {
         // What the strings below each level can still offer: their highest pitch (each list
@@ -175,15 +214,14 @@ class Window_walk {
         for (int i = 0; i < k; ++i) {
             max_pitch_below[i] = highest;
             first_fret_below[i] = at_first;
-            const Guitar_note_list& list = notes[gstrings[i]];
-            highest = std::max(highest, list[to[gstrings[i]] - 1]->get_pitch());
+            const Walk_note* list = notes[gstrings[i]].data();
+            highest = std::max(highest, list[to[gstrings[i]] - 1].pitch);
             int lowest = from[gstrings[i]];
             while (open_pass && lowest < to[gstrings[i]] &&
-                   list[lowest]->get_fret() == guitar.get_capo_idx()) {
+                   list[lowest].fret == guitar.get_capo_idx()) {
                 ++lowest;
             }
-            at_first =
-                at_first || (lowest < to[gstrings[i]] && list[lowest]->get_fret() == start_fret);
+            at_first = at_first || (lowest < to[gstrings[i]] && list[lowest].fret == start_fret);
         }
     }
 
@@ -194,22 +232,27 @@ class Window_walk {
     // leaving the required degrees `missing` unsounded.
     void choose(int level, bool has_first_fret, unsigned missing) {
         const int s = gstrings[level];
-        const Guitar_note_list& list = notes[s];
+        const Walk_note* list = notes[s].data();
         const int m = k - 1 - level;  // notes chosen so far
+        int at = -1;                  // where this string's note stands, once one is placed
         for (int idx = from[s]; idx < to[s]; ++idx) {
-            const Guitar_chord_note* note = list[idx].get();
-            const bool at_first = has_first_fret || note->get_fret() == start_fret;
+            const Walk_note& note = list[idx];
+            const bool at_first = has_first_fret || note.fret == start_fret;
             if (!at_first && !first_fret_below[level]) continue;
-            // Into pitch order: a note of this string goes before the equal pitches above.
-            int at = m;
-            while (at > 0 && chosen[at - 1]->get_pitch() >= note->get_pitch()) {
+            // Into pitch order, a note of this string before the equal pitches above, in place
+            // of the string's previous note: as the list ascends, it moves up past the notes
+            // now below it.
+            if (at < 0) at = m;
+            while (at < m && chosen[at + 1]->pitch < note.pitch) {
+                chosen[at] = chosen[at + 1];
+                ++at;
+            }
+            while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
                 chosen[at] = chosen[at - 1];
-                chosen_handles[at] = chosen_handles[at - 1];
                 --at;
             }
-            chosen[at] = note;
-            chosen_handles[at] = &list[idx];
-            const unsigned still_missing = missing & ~Ok_shape::degree_bit(*note);
+            chosen[at] = &note;
+            const unsigned still_missing = missing & ~note.degree_bit;
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
                                     allow_unisons)) {
                 if (level > 0) {
@@ -218,22 +261,21 @@ class Window_walk {
                     try_chord();
                 }
             }
-            // Swapped back out: a handful of entries, cheaper than the copy a loop of
-            // plain moves becomes.
-            for (int i = at; i < m; ++i) {
-                std::swap(chosen[i], chosen[i + 1]);
-                std::swap(chosen_handles[i], chosen_handles[i + 1]);
-            }
         }
+        // Taken back out, the notes above as they were: swaps of a handful of entries, cheaper
+        // than the copy a loop of plain moves becomes.
+        for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
     }
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
         if (open_pass && !rings_open_outside_span()) return;
-        Guitar_note_handle chord_notes[max_num_gstrings];
-        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen_handles[i];
         // may_pass has judged every rule of the voicing test but those on the degrees.
-        if (!ok_shape_p.eval_degrees(root_note, shape, chord_notes, k)) return;
+        const Voicing_note* voicing[max_num_gstrings];
+        std::copy(chosen, chosen + k, voicing);
+        if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
+        Guitar_note_handle chord_notes[max_num_gstrings];
+        for (int i = 0; i < k; ++i) chord_notes[i] = *chosen[i]->handle;
         const int capo = guitar.get_capo_idx();
         Chord_evaluator evaluator(chord_notes, k, capo, guitar.get_reach());
         if (!evaluator.is_chord_playable()) return;
@@ -247,8 +289,8 @@ class Window_walk {
         bool has_open = false;
         int highest = 0;
         for (int i = 0; i < k; ++i) {
-            has_open = has_open || chosen[i]->get_fret() == guitar.get_capo_idx();
-            highest = std::max(highest, chosen[i]->get_fret());
+            has_open = has_open || chosen[i]->fret == guitar.get_capo_idx();
+            highest = std::max(highest, chosen[i]->fret);
         }
         return has_open && highest >= lowest_window_end(guitar);
     }
@@ -259,7 +301,7 @@ class Window_walk {
     int start_fret;
     const int* gstrings;
     int k;
-    const Guitar_note_list* notes;
+    const Walk_note_list* notes;
     const int* from;
     const int* to;
     Guitar_chord_list& res;
@@ -270,30 +312,7 @@ class Window_walk {
     bool first_fret_below[max_num_gstrings];
     // The notes chosen so far in pitch order, equal pitches in string order, as the
     // enumeration hands a voicing on.
-    const Guitar_chord_note* chosen[max_num_gstrings];
-    const Guitar_note_handle* chosen_handles[max_num_gstrings];
-};
-
-// Where each string's candidates stand on the neck: for every fret f, the first candidate
-// at f or above, so that the window loop finds a window's candidates without reading them.
-class Candidate_index {
-  public:
-    Candidate_index(const Guitar& guitar, const Guitar_note_list* notes_val,
-                    const int* num_notes_val)
-        : notes(notes_val), num_notes(num_notes_val) {
-        const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
-        for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
-            int idx = 0;
-            for (int f = 0; f <= frets; ++f) {
-                while (idx < num_notes[s] && notes[s][idx]->get_fret() < f) ++idx;
-                first_at[s][f] = idx;
-            }
-        }
-    }
-
-    const Guitar_note_list* notes;
-    const int* num_notes;
-    int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
+    const Walk_note* chosen[max_num_gstrings];
 };
 
 // The fingerings of one string subset whose open strings ring under stopped notes beyond
@@ -311,7 +330,7 @@ void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_sha
             std::min<std::int64_t>(
                 static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(), num_frets)));
         if (end <= lowest_end) continue;  // all of it lies in the lowest window
-        Guitar_note_list window[max_num_gstrings];
+        Walk_note_list window[max_num_gstrings];
         int from[max_num_gstrings] = {};
         int to[max_num_gstrings] = {};
         bool given_up = false;
@@ -319,7 +338,7 @@ void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_sha
         for (int i = 0; i < num_gstrings_val && !given_up; ++i) {
             const int s = gstrings[i];
             const int* first_at = index.first_at[s];
-            const Guitar_note_list& list = index.notes[s];
+            const Walk_note_list& list = index.walk_notes[s];
             for (int idx = first_at[capo_idx]; idx < first_at[capo_idx + 1]; ++idx) {
                 window[s].push_back(list[static_cast<std::size_t>(idx)]);
             }
@@ -331,8 +350,8 @@ void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_sha
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, window, from,
-                        to, res, true)
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, window,
+                        index.required_degree_bits, from, to, res, true)
                 .walk();
         }
     }
@@ -368,8 +387,8 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, index.notes,
-                        from, to, res)
+            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val,
+                        index.walk_notes, index.required_degree_bits, from, to, res)
                 .walk();
         }
         ++first;
@@ -386,7 +405,7 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
                         const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
                         const int* num_notes, Guitar_chord_list& res) const {
     walk_windows(*this, root_note, chord_shape.get(), gstrings, num_gstrings_val,
-                 Candidate_index(*this, notes, num_notes), res);
+                 Candidate_index(*this, *chord_shape, notes, num_notes), res);
 }
 
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
@@ -402,8 +421,9 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         to[s] = from[s];
         while (to[s] < num_notes[s] && notes[s][to[s]]->get_fret() < end_fret) ++to[s];
     }
-    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val, notes,
-                from, to, res)
+    const Candidate_index index(*this, *chord_shape, notes, num_notes);
+    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
+                index.walk_notes, index.required_degree_bits, from, to, res)
         .walk();
 }
 
@@ -501,7 +521,7 @@ void get_all_chords(const Guitar& guitar, int root_note,
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
-    const Candidate_index index(guitar, notes, num_notes);
+    const Candidate_index index(guitar, *chord_shape, notes, num_notes);
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
     };

@@ -1,10 +1,12 @@
 #include "guitar/guitar_chord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "guitar/chord_evaluator.h"
 #include "guitar/chord_generator.h"
+#include "guitar/finger_assignment.h"
 #include "guitar/natural_order.h"
 #include "theory/pitch.h"
 
@@ -80,8 +82,14 @@ void append_fret(std::string& str, int fret) {
 }
 
 const std::string& Basic_guitar_chord::to_string(bool extended_format) {
-    text.clear();
-    text += '[';
+    char buf[max_notation_len];
+    text.assign(buf, static_cast<std::size_t>(write_notation(buf, extended_format)));
+    return text;
+}
+
+int Basic_guitar_chord::write_notation(char* out, bool extended_format) const {
+    int len = 0;
+    out[len++] = '[';
     int frets[max_num_gstrings];
     std::fill(std::begin(frets), std::end(frets), -1);
     int root_gstr = -1;
@@ -94,15 +102,23 @@ const std::string& Basic_guitar_chord::to_string(bool extended_format) {
     }
     const int count = std::clamp<int>(num_gstrings, 0, max_num_gstrings);
     for (int s = 0; s < count; ++s) {
-        if (s != 0) text += ' ';
-        append_fret(text, frets[s]);
+        if (s != 0) out[len++] = ' ';
+        const int fret = frets[s];
+        if (fret == -1) {
+            out[len++] = 'X';
+        } else if (fret >= 0 && fret < 10) {
+            out[len++] = digit_to_char(fret);  // nearly every fret
+        } else {
+            len =
+                static_cast<int>(std::to_chars(out + len, out + max_notation_len, fret).ptr - out);
+        }
         if (extended_format) {
-            if (s == root_gstr) text += 'R';
-            if (s == barre0_gstr && barre0_fret != 0) text += 'B';
+            if (s == root_gstr) out[len++] = 'R';
+            if (s == barre0_gstr && barre0_fret != 0) out[len++] = 'B';
         }
     }
-    text += ']';
-    return text;
+    out[len++] = ']';
+    return len;
 }
 
 Basic_guitar_chord* Basic_guitar_chord::construct_chord(std::string_view string_val,
@@ -208,7 +224,18 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
     : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
                          -1, -1) {
     chord_evaluator.get_chord_info(*this);
-    natural_score = calc_natural_score(*this);
+}
+
+float Guitar_chord::get_natural_score() const {
+    return has_natural_score ? natural_score : get_natural_score(assign_fingers(*this));
+}
+
+float Guitar_chord::get_natural_score(const Finger_assignment& hand) const {
+    if (!has_natural_score) {
+        natural_score = calc_natural_score(*this, hand);
+        has_natural_score = true;
+    }
+    return natural_score;
 }
 
 bool Guitar_chord::is_complete() {

@@ -13,6 +13,7 @@
 namespace Velmora {
 
 class Chord_evaluator;
+struct Finger_assignment;
 
 class Guitar_chord_note : public Chord_note {
   public:
@@ -133,6 +134,10 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
     // The one-line notation, e.g. "[X 3R 2 0 1 0]" (extended) or "[X 3 2 0 1 0]"; the
     // reference stays valid until the next call or the record's end.
     const std::string& to_string(bool extended_format);
+    // The same notation written into `out`, which holds max_notation_len characters, for a
+    // caller that keeps its own copy; returns the length.
+    static constexpr int max_notation_len = 2 + max_num_gstrings * 16;
+    int write_notation(char* out, bool extended_format) const;
 
     // Reads a typed fingering against the generator's guitar. Returns a fingering owned by
     // the caller, or null with `err` set to the reason; `err` is untouched on success.
@@ -193,8 +198,10 @@ class Guitar_chord : public Basic_guitar_chord {
     int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
     float get_pl_score() const { return pl_score; }
     Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
-    // Worked out once, when the fingering is made.
-    float get_natural_score() const override { return natural_score; }
+    // Worked out once, when first asked: only the natural order and the records read it.
+    float get_natural_score() const override;
+    // The same, given the fingers assign_fingers gives the fingering.
+    float get_natural_score(const Finger_assignment& hand) const;
 
     // Whether every degree of the chord type sounds (an altered bass not counting); the
     // answer is worked out once and kept.
@@ -212,7 +219,8 @@ class Guitar_chord : public Basic_guitar_chord {
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t complete_state = -1;
     float pl_score = 0.0f;
-    float natural_score = 0.0f;
+    mutable float natural_score = 0.0f;
+    mutable bool has_natural_score = false;
 };
 
 struct Less_by_mus_score {

@@ -12,8 +12,8 @@ namespace {
 using W = Natural_weights;
 
 // Where each finger in use presses, index first: its fret and the lowest string it stops.
-int finger_positions(const Basic_guitar_chord& chord, Hand_note* out) {
-    const Finger_assignment hand = assign_fingers(chord);
+int finger_positions(const Basic_guitar_chord& chord, const Finger_assignment& hand,
+                     Hand_note* out) {
     int count = 0;
     for (int finger = 1; finger <= 4; ++finger) {
         Hand_note* position = nullptr;
@@ -101,6 +101,10 @@ int calc_bass_score(const Basic_guitar_chord& chord, const Guitar_chord_note& ba
 }  // namespace
 
 float calc_natural_score(const Basic_guitar_chord& chord) {
+    return calc_natural_score(chord, assign_fingers(chord));
+}
+
+float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand) {
     const int num_notes = chord.get_num_notes();
     if (num_notes == 0) return 0.0f;
     const int capo = chord.get_capo_idx();
@@ -154,7 +158,7 @@ float calc_natural_score(const Basic_guitar_chord& chord) {
     if (!first_position) score += W::open_string_up_the_neck * num_open;
 
     Hand_note fingers[4];
-    const int num_fingers = finger_positions(chord, fingers);
+    const int num_fingers = finger_positions(chord, hand, fingers);
     score += W::finger * num_fingers;
     int spread = 0;
     for (int i = 1; i < num_fingers; ++i) {

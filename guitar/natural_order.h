@@ -8,6 +8,7 @@
 // chord-chart fixtures of the standard guitar.
 #pragma once
 
+#include "guitar/finger_assignment.h"
 #include "guitar/guitar_chord.h"
 
 namespace Velmora {
@@ -68,6 +69,8 @@ struct Natural_weights {
 // The natural score of a fingering (see Natural_weights). A fingering that marks no root
 // (a typed one without R) is not charged for its bass.
 float calc_natural_score(const Basic_guitar_chord& chord);
+// The same, given the fingers assign_fingers(chord) gives it, for a caller that has them.
+float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand);
 
 // The natural order: by natural score, ties by ease of play (playability, then musical
 // score, then lowest fret), then by the fret of each string from the lowest, then by the

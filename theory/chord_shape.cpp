@@ -239,15 +239,10 @@ float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int 
 
 float Chord_shape::calc_mus_score_num_diff_notes(const Chord_note* const* notes,
                                                  int num_notes) const {
-    bool seen[12] = {};
+    unsigned seen = 0;  // one bit per pitch class
+    for (int i = 0; i < num_notes; ++i) seen |= 1u << pitch_class(notes[i]->get_pitch());
     int count = 0;
-    for (int i = 0; i < num_notes; ++i) {
-        bool& s = seen[pitch_class(notes[i]->get_pitch())];
-        if (!s) {
-            s = true;
-            ++count;
-        }
-    }
+    for (; seen != 0; seen &= seen - 1) ++count;
     return 100.0f * static_cast<float>(count);
 }
 
@@ -414,20 +409,16 @@ float Tetra_chord_shape::calc_mus_score_doubles(const Chord_note* const* notes_v
 }
 
 bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_notes_val) const {
-    int counts[num_slots] = {};
-    for (int i = 0; i < num_notes_val; ++i) {
-        const int slot = slot_of(degrees[i]);
-        if (slot >= 0) ++counts[slot];
-    }
-    for (int slot = 0; slot < num_slots; ++slot) {
-        if (used[slot] != 0 && !optional[slot] && counts[slot] == 0) return false;
-    }
+    unsigned sounding = 0;  // one bit per slot
     int root = -1;
     int ninth = -1;
     for (int i = 0; i < num_notes_val; ++i) {
+        const int slot = slot_of(degrees[i]);
+        if (slot >= 0) sounding |= 1u << slot;
         if (degrees[i] == 1 && root < 0) root = i;
         if (degrees[i] == 9 && ninth < 0) ninth = i;
     }
+    if ((Tetra_chord_shape::get_required_degree_bits() & ~sounding) != 0) return false;
     // A ninth (or a written 2) crowded against the lowest root sounds as a cluster.
     if (root >= 0 && ninth >= 0 && std::abs(pitches[ninth] - pitches[root]) <= 2) return false;
     return true;

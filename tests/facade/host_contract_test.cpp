@@ -119,6 +119,9 @@ TEST(HostContract, Utf8Conversions) {
         EXPECT_EQ(from_utf8(c.narrow), c.wide);
     }
     EXPECT_EQ(to_utf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");  // a lone surrogate
+    // Every unit at its longest form, a lone low surrogate among them, then a pair at the end.
+    EXPECT_EQ(to_utf8(u"\u266D\u266F" + std::u16string(1, u'\xDC00') + u"\U0001D11E"),
+              "\xE2\x99\xAD\xE2\x99\xAF\xEF\xBF\xBD\xF0\x9D\x84\x9E");
     EXPECT_EQ(from_utf8("a\xFF"
                         "b"),
               u"a\uFFFD"

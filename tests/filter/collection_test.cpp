@@ -11,6 +11,7 @@
 #include "filter/guitar_chord_coln.h"
 #include "guitar/chord_generator.h"
 #include "guitar/guitar_chord.h"
+#include "guitar/natural_order.h"
 
 namespace {
 
@@ -344,6 +345,21 @@ TEST_F(Guitar_chord_coln_test, each_order_sorts_by_its_keys) {
         EXPECT_TRUE(coln.is_valid());
         expect_ordered(other, *chords);
         EXPECT_EQ(sorted(*chords), all);
+    }
+}
+
+TEST_F(Guitar_chord_coln_test, natural_order_is_the_order_of_its_comparator) {
+    // The collection sorts on natural scores read once each; as the order holds no two
+    // fingerings equal, the list must be the one the comparator itself sorts.
+    for (const Shape& shape : {major, seventh, major_over_g}) {
+        Guitar_chord_coln coln(c3, shape);
+        coln.clear();
+        std::vector<Guitar_chord*> expected(coln.get_all_chords()->begin(),
+                                            coln.get_all_chords()->end());
+        std::sort(expected.begin(), expected.end(), less_by_natural_score);
+        chord_comparator_id = by_natural_score_id;
+        coln.clear();
+        EXPECT_EQ(*coln.get_chords(), expected);
     }
 }
 
