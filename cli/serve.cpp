@@ -1,5 +1,6 @@
 #include "serve.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -297,6 +298,11 @@ int run_serve(int argc, const char* const* argv) {
         return 0;
     }
 #ifdef TAVRILO_WITH_WEB
+#ifdef M_ARENA_MAX
+    // Every API call runs under the library's one lock, so an allocator arena per connection
+    // thread buys no speed, and would hold tens of megabytes for a hundred threads.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     Command_service service;
     web::Settings settings;
     settings.host = options.host;

@@ -187,8 +187,8 @@ Server::Server(Service& service, Settings settings)
     // body would wait for the client's delayed acknowledgement, some 40 ms a request.
     http.set_tcp_nodelay(true);
     // httplib listens with a backlog of 5, so a connection closed after a few requests and
-    // opened again may wait a second for its SYN to be retried: keep a busy one open.
-    http.set_keep_alive_max_count(10000);
+    // opened again may wait a second for its SYN to be retried: keep a busy one open longer.
+    http.set_keep_alive_max_count(1000);
     // Nothing the server answers reads a body.
     http.set_payload_max_length(64 * 1024);
     http.set_pre_routing_handler(

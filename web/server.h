@@ -46,8 +46,10 @@ struct Settings {
     std::string host = "127.0.0.1";
     int port = 8080;  // 0: any free port
     Limits limits;
-    // Each open connection holds a thread while it is kept alive.
-    int threads = 64;
+    // httplib gives each open connection a thread for as long as it is kept alive, and a
+    // connection beyond them waits for one to close: room for a classroom's browsers (a few
+    // connections each) and a load test's 64.
+    int threads = 128;
 };
 
 class Server {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The server under load on loopback, bounded in count and time: at least REQUESTS searches
 # over 64 connections (wrk) while COUNT malformed requests arrive, with no error and no
-# status above 399 for the searches; then COUNT malformed requests more, and the server's
-# memory must stay flat. Usage: run_load.sh BIN_DIR [REQUESTS] [COUNT]. Exits 77 without wrk.
+# status above 399 for the searches; then COUNT malformed requests more and a few seconds
+# of searches, over which the server's memory must stay flat. Usage: run_load.sh BIN_DIR [REQUESTS] [COUNT]. Exits 77 without wrk.
 set -euo pipefail
 bin="$1"
 requests="${2:-20000}"
@@ -28,39 +28,60 @@ load() {  # seconds; prints wrk's summary line
         | grep '^load:'
 }
 
-# Warm up (the fingering cache, the threads), then size the main run to the rate seen.
-warm="$(load 2)"
-"$bin/malformed_client" "$port" 200 7 >/dev/null
+# Warm up as the main run goes (the fingering cache, every thread and its allocator arena),
+# then size the main run to the rate seen.
+"$bin/malformed_client" "$port" 500 7 >/dev/null &
+warm_malformed=$!
+warm="$(load 3)"
+wait "$warm_malformed" || { echo "FAIL: malformed requests answered wrongly in the warm-up"; exit 1; }
 rss_warm="$(rss)"
 rate="$(field rps "$warm")"
-seconds=$(( requests * 2 / (${rate%.*} + 1) + 1 ))  # twice what the warm rate needs
-[ "$seconds" -gt 60 ] && seconds=60
 echo "warm-up: $warm"
+
+# seconds for `left` more searches at the warm rate, with room to spare, at most a minute
+seconds_for() { local s=$(( $1 * 3 / (2 * ${rate%.*} + 1) + 2 )); echo $(( s > 60 ? 60 : s )); }
 
 "$bin/malformed_client" "$port" "$count" 1 >"$out.malformed" &
 malformed=$!
-main="$(load "$seconds")"
+main="$(load "$(seconds_for "$requests")")"
+echo "under load: $main"
+done_requests="$(field requests "$main")"
 status=0
 wait "$malformed" || status=$?
-echo "under load: $main"
 cat "$out.malformed"; rm -f "$out.malformed"
 [ "$status" -eq 0 ] || { echo "FAIL: malformed requests answered wrongly"; exit 1; }
+check_errors() {
+    for kind in connect read write status timeout; do
+        errors="$(field "errors_$kind" "$1")"
+        [ "$errors" -eq 0 ] || { echo "FAIL: $errors $kind errors under load"; exit 1; }
+    done
+}
+check_errors "$main"
+# A slow machine finishes the count in further rounds, two at most.
+for _ in 1 2; do
+    [ "$done_requests" -lt "$requests" ] || break
+    more="$(load "$(seconds_for $(( requests - done_requests )))")"
+    echo "more load: $more"
+    check_errors "$more"
+    done_requests=$(( done_requests + $(field requests "$more") ))
+done
+echo "searches: $done_requests"
 rss_load="$(rss)"
 
 "$bin/malformed_client" "$port" "$count" 2 | tail -1 || { echo "FAIL: second malformed round"; exit 1; }
 rss_after="$(rss)"
-echo "memory (VmRSS, KiB): after warm-up $rss_warm, after the load $rss_load, after $count more malformed $rss_after"
+again="$(load 5)"
+check_errors "$again"
+rss_again="$(rss)"
+echo "memory (VmRSS, KiB): after warm-up $rss_warm, after the load $rss_load, after $count" \
+    "more malformed $rss_after, after 5 s more load $rss_again"
 
-done_requests="$(field requests "$main")"
-for kind in connect read write status timeout; do
-    errors="$(field "errors_$kind" "$main")"
-    [ "$errors" -eq 0 ] || { echo "FAIL: $errors $kind errors under load"; exit 1; }
-done
 [ "$done_requests" -ge "$requests" ] || { echo "FAIL: only $done_requests searches"; exit 1; }
-# Under load the threads' allocator arenas fill, so allow some growth over the warm state;
-# once loaded, a round of malformed requests must leave the memory where it was.
-[ "$rss_load" -le $(( rss_warm + rss_warm / 4 + 8192 )) ] || { echo "FAIL: memory grew under load"; exit 1; }
+# The long run may add a little over the warm state (the allocator's slack); after it
+# neither malformed requests nor more searches may add to the memory.
+[ "$rss_load" -le $(( rss_warm + 8192 )) ] || { echo "FAIL: memory grew under load"; exit 1; }
 [ "$rss_after" -le $(( rss_load + 1024 )) ] || { echo "FAIL: memory grew after malformed requests"; exit 1; }
+[ "$rss_again" -le $(( rss_load + 4096 )) ] || { echo "FAIL: memory grew with more searches"; exit 1; }
 kill -TERM "$server"
 wait "$server" || { echo "FAIL: the server did not stop cleanly"; exit 1; }
 trap - EXIT
