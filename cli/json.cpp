@@ -1,5 +1,8 @@
 #include "json.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "pitch_names.h"
 #include "text.h"
 
@@ -92,6 +95,15 @@ Json_writer& Json_writer::value(std::u16string_view text) {
 Json_writer& Json_writer::value(int number) {
     separate();
     out += widen(std::to_string(number));
+    return *this;
+}
+
+Json_writer& Json_writer::number(double value) {
+    if (!std::isfinite(value)) return null();
+    separate();
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    out += widen(buffer);
     return *this;
 }
 

@@ -26,6 +26,8 @@ class Json_writer {
     Json_writer& value(const char16_t* text) { return value(std::u16string_view(text)); }
     Json_writer& value(int number);
     Json_writer& value(bool flag);
+    // A number with two decimals; null when it is not finite.
+    Json_writer& number(double value);
     Json_writer& null();
 
     // The value written, in UTF-8, without a line end.

@@ -17,7 +17,9 @@
 #include "json.h"
 #include "naming.h"
 #include "options.h"
+#include "picture_options.h"
 #include "refusals.h"
+#include "song_command.h"
 #include "serve.h"
 #include "svg.h"
 #include "text.h"
@@ -227,7 +229,6 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     return result;
 }
 
-render::Diagram_options diagram_options(const Options& options);
 std::vector<render::Chart> charts_of(const Chord_result& result);
 
 // `pictures`: each fingering with its diagram as an SVG document.
@@ -268,23 +269,6 @@ std::vector<render::Chart> charts_of(const Chord_result& result) {
                           result.description.formula, result.intervals});
     }
     return charts;
-}
-
-render::Diagram_options diagram_options(const Options& options) {
-    render::Diagram_options diagram;
-    diagram.labels = options.labels;
-    diagram.left_handed = options.left_handed;
-    diagram.fingers = options.fingers;
-    return diagram;
-}
-
-render::Text_options text_options(const Options& options, int width) {
-    render::Text_options text;
-    static_cast<render::Diagram_options&>(text) = diagram_options(options);
-    text.ascii = options.ascii;
-    text.to_ascii = to_ascii;
-    text.width = width;
-    return text;
 }
 
 // The header line, the rules line and the diagrams.
@@ -556,6 +540,9 @@ int run_instruments(const Options& options) {
 int run(int argc, const char* const* argv) {
     Options options;
     try {
+        if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
+            return run_song(argc - 1, argv + 1, terminal_width());
+        }
         if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
         options = parse_options(argc, argv);
         switch (options.mode) {

@@ -1,0 +1,464 @@
+#include "song_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "TavriloShared.h"
+#include "files.h"
+#include "json.h"
+#include "options.h"
+#include "picture_options.h"
+#include "song_plan.h"
+#include "svg.h"
+#include "text.h"
+#include "text_diagram.h"
+
+namespace Velmora::cli {
+
+namespace {
+
+using namespace songbook;
+
+// Songs are a few kilobytes; a larger input is not one.
+constexpr std::size_t largest_song = 8 * 1024 * 1024;
+
+enum class Output_format { diagrams, json, chordpro };
+
+struct Song_options {
+    std::string input;  // a file name, or "-" for standard input
+    Output_format format = Output_format::diagrams;
+    Chordpro_form form = Chordpro_form::current;
+    std::optional<std::string> output;  // -o
+    Plan_options plan;
+    ChordFinder::RuleList rules;
+    bool has_rules = false;
+    // The options the chord command reads too: instrument, rules, diagrams, --svg.
+    Options shared;
+};
+
+// A failure to read the song or write the output; the message is one line.
+struct Song_io_error {
+    std::string message;
+};
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+int whole_number(const std::string& option, const std::string& value, int low, int high) {
+    int number = 0;
+    std::size_t used = 0;
+    try {
+        number = std::stoi(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != value.size() || number < low || number > high) {
+        throw Usage_error("invalid value " + quoted(value) + " for " + option + " (a number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ")");
+    }
+    return number;
+}
+
+// The instrument, rule and drawing options, read as the chord command reads them.
+void read_shared_options(std::vector<std::string> shared, Song_options& options) {
+    shared.insert(shared.begin(), "tavrilo");
+    shared.push_back("--");
+    shared.push_back("C");  // the chord command needs a chord; it stands for the song's
+    std::vector<const char*> argv;
+    for (const std::string& arg : shared) argv.push_back(arg.c_str());
+    options.shared = parse_options(static_cast<int>(argv.size()), argv.data());
+    const Options& read = options.shared;
+    if (read.mode != Mode::chords) throw Usage_error("song takes no other mode");
+    Instrument& instrument = options.plan.instrument;
+    // A named instrument gives what --tuning, --frets and --span do not.
+    if (read.instrument) {
+        instrument.tuning = read.instrument->Tuning();
+        instrument.frets = read.instrument->NumberOfFrets();
+        instrument.span = read.instrument->ChordMaxNumFrets();
+        if (read.instrument->DefaultRules()) {
+            options.rules = *read.instrument->DefaultRules();
+            options.has_rules = true;
+        }
+    }
+    instrument.second_barre = read.second_barre;
+    instrument.min_strings = read.min_strings.value_or(instrument.min_strings);
+    // A re-entrant instrument's usual shapes sound one pitch on two strings.
+    instrument.unisons = read.unisons || (read.instrument && read.instrument->Unisons());
+    instrument.open_strings_outside_span = read.open_outside_span;
+    if (read.tuning) instrument.tuning = *read.tuning;
+    if (read.frets) instrument.frets = *read.frets;
+    if (read.span) instrument.span = *read.span;
+    if (read.rule_mode != Rule_mode::defaults) {
+        options.rules = read.rules;
+        options.has_rules = true;
+    }
+}
+
+Song_options parse_song_options(int argc, const char* const* argv) {
+    Song_options options;
+    std::vector<std::string> shared;
+    std::vector<std::string> operands;
+    bool format_given = false;
+    const auto set_format = [&](Output_format format, const std::string& name) {
+        if (format_given && options.format != format) {
+            throw Usage_error("--json and --chordpro cannot be combined (" + name + ")");
+        }
+        format_given = true;
+        options.format = format;
+    };
+    bool operands_only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operands_only = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const auto value = [&]() -> std::string {
+            if (equals != std::string::npos) return arg.substr(equals + 1);
+            if (i + 1 >= argc) throw Usage_error("option " + name + " needs a value");
+            return argv[++i];
+        };
+        static const char* const flags[] = {
+            "--per-chord",      "--per-occurrence",    "--json",  "--chordpro",
+            "--define-fingers", "--no-define-fingers", "--ascii", "--no-rules"};
+        for (const char* flag : flags) {
+            if (name == flag && equals != std::string::npos) {
+                throw Usage_error("option " + name + " takes no value");
+            }
+        }
+        if (name == "--capo") {
+            const std::string capo = value();
+            options.plan.auto_capo = capo == "auto";
+            if (!options.plan.auto_capo) options.plan.capo = whole_number(name, capo, 0, 35);
+        } else if (name == "--transpose") {
+            options.plan.transpose = whole_number(name, value(), -24, 24);
+        } else if (name == "--per-chord") {
+            options.plan.scope = Fingering_scope::per_chord;
+        } else if (name == "--per-occurrence") {
+            options.plan.scope = Fingering_scope::per_occurrence;
+        } else if (name == "--json") {
+            set_format(Output_format::json, name);
+        } else if (name == "--chordpro") {
+            set_format(Output_format::chordpro, name);
+        } else if (name == "--define-fingers") {
+            options.form = Chordpro_form::current;
+        } else if (name == "--no-define-fingers") {
+            options.form = Chordpro_form::classic;
+        } else if (name == "-o" || name == "--output") {
+            options.output = value();
+            if (*options.output == "-") options.output.reset();  // standard output
+        } else if (name == "--tuning" || name == "--frets" || name == "--span" ||
+                   name == "--rule" || name == "--instrument" || name == "--labels" ||
+                   name == "--svg" || name == "--min-strings") {
+            // Read as the chord command reads them.
+            shared.push_back(name + "=" + value());
+        } else if (name == "--no-rules" || name == "--ascii" || name == "--left-handed" ||
+                   name == "--no-fingers" || name == "--second-barre" || name == "--unisons" ||
+                   name == "--open-outside-span" || name == "--reach") {
+            shared.push_back(arg);
+        } else {
+            throw Usage_error("song does not take " + quoted(name) +
+                              " (see 'tavrilo song --help')");
+        }
+    }
+    if (operands.size() != 1) {
+        throw Usage_error(operands.empty()
+                              ? "song needs a file (or - for standard input)"
+                              : "song reads one file, got " + std::to_string(operands.size()));
+    }
+    options.input = operands.front();
+    read_shared_options(shared, options);
+    if (options.output && options.output->empty()) throw Usage_error("-o needs a file name");
+    if (options.shared.svg == "-" &&
+        (options.format != Output_format::diagrams || options.output)) {
+        throw Usage_error("--svg - and the song's other output cannot share standard output");
+    }
+    return options;
+}
+
+std::string read_input(const std::string& input) {
+    const bool from_stdin = input == "-";
+    std::FILE* file = from_stdin ? stdin : std::fopen(input.c_str(), "rb");
+    if (!file) throw Song_io_error{"cannot read " + input + ": " + std::strerror(errno)};
+    std::string text;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > largest_song) {
+            if (!from_stdin) std::fclose(file);
+            throw Song_io_error{input + " is too large for a song (over 8 MiB)"};
+        }
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (!from_stdin) std::fclose(file);
+    if (failed) throw Song_io_error{"cannot read " + input + ": " + std::strerror(error)};
+    return text;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::u16string shown(const std::string& utf8, bool ascii) {
+    const std::u16string text = from_utf8(utf8);
+    return ascii ? to_ascii(text) : text;
+}
+
+std::string scope_name(Fingering_scope scope) {
+    return scope == Fingering_scope::per_chord ? "per chord" : "per occurrence";
+}
+
+std::string decimal(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+std::string capo_line(const Song_plan& plan, const Song_options& options) {
+    if (!plan.why.empty()) return plan.why;
+    std::string line = plan.capo == 0 ? "no capo" : "capo " + std::to_string(plan.capo);
+    if (options.plan.transpose != 0) {
+        line += ", transposed " + std::string(options.plan.transpose > 0 ? "+" : "") +
+                std::to_string(options.plan.transpose);
+    }
+    return line;
+}
+
+std::string cost_line(const Song_plan& plan, const Song_options& options, std::size_t played) {
+    return "cost " + decimal(plan.total) + " = difficulty " + decimal(plan.difficulty) +
+           " + movement " + decimal(plan.movement) + ", " + std::to_string(played) +
+           (played == 1 ? " chord" : " chords") + ", " + scope_name(options.plan.scope) +
+           (plan.exact ? "" : " (best found; too many chords for the exact minimum)");
+}
+
+// The planned chords as the pictures draw them, each headed by its name as played.
+std::vector<render::Chart> charts_of(const Song_plan& plan) {
+    std::vector<render::Chart> charts;
+    for (const Planned_chord& chord : plan.chords) {
+        charts.push_back({chord.fingering, from_utf8(display_name(chord.name)), u"", u"", {}});
+    }
+    return charts;
+}
+
+std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_options& options,
+                          std::size_t played, int width) {
+    std::u16string text;
+    if (const std::optional<std::string> title = song.directive("title")) {
+        text += shown(*title, options.shared.ascii) + u"\n";
+    }
+    text += shown(capo_line(plan, options), options.shared.ascii) + u"\n";
+    text += shown(cost_line(plan, options, played), options.shared.ascii) + u"\n";
+    if (!plan.chords.empty()) {
+        render::Text_options drawing = text_options(options.shared, width);
+        drawing.headed = true;
+        text += u"\n" + render::text_diagrams(charts_of(plan), drawing);
+    }
+    return to_utf8(text);
+}
+
+std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options) {
+    Json_writer json(options.shared.ascii);
+    json.begin_object().key(u"title");
+    if (const std::optional<std::string> title = song.directive("title"))
+        json.value(from_utf8(*title));
+    else
+        json.null();
+    json.key(u"key").value(
+        from_utf8(note_name(plan.key.tonic, plan.key) + (plan.key.minor ? "m" : "")));
+    json.key(u"capo").value(plan.capo);
+    json.key(u"why").value(from_utf8(capo_line(plan, options)));
+    json.key(u"transpose").value(options.plan.transpose);
+    json.key(u"scope").value(from_utf8(
+        options.plan.scope == Fingering_scope::per_chord ? "per-chord" : "per-occurrence"));
+    json.key(u"cost").number(plan.total);
+    json.key(u"difficulty").number(plan.difficulty);
+    json.key(u"movement").number(plan.movement);
+    json.key(u"exact").value(plan.exact);
+    json.key(u"chords").begin_array();
+    for (const Planned_chord& chord : plan.chords) {
+        json.begin_object();
+        json.key(u"name").value(from_utf8(chord.name));
+        json.key(u"sounding").value(from_utf8(chord.sounding));
+        json.key(u"occurrences").value(chord.occurrences);
+        json.key(u"difficulty").number(chord.difficulty);
+        json.key(u"defined").value(chord.defined);
+        write_fingering_members(json, chord.fingering);
+        json.end_object();
+    }
+    json.end_array();
+    // Each chord of the song in order: where it stands and which entry of "chords" plays it.
+    json.key(u"sequence").begin_array();
+    for (std::size_t m = 0; m < song.chords.size(); ++m) {
+        json.begin_object();
+        json.key(u"line").value(song.chords[m].where.line);
+        json.key(u"column").value(song.chords[m].where.column);
+        json.key(u"written").value(from_utf8(song.chords[m].written));
+        json.key(u"chord");
+        if (plan.played[m] >= 0)
+            json.value(plan.played[m]);
+        else
+            json.null();
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"problems").begin_array();
+    for (const Song_problem& problem : plan.problems) {
+        json.begin_object();
+        json.key(u"line").value(problem.where.line);
+        json.key(u"column").value(problem.where.column);
+        json.key(u"reason").value(from_utf8(problem.reason));
+        json.end_object();
+    }
+    json.end_array().end_object();
+    return json.str() + "\n";
+}
+
+// The sheet: the song's title, the capo and the cost, and a diagram for each chord.
+std::string svg_text(const Song& song, const Song_plan& plan, const Song_options& options,
+                     std::size_t played) {
+    const std::u16string heading = from_utf8(song.directive("title").value_or("Song"));
+    const std::u16string subheading =
+        from_utf8(capo_line(plan, options) + " \u00B7 " + cost_line(plan, options, played));
+    return render::svg_sheet(heading, subheading, charts_of(plan), diagram_options(options.shared));
+}
+
+void report_problem(const std::string& input, const Song_problem& problem) {
+    std::fflush(stdout);
+    const std::string name = input == "-" ? "<stdin>" : input;
+    std::string line = name + ":" + std::to_string(problem.where.line) + ":" +
+                       std::to_string(problem.where.column) + ": " + problem.reason;
+    line = to_utf8(one_line(from_utf8(line))) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+int run_song(int argc, const char* const* argv, int width) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            const std::string help = song_help_text();
+            std::fwrite(help.data(), 1, help.size(), stdout);
+            return 0;
+        }
+    }
+    const Song_options options = parse_song_options(argc, argv);
+    if (options.output && options.input != "-" && same_file(options.input, *options.output)) {
+        throw Usage_error("-o names the song itself; the input is never changed in place");
+    }
+    try {
+        const Song song = read_song(read_input(options.input));
+        Song_plan plan;
+        Plan_options plan_options = options.plan;
+        if (options.has_rules) plan_options.rules = &options.rules;
+        try {
+            plan = plan_song(song, plan_options);
+        } catch (const Plan_error& error) {
+            throw Usage_error(std::string("--") + error.what());
+        }
+        std::vector<Song_problem> problems = song.problems;
+        problems.insert(problems.end(), plan.problems.begin(), plan.problems.end());
+        std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
+        });
+        std::size_t played = 0;
+        for (int chord : plan.played) played += chord >= 0;
+
+        std::string out;
+        switch (options.format) {
+            case Output_format::diagrams:
+                out = options.shared.svg == "-" ? svg_text(song, plan, options, played)
+                                                : diagrams_text(song, plan, options, played, width);
+                break;
+            case Output_format::json:
+                out = json_text(song, plan, options);
+                break;
+            case Output_format::chordpro:
+                out = write_chordpro(song, plan, options.form);
+                break;
+        }
+        for (const Song_problem& problem : problems) report_problem(options.input, problem);
+        // Files are written only for a song read whole.
+        std::vector<std::string> files;
+        if (options.output) files.push_back(*options.output);
+        if (options.shared.svg && *options.shared.svg != "-") files.push_back(*options.shared.svg);
+        if (!problems.empty() && !files.empty()) {
+            std::string names;
+            for (const std::string& file : files) names += (names.empty() ? "" : " and ") + file;
+            throw Song_io_error{names + " not written: the song has problems to fix first"};
+        }
+        if (options.shared.svg && *options.shared.svg != "-") {
+            write_file_whole(*options.shared.svg, svg_text(song, plan, options, played));
+        }
+        if (options.output) {
+            write_file_whole(*options.output, out);
+        } else {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        }
+        return problems.empty() ? 0 : 1;
+    } catch (const Song_io_error& error) {
+        std::fflush(stdout);
+        std::fputs(("tavrilo: " + error.message + "\n").c_str(), stderr);
+        return 1;
+    }
+}
+
+std::string song_help_text() {
+    return R"(Usage: tavrilo song [OPTION]... FILE     (- reads the song from standard input)
+
+Chooses a fingering for every chord of a ChordPro song, so that each is easy and the hand
+moves little from chord to chord, and shows the chords in order of first appearance as
+diagrams, with the capo and the song's cost. A file without brackets or directives is a
+plain chord list ("Am F C G", or one chord per line).
+
+  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies)
+  --capo N            play with the capo at fret N (default: the song's {capo}, else none)
+  --transpose N       move every chord N semitones (-24 to 24), spelled for the song's
+                      {key}
+  --per-chord         one fingering for each chord of the song (the default: a chord
+                      sheet shows one diagram per chord)
+  --per-occurrence    a fingering for each occurrence, when that flows better
+  --json              one JSON object: capo, cost, chords with fingerings, the song's
+                      chords in order, problems
+  --chordpro          the song again, with a {define} for each fingering chosen
+  --define-fingers    {define}s with finger numbers, and {capo} (the default: what current
+                      ChordPro formatters and apps read)
+  --no-define-fingers {define}s without fingers and the capo as a comment, the classic
+                      form older formatters such as chordii read without a warning
+  -o FILE             write the output to FILE, whole or not at all (- for standard
+                      output); never onto the song itself
+  --svg FILE          also a sheet of the diagrams as SVG (- : the sheet alone, on
+                      standard output)
+  --ascii, --left-handed, --labels notes|intervals|none, --no-fingers   the diagrams,
+                      as for chords
+  --instrument NAME, --tuning, --frets, --span, --rule, --no-rules, --reach and the
+                      other reach options   the instrument, the rules and the hand, as for
+                      chords
+
+The cost of a song is the difficulty of each chord's fingering plus the movement between
+consecutive chords (frets the hand shifts, fingers that move, are put down or lifted).
+
+Problems (an unclosed [ or {, an unknown chord, text that is not UTF-8) are reported as
+FILE:LINE:COLUMN: reason; the other chords are still planned, the exit status is 1, and
+-o and --svg write nothing.
+)";
+}
+
+}  // namespace Velmora::cli
