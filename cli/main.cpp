@@ -11,6 +11,7 @@
 #include <new>
 
 #include "TavriloShared.h"
+#include "command.h"
 #include "files.h"
 #include "formula.h"
 #include "json.h"
@@ -18,6 +19,7 @@
 #include "options.h"
 #include "picture_options.h"
 #include "refusals.h"
+#include "serve.h"
 #include "song_command.h"
 #include "svg.h"
 #include "text.h"
@@ -227,7 +229,10 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     return result;
 }
 
-std::string chord_json(const Options& options, const Chord_result& result) {
+std::vector<render::Chart> charts_of(const Chord_result& result);
+
+// `pictures`: each fingering with its diagram as an SVG document.
+std::string chord_json(const Options& options, const Chord_result& result, bool pictures = false) {
     Json_writer json(options.ascii);
     json.begin_object().key(u"chord").value(result.error ? clipped(result.typed) : result.typed);
     if (result.error) {
@@ -241,9 +246,15 @@ std::string chord_json(const Options& options, const Chord_result& result) {
     for (const std::u16string& rule : result.rules) json.value(rule);
     json.end_array();
     json.key(u"fingerings").begin_array();
-    for (const GuitarChord& chord : result.fingerings) {
+    const std::vector<render::Chart> charts =
+        pictures ? charts_of(result) : std::vector<render::Chart>();
+    for (std::size_t i = 0; i < result.fingerings.size(); ++i) {
         json.begin_object();
-        write_fingering_members(json, chord);
+        write_fingering_members(json, result.fingerings[i]);
+        if (pictures) {
+            json.key(u"svg").value(
+                from_utf8(render::svg_diagram(charts[i], diagram_options(options))));
+        }
         json.end_object();
     }
     json.end_array().end_object();
@@ -315,17 +326,20 @@ void write_sheet(const Options& options, const std::u16string& heading,
     }
 }
 
+// The instrument and the reach of the fingerings the options give, for every finder.
+void set_search(const Options& options) {
+    ChordFinder finder;
+    set_instrument(finder, options);
+    finder.SecondBarre(options.second_barre);
+    finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
+    // A re-entrant instrument's usual shapes sound one pitch on two strings.
+    finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
+    finder.OpenStringsOutsideSpan(options.open_outside_span);
+}
+
 int run_chords(const Options& options) {
     const int width = terminal_width();
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-        finder.SecondBarre(options.second_barre);
-        finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
-        // A re-entrant instrument's usual shapes sound one pitch on two strings.
-        finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
-        finder.OpenStringsOutsideSpan(options.open_outside_span);
-    }
+    set_search(options);
     bool all_found = true;
     bool shown_before = false;
     const bool text_out = options.svg != "-";
@@ -355,6 +369,45 @@ int run_chords(const Options& options) {
     return all_found ? 0 : 1;
 }
 
+// A fingering as typed, read on the instrument in force: the fingering, or why not.
+struct Typed_fingering {
+    std::optional<GuitarChord> chord;  // spelled as its best name spells it
+    std::optional<std::u16string> error;
+    std::vector<ChordName> names;
+};
+
+Typed_fingering read_fingering(const std::u16string& typed) {
+    Typed_fingering read;
+    read.chord = ChordFinder::ConstructChord(typed, read.error);
+    if (read.chord) {
+        read.error = below_capo(*read.chord);
+        if (read.error) read.chord.reset();
+    }
+    if (read.chord) {
+        read.names = ChordFinder::NameChord(*read.chord);
+        spell_as_named(*read.chord, read.names);
+    }
+    return read;
+}
+
+std::string fingering_json(const Options& options, const std::u16string& typed,
+                           const Typed_fingering& read, bool pictures = false) {
+    Json_writer json(options.ascii);
+    json.begin_object().key(u"fingering").value(read.chord ? typed : clipped(typed));
+    if (read.chord) {
+        write_fingering_members(json, *read.chord);
+        if (pictures) {
+            json.key(u"svg").value(from_utf8(render::svg_diagram(
+                named_chart(*read.chord, read.names), diagram_options(options))));
+        }
+        if (options.mode == Mode::name) write_names_member(json, read.names);
+    } else {
+        json.key(u"error").value(refusal_text(read.error.value_or(u""), false));
+    }
+    json.end_object();
+    return json.str();
+}
+
 int run_parse(const Options& options) {
     {
         ChordFinder finder;
@@ -365,30 +418,12 @@ int run_parse(const Options& options) {
     int named = 0;
     for_each_input(options.inputs, [&](const std::string& typed_utf8) {
         const std::u16string typed = from_utf8(typed_utf8);
-        std::optional<std::u16string> error;
-        std::optional<GuitarChord> chord = ChordFinder::ConstructChord(typed, error);
-        if (chord) {
-            error = below_capo(*chord);
-            if (error) chord.reset();
-        }
-        std::vector<ChordName> names;
-        if (chord) {
-            names = ChordFinder::NameChord(*chord);
-            spell_as_named(*chord, names);
-        }
+        const Typed_fingering read = read_fingering(typed);
+        const std::optional<GuitarChord>& chord = read.chord;
+        const std::optional<std::u16string>& error = read.error;
+        const std::vector<ChordName>& names = read.names;
         if (options.json) {
-            Json_writer json(options.ascii);
-            json.begin_object().key(u"fingering").value(chord ? typed : clipped(typed));
-            if (chord) {
-                write_fingering_members(json, *chord);
-                if (options.mode == Mode::name) {
-                    write_names_member(json, names);
-                }
-            } else {
-                json.key(u"error").value(refusal_text(error.value_or(u""), false));
-            }
-            json.end_object();
-            write_out(json.str() + "\n");
+            write_out(fingering_json(options, typed, read) + "\n");
             flush_out();
         }
         if (!chord) {
@@ -421,18 +456,8 @@ int run_types(const Options& options) {
     ChordFinder finder;
     const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
     if (options.json) {
-        for (const ChordTypeInfo& type : types) {
-            Json_writer json(options.ascii);
-            json.begin_object()
-                .key(u"symbol")
-                .value(type.Symbol())
-                .key(u"name")
-                .value(type.Name())
-                .key(u"formula")
-                .value(type.Formula())
-                .end_object();
-            write_out(json.str() + "\n");
-        }
+        for (const ChordTypeInfo& type : types)
+            write_out(chord_type_json(type, options.ascii) + "\n");
         return 0;
     }
     const auto symbol = [&](const ChordTypeInfo& type) {
@@ -479,28 +504,7 @@ int run_instruments(const Options& options) {
     };
     if (options.json) {
         for (const InstrumentInfo& info : table) {
-            Json_writer json(options.ascii);
-            json.begin_object().key(u"name").value(info.Name());
-            json.key(u"description").value(info.Description());
-            json.key(u"tuning").begin_array();
-            for (int pitch : info.Tuning()) json.value(pitch);
-            json.end_array();
-            json.key(u"frets").value(info.NumberOfFrets());
-            json.key(u"span").value(info.ChordMaxNumFrets());
-            json.key(u"rules");
-            if (info.DefaultRules()) {
-                json.begin_array();
-                for (const std::shared_ptr<ChordRule>& rule : *info.DefaultRules()) {
-                    json.value(rule_to_text(*rule));
-                }
-                json.end_array();
-            } else {
-                json.null();
-            }
-            json.key(u"unisons").value(info.Unisons());
-            json.key(u"notes").value(info.Notes());
-            json.end_object();
-            write_out(json.str() + "\n");
+            write_out(instrument_json(info, options.ascii) + "\n");
         }
         return 0;
     }
@@ -539,6 +543,7 @@ int run(int argc, const char* const* argv) {
         if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
             return run_song(argc - 1, argv + 1, terminal_width());
         }
+        if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
         options = parse_options(argc, argv);
         switch (options.mode) {
             case Mode::help:
@@ -556,6 +561,8 @@ int run(int argc, const char* const* argv) {
                 return run_parse(options);
             case Mode::chords:
                 return run_chords(options);
+            case Mode::serve:
+                break;  // its own command line, read by run_serve
         }
     } catch (const Usage_error& error) {
         report(error.what());
@@ -573,6 +580,64 @@ int finish(int status) {
 }
 
 }  // namespace
+
+std::string instrument_json(const InstrumentInfo& info, bool ascii) {
+    Json_writer json(ascii);
+    json.begin_object().key(u"name").value(info.Name());
+    json.key(u"description").value(info.Description());
+    json.key(u"tuning").begin_array();
+    for (int pitch : info.Tuning()) json.value(pitch);
+    json.end_array();
+    json.key(u"frets").value(info.NumberOfFrets());
+    json.key(u"span").value(info.ChordMaxNumFrets());
+    json.key(u"rules");
+    if (info.DefaultRules()) {
+        json.begin_array();
+        for (const std::shared_ptr<ChordRule>& rule : *info.DefaultRules()) {
+            json.value(rule_to_text(*rule));
+        }
+        json.end_array();
+    } else {
+        json.null();
+    }
+    json.key(u"unisons").value(info.Unisons());
+    json.key(u"notes").value(info.Notes());
+    json.end_object();
+    return json.str();
+}
+
+std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
+    return Json_writer(ascii)
+        .begin_object()
+        .key(u"symbol")
+        .value(type.Symbol())
+        .key(u"name")
+        .value(type.Name())
+        .key(u"formula")
+        .value(type.Formula())
+        .end_object()
+        .str();
+}
+
+std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
+                              bool& found) {
+    set_search(options);
+    const Chord_result result = search_chord(options, chord);
+    found = !result.error;
+    return chord_json(options, result, pictures);
+}
+
+std::string fingering_search_json(const Options& options, const std::string& fingering,
+                                  bool pictures, bool& found) {
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    const std::u16string typed = from_utf8(fingering);
+    const Typed_fingering read = read_fingering(typed);
+    found = read.chord.has_value();
+    return fingering_json(options, typed, read, pictures);
+}
 
 }  // namespace Velmora::cli
 

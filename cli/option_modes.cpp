@@ -19,6 +19,7 @@ constexpr unsigned printing =
     in(Mode::chords) | in(Mode::parse) | in(Mode::name) | in(Mode::types) | in(Mode::instruments);
 constexpr unsigned drawing = in(Mode::chords) | in(Mode::parse) | in(Mode::name);
 constexpr unsigned sheets = in(Mode::chords) | in(Mode::parse);
+constexpr unsigned serving = in(Mode::serve);
 
 struct Scope {
     std::string_view option;
@@ -46,6 +47,8 @@ constexpr Scope scopes[] = {
     {"--unisons", searching},
     {"--open-outside-span", searching},
     {"--reach", searching},
+    {"--host", serving},
+    {"--port", serving},
 };
 
 std::string mode_name(Mode mode) {
@@ -58,6 +61,8 @@ std::string mode_name(Mode mode) {
             return "--name";
         case Mode::instruments:
             return "--instrument list";
+        case Mode::serve:
+            return "serve";
         default:
             return "a chord search";
     }

@@ -18,7 +18,7 @@ class Usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Mode { chords, parse, name, types, instruments, help, version };
+enum class Mode { chords, parse, name, types, instruments, help, version, serve };
 
 enum class Rule_mode {
     defaults,  // the library's default rules (Search)

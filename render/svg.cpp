@@ -97,9 +97,17 @@ class Diagram {
     void set_rows(int rows_val) { rows = rows_val; }
 
     double natural_width() const {
-        const double grid = (view.count() - 1) * string_gap + 2 * side;
+        // The grid sits in the middle, so the side labels' room counts on both sides.
+        double room = side;
+        if (view.base > 0) room = std::max(room, dot_radius + 6 + text_width(capo_label(), 8));
+        if (!view.at_nut())
+            room = std::max(room, dot_radius + 6 + text_width(first_fret_label(), 11));
+        const double grid = (view.count() - 1) * string_gap + 2 * room;
         return std::max({grid, text_width(chart.name, 16) + 8, text_width(chart.formula, 9.5) + 8});
     }
+
+    std::u16string capo_label() const { return u"capo " + from_utf8(str(view.base)); }
+    std::u16string first_fret_label() const { return from_utf8(str(view.first_row)) + u"fr"; }
 
     double height() const {
         return grid_top + rows * fret_gap + (options.labels == Labels::none ? 10 : label_gap + 9);
@@ -227,12 +235,10 @@ std::string Diagram::draw(double x, double y, double width) {
                soft_ink + "\"/>\n";
     }
     if (view.base > 0) {
-        out += side_text("capo", grid_top - 0.5, 8, u"capo " + from_utf8(str(view.base))) + "\n";
+        out += side_text("capo", grid_top - 0.5, 8, capo_label()) + "\n";
     }
     if (!view.at_nut()) {
-        out += side_text("first-fret", row_y(view.first_row) + 4, 11,
-                         from_utf8(str(view.first_row)) + u"fr") +
-               "\n";
+        out += side_text("first-fret", row_y(view.first_row) + 4, 11, first_fret_label()) + "\n";
     }
 
     for (int s = 0; s < n; ++s) {

@@ -1,0 +1,30 @@
+// What the command prints for a chord search or a typed fingering, for the serve subcommand, whose
+// API answers with the command's own JSON.
+#pragma once
+
+#include <string>
+
+#include "TavriloShared.h"
+#include "json.h"
+#include "options.h"
+
+namespace Velmora::cli {
+
+// The --instrument list --json object of one instrument.
+std::string instrument_json(const InstrumentInfo& info, bool ascii);
+
+// The --types --json object of one chord type.
+std::string chord_type_json(const ChordTypeInfo& type, bool ascii);
+
+// The --json object of one chord, searched on the instrument the options give (options
+// not given keep the library's current values); `found` says whether the library read the
+// chord, else the object holds the chord and the library's message. `pictures`: each
+// fingering with its diagram as an SVG document ("svg"), drawn as the options say.
+std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
+                              bool& found);
+
+// The --parse or --name object (after the mode in `options`) of one typed fingering.
+std::string fingering_search_json(const Options& options, const std::string& fingering,
+                                  bool pictures, bool& found);
+
+}  // namespace Velmora::cli
