@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "facade/chord_text_reader.h"
@@ -213,20 +215,46 @@ std::vector<Spelling> make_spellings() {
     return out;
 }
 
-// The spellings of the catalogue in force, made again only when that is another one (the
-// library reads its catalogue once; tests of the engine swap in their own).
-const std::vector<Spelling>& spellings() {
+// The spellings of the catalogue in force, with each key's first spelling, made again only
+// when that is another catalogue (the library reads its catalogue once; tests of the engine
+// swap in their own).
+struct Spelling_index {
+    std::vector<Spelling> spellings;
+    std::unordered_map<std::u16string_view, const Spelling*> first_of_key;
+    std::size_t longest_key = 0;
+};
+
+const Spelling_index& spellings() {
     static std::vector<const Chord_shape*> made_for;
-    static std::vector<Spelling> made;
-    std::vector<const Chord_shape*> current;
-    for (int i = 0; i < chord_shape_mgr.get_num_shapes(); ++i) {
-        current.push_back(chord_shape_mgr.get_chord_shape(i).get());
+    static Spelling_index made;
+    const int count = chord_shape_mgr.get_num_shapes();
+    bool same = !made.spellings.empty() && made_for.size() == static_cast<std::size_t>(count);
+    for (int i = 0; same && i < count; ++i) {
+        same = made_for[static_cast<std::size_t>(i)] == chord_shape_mgr.get_chord_shape(i).get();
     }
-    if (current != made_for || made.empty()) {
-        made = make_spellings();
-        made_for = std::move(current);
+    if (!same) {
+        made_for.clear();
+        for (int i = 0; i < count; ++i)
+            made_for.push_back(chord_shape_mgr.get_chord_shape(i).get());
+        made.first_of_key.clear();
+        made.spellings = make_spellings();
+        made.longest_key = 0;
+        for (const Spelling& spelling : made.spellings) {
+            made.first_of_key.try_emplace(spelling.key, &spelling);
+            made.longest_key = std::max(made.longest_key, spelling.key.size());
+        }
     }
     return made;
+}
+
+// The longest spelling whose key begins `folded`, the first of its key among equals.
+const Spelling* longest_spelling(std::u16string_view folded) {
+    const Spelling_index& index = spellings();
+    for (std::size_t len = std::min(folded.size(), index.longest_key) + 1; len-- > 0;) {
+        const auto it = index.first_of_key.find(folded.substr(0, len));
+        if (it != index.first_of_key.end()) return it->second;
+    }
+    return nullptr;
 }
 
 struct Alteration {
@@ -483,14 +511,7 @@ static ChordTextReading read_once(const std::u16string& typed) {
     const std::optional<std::u16string> type = normalize_type(rest, failure);
     if (!type) return refused(failure);
 
-    const std::vector<Spelling>& known = spellings();
-    const std::u16string folded = fold(*type);
-    for (const Spelling& spelling : known) {
-        if (starts_with(folded, spelling.key) &&
-            (reading.spelling == nullptr || spelling.key.size() > reading.spelling->key.size())) {
-            reading.spelling = &spelling;
-        }
-    }
+    reading.spelling = longest_spelling(fold(*type));
     if (reading.spelling == nullptr) return refused(type_failure(rest));
     std::u16string unbracketed;
     for (char16_t ch : rest) {

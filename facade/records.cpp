@@ -48,9 +48,12 @@ void GuitarChord::copy_fingering(const Guitar_chord& chord, Note_namer& names) {
 }
 
 void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& names) {
+    // Widened in place: assigning the narrow range would build a temporary wide string first.
     char text[Basic_guitar_chord::max_notation_len];
-    const int len = chord.write_notation(text, true);
-    _textNotation.assign(text, text + len);
+    const auto len = static_cast<std::size_t>(chord.write_notation(text, true));
+    char16_t wide[Basic_guitar_chord::max_notation_len];
+    std::copy(text, text + len, wide);
+    _textNotation.assign(wide, len);
     _numberOfFrets = chord_generator.get_chord_max_num_frets();
     _startFret = chord.get_start_fret();
     _capoFret = chord.get_capo_idx();

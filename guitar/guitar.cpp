@@ -31,12 +31,11 @@ void Guitar_chord_list::destroy_all() {
 }
 
 void* Guitar_chord_list::allocate_chord() {
-    // Blocks double from a size that holds the fingerings of a common chord, up to a size
-    // that keeps the unused tail of the last block small beside the list.
-    constexpr std::size_t first_block = 64;
-    constexpr std::size_t largest_block = 1024;
+    // Blocks of one size, about what a common chord needs: a doubling block would leave the
+    // last one up to half empty in every cached list, which is what bounds the peak memory.
+    constexpr std::size_t block_size = 64;
     if (block_used == block_capacity) {
-        block_capacity = blocks.empty() ? first_block : std::min(2 * block_capacity, largest_block);
+        block_capacity = block_size;
         blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
         block_used = 0;
     }

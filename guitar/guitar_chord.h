@@ -146,15 +146,17 @@ class Basic_guitar_chord : public Chord<Guitar_chord_note> {
   protected:
     friend class Chord_evaluator;
 
-    std::int32_t start_fret;
-    std::int32_t end_fret;
-    std::int32_t num_gstrings;
-    std::int32_t capo_idx;
-    std::int32_t barre0_fret = 0;
-    std::int32_t barre0_gstr = 0;
-    std::int32_t barre1_fret = 0;
-    std::int32_t barre1_gstr = 0;
-    std::int32_t num_notes;
+    // Frets stay within Guitar::max_num_frets and strings within seven, so one byte each
+    // keeps a list's fingerings small.
+    std::int8_t start_fret;
+    std::int8_t end_fret;
+    std::int8_t num_gstrings;
+    std::int8_t capo_idx;
+    std::int8_t barre0_fret = 0;
+    std::int8_t barre0_gstr = 0;
+    std::int8_t barre1_fret = 0;
+    std::int8_t barre1_gstr = 0;
+    std::int8_t num_notes;
     std::string text;
 };
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -61,18 +62,22 @@ void Chord_shape_mgr::read(std::istream& in) {
     }
     if (start) throw "expected <chord_type>";
     if (tag != "chord_types") throw "expected </chord_types>";
+    for (int i = 0; i < get_num_shapes(); ++i) {
+        for (const std::u16string& symbol : shapes[static_cast<std::size_t>(i)]->get_symbols()) {
+            first_of_symbol.try_emplace(symbol, i);
+            longest_symbol = std::max(longest_symbol, symbol.size());
+        }
+    }
 }
 
 Counted_handle<Chord_shape> Chord_shape_mgr::get_chord_shape(std::u16string_view descr,
                                                              bool allow_custom_shapes) const {
+    // The longest symbol that begins the text, of the first entry that has it.
     const Counted_handle<Chord_shape>* best = nullptr;
-    std::size_t best_end = 0;
-    for (const Counted_handle<Chord_shape>& shape : shapes) {
-        std::size_t end;
-        if (shape->fits_descr(descr, end) && (best == nullptr || end > best_end)) {
-            best = &shape;
-            best_end = end;
-        }
+    std::size_t best_end = std::min(descr.size(), longest_symbol) + 1;
+    while (best == nullptr && best_end-- > 0) {
+        const auto it = first_of_symbol.find(descr.substr(0, best_end));
+        if (it != first_of_symbol.end()) best = &shapes[static_cast<std::size_t>(it->second)];
     }
     if (best == nullptr) return Counted_handle<Chord_shape>(nullptr);
 

@@ -5,6 +5,8 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "theory/chord_shape.h"
@@ -27,7 +29,11 @@ class Chord_shape_mgr {
 
     Chord_shape_mgr(const Chord_shape_mgr&) = delete;
     Chord_shape_mgr& operator=(const Chord_shape_mgr&) = delete;
-    void swap(Chord_shape_mgr& other) noexcept { shapes.swap(other.shapes); }
+    void swap(Chord_shape_mgr& other) noexcept {
+        shapes.swap(other.shapes);
+        first_of_symbol.swap(other.first_of_symbol);
+        std::swap(longest_symbol, other.longest_symbol);
+    }
 
     int get_num_shapes() const { return static_cast<int>(shapes.size()); }
     const Counted_handle<Chord_shape>& get_chord_shape(int idx) const { return shapes[idx]; }
@@ -42,6 +48,10 @@ class Chord_shape_mgr {
     void read(std::istream& in);
 
     std::vector<Counted_handle<Chord_shape>> shapes;
+    // Each symbol's first entry, so that a lookup tries the prefixes of a text instead of
+    // every symbol; the views point into the entries, which live as long as the catalogue.
+    std::unordered_map<std::u16string_view, int> first_of_symbol;
+    std::size_t longest_symbol = 0;
 };
 
 // The catalogue of the library, read from chord_types.xml beside it.

@@ -244,6 +244,17 @@ TEST_F(CatalogueLookup, BareSymbolGivesTheCatalogueEntry) {
     }
 }
 
+TEST(CatalogueSwap, LookupsFollowTheEntries) {
+    std::istringstream in(lookup_fixture);
+    Chord_shape_mgr loaded(in);
+    Chord_shape_mgr swapped;
+    swapped.swap(loaded);
+    EXPECT_FALSE(loaded.get_chord_shape(u"m7", true));
+    ASSERT_EQ(swapped.get_num_shapes(), 11);
+    EXPECT_EQ(swapped.get_chord_shape(u"m7", true).get(), swapped.get_chord_shape(2).get());
+    EXPECT_EQ(swapped.get_chord_shape(u"dup", false).get(), swapped.get_chord_shape(8).get());
+}
+
 TEST_F(CatalogueLookup, AlterationsAndBassMakeANewChordType) {
     struct Case {
         std::u16string descr;
