@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -44,6 +46,39 @@ void refuse(httplib::Response& response, int status, std::string_view message) {
 }
 
 using Call = Answer (Service::*)(const Query&);
+
+// API calls take the library's lock in the order they arrive. The lock itself promises no
+// order, and with a hundred connection threads waiting on it one call could wait for
+// seconds while later ones went first.
+class Arrival_order {
+  public:
+    class Turn {
+      public:
+        explicit Turn(Arrival_order& order_val) : order(order_val) {
+            std::unique_lock<std::mutex> guard(order.mutex);
+            const std::uint64_t ticket = order.next++;
+            order.changed.wait(guard, [&] { return order.serving == ticket; });
+        }
+        ~Turn() {
+            {
+                const std::lock_guard<std::mutex> guard(order.mutex);
+                ++order.serving;
+            }
+            order.changed.notify_all();
+        }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+      private:
+        Arrival_order& order;
+    };
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t next = 0;
+    std::uint64_t serving = 0;
+};
 
 struct Route {
     std::string_view path;
@@ -96,6 +131,7 @@ struct Server::Impl {
     std::atomic<bool> entered{false};
     std::atomic<bool> stopping{false};
     std::atomic<bool> finished{false};
+    Arrival_order arrivals;
 
     Impl(Service& service_val, Settings settings_val)
         : service(service_val), settings(std::move(settings_val)) {}
@@ -160,6 +196,7 @@ struct Server::Impl {
         try {
             // An API call is several library calls that share the process-wide instrument and
             // order, so it holds the lock from the first to the last.
+            const Arrival_order::Turn turn(arrivals);
             const auto lock = library_lock();
             Answer answer = (service.*(route->call))(query);
             answer_json(response, answer.status, std::move(answer.json));
