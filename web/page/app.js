@@ -341,6 +341,13 @@ function setSheet(on) {
 }
 
 async function start() {
+  // Enter must never submit the form natively (which would reload the page), even while the
+  // instruments are still on their way; a search then waits for them.
+  let ready = false;
+  $('controls').addEventListener('submit', (e) => {
+    e.preventDefault();
+    if (ready) scheduleSearch(0);
+  });
   for (const [value, text] of ORDERS) ui.order.append(new Option(text, value));
   for (const note of NOTES) ui.top.append(new Option(note, note));
   try {
@@ -354,14 +361,12 @@ async function start() {
     // The description begins with the instrument's name.
     ui.instrument.append(new Option(i.description || i.name, i.name));
   }
+  // What was typed before the page was ready stands, unless the address names a chord.
+  const typed = ui.chord.value;
   readAddress();
+  if (typed && !new URLSearchParams(location.search).has('chord')) ui.chord.value = typed;
   drawFretboard();
   if (shape.some((f) => f >= 0)) nameShape();
-
-  $('controls').addEventListener('submit', (e) => {
-    e.preventDefault();
-    scheduleSearch(0);
-  });
   ui.chord.addEventListener('input', () => scheduleSearch(150));
   ui.instrument.addEventListener('change', () => {
     fillCapo();
@@ -397,6 +402,7 @@ async function start() {
     drawFretboard();
     search();
   });
+  ready = true;
   search();
 }
 

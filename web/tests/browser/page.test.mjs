@@ -53,9 +53,10 @@ after(async () => {
   if (server) server.kill('SIGTERM');
 });
 
-async function openPage(query = '', viewport = {width: 1200, height: 900}) {
+async function openPage(query = '', viewport = {width: 1200, height: 900}, prepare = null) {
   const context = await browser.newContext({viewport});
   const page = await context.newPage();
+  if (prepare) await prepare(page);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   // Nothing may leave the machine: every request goes to the server under test.
@@ -65,6 +66,8 @@ async function openPage(query = '', viewport = {width: 1200, height: 900}) {
     }
   });
   await page.goto(base + query);
+  // The page is ready once it has listed the instruments; a test that races it says so.
+  if (!prepare) await page.waitForSelector('#instrument option', {state: 'attached'});
   return {page, problems};
 }
 
@@ -178,6 +181,23 @@ test('a link with state opens the same view', async () => {
   assert.equal(await page.locator('#controls').isVisible(), false);
   assert.ok((await page.locator('#sheet-title').textContent()).startsWith('Dm · minor'));
   await shot(page, 'print-view');
+  assert.deepEqual(problems, []);
+});
+
+test('a chord typed and entered before the page is ready is searched, without a reload', async () => {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const {page, problems} = await openPage('', undefined, (p) =>
+    p.route('**/api/instruments', async (route) => { await held; await route.continue(); }));
+  let loads = 0;
+  page.on('load', () => ++loads);
+  await page.locator('#chord').pressSequentially('Em', {delay: 20});
+  await page.keyboard.press('Enter');
+  release();
+  const found = await answered(page, 'Em');
+  assert.ok(found.length > 0);
+  assert.equal(loads, 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'chord');
   assert.deepEqual(problems, []);
 });
 
