@@ -25,15 +25,6 @@ std::u16string widen(const std::string& text) {
     return out;
 }
 
-// The library is needed: read the catalogue, reporting a failure as the facade's error.
-void require_library() {
-    try {
-        ensure_library_loaded();
-    } catch (const char* message) {
-        throw LibraryLoadException(widen(message), catalogue_path());
-    }
-}
-
 // Shapes beyond the default model change the cached lists like an instrument change.
 template <class Change>
 void change_reach(Change change) {
@@ -53,6 +44,14 @@ void check_index(int index, int limit) {
 }
 
 }  // namespace
+
+void require_library() {
+    try {
+        ensure_library_loaded();
+    } catch (const char* message) {
+        throw LibraryLoadException(widen(message), catalogue_path());
+    }
+}
 
 // ---- Pitch functions ----
 

@@ -14,12 +14,7 @@ namespace {
 // The catalogue never changes once read, so one namer serves the process; it is built after
 // the catalogue and goes down before it.
 const Chord_namer& namer() {
-    try {
-        ensure_library_loaded();
-    } catch (const char* message) {
-        const std::string text = message;
-        throw LibraryLoadException(std::u16string(text.begin(), text.end()));
-    }
+    require_library();
     static const Chord_namer catalogue_namer(chord_shape_mgr);
     return catalogue_namer;
 }

@@ -10,6 +10,10 @@ namespace Velmora {
 // and is tried again by the next call.
 void ensure_library_loaded();
 
+// ensure_library_loaded for the facade: a failed read raises LibraryLoadException with the
+// catalogue's message and path.
+void require_library();
+
 // The absolute path of chord_types.xml, in the folder of the library's module file.
 std::string catalogue_path();
 
