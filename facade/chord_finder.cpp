@@ -281,8 +281,12 @@ void ChordFinder::ResetSearchResults() {
     _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
-    // finder cannot change the list being read.
-    std::vector<GuitarChord> records;
+    // finder cannot change the list being read. Their list is kept for the next publication,
+    // which then allocates none; a publication that a handler starts meanwhile (of this
+    // finder or another) finds it taken and makes its own. The library lock guards it.
+    static std::vector<GuitarChord> spare;
+    std::vector<GuitarChord> records = std::move(spare);
+    spare = std::vector<GuitarChord>();
     const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
     records.reserve(chords->size());
     Note_namer names(spelled_root, spelled_bass);
@@ -291,6 +295,8 @@ void ChordFinder::ResetSearchResults() {
         if (mine != publication) return;  // a handler published anew
         _searchResults.Add(std::move(record));
     }
+    records.clear();
+    if (records.capacity() > spare.capacity()) spare = std::move(records);
 }
 
 void ChordFinder::ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 
 #include "guitar/finger_assignment.h"
 
@@ -46,7 +47,7 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     int lowest_gstr = max_num_gstrings;
     int highest_gstr = -1;
     int num_open = 0;
-    int lowest_stopped = -1;
+    int lowest_stopped = std::numeric_limits<int>::max();
     int highest_stopped = -1;
     const Guitar_chord_note* bass = nullptr;
     int above_bass_pitch = 0;  // the lowest pitch of the notes other than the bass
@@ -76,7 +77,7 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
         if (fret == capo) {
             ++num_open;
         } else {
-            if (lowest_stopped < 0 || fret < lowest_stopped) lowest_stopped = fret;
+            lowest_stopped = std::min(lowest_stopped, fret);
             highest_stopped = std::max(highest_stopped, fret);
         }
         if (bass == nullptr || pitch < bass->get_pitch()) {
@@ -97,8 +98,13 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     // it is not charged for leaving the high strings out or for sounding few of them.
     const bool power_chord = count_chord_tones(chord) < 3;
     if (!power_chord) score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
+    // The strings strictly between the lowest and the highest that do not sound.
     int silent_inside = 0;
-    for (int s = lowest_gstr + 1; s < highest_gstr; ++s) silent_inside += sounds(s) ? 0 : 1;
+    if (lowest_gstr >= 0 && highest_gstr < max_num_gstrings && highest_gstr - lowest_gstr > 1) {
+        const unsigned between = ((1u << (highest_gstr - lowest_gstr - 1)) - 1u)
+                                 << (lowest_gstr + 1);
+        silent_inside = highest_gstr - lowest_gstr - 1 - std::popcount(sounding & between);
+    }
     score += W::silent_inside * silent_inside;
     if (!power_chord) score += W::thin_voicing * std::max(0, 4 - num_notes);
 
@@ -128,7 +134,8 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     }
 
     const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
-    if (lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
+    const bool any_stopped = num_open < num_notes;
+    if (any_stopped && lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
     const bool open_chord = num_open > 0 && first_position;
     const bool full_barre = chord.use_barre0() && chord.get_barre0_gstr() == lowest_gstr;
     if (!open_chord) score += W::not_open_chord;
