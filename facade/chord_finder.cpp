@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "facade/chord_spelling.h"
 #include "facade/chord_text_reader.h"
@@ -275,28 +276,49 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
     ResetChordNoteClasses(root_note, chord_shape);
 }
 
+namespace {
+
+// Records kept between publications for their storage (notes, notation, barres), so that a
+// run of searches refills records instead of allocating and freeing every one. A publication
+// takes the whole list; one that a handler starts meanwhile, of this finder or another,
+// finds it empty and makes its own. The library lock guards it.
+std::vector<GuitarChord>& spare_records() {
+    static std::vector<GuitarChord> records;
+    return records;
+}
+// Beyond this the storage is let go, so that one huge list is not held for good.
+constexpr std::size_t max_spare_records = 2048;
+
+}  // namespace
+
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
+    std::vector<GuitarChord> records = std::exchange(spare_records(), {});
+    // The records about to be cleared lend their storage to the new ones. They are moved
+    // out just before the list drops them, where no observer can look.
+    records.reserve(records.size() + static_cast<std::size_t>(_searchResults.Count()));
+    for (const GuitarChord& old : _searchResults) {
+        if (records.size() == max_spare_records) break;
+        records.push_back(std::move(const_cast<GuitarChord&>(old)));
+    }
     _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
-    // finder cannot change the list being read. Their list is kept for the next publication,
-    // which then allocates none; a publication that a handler starts meanwhile (of this
-    // finder or another) finds it taken and makes its own. The library lock guards it.
-    static std::vector<GuitarChord> spare;
-    std::vector<GuitarChord> records = std::move(spare);
-    spare = std::vector<GuitarChord>();
-    const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
-    records.reserve(chords->size());
+    // finder cannot change the list being read.
+    const std::vector<Guitar_chord*>& chords = *chord_coln->get_chords();
     Note_namer names(spelled_root, spelled_bass);
-    for (Guitar_chord* chord : *chords) records.emplace_back(*chord, names);
-    for (GuitarChord& record : records) {
+    const std::size_t refilled = std::min(records.size(), chords.size());
+    for (std::size_t i = 0; i < refilled; ++i) records[i].Refill(*chords[i], names);
+    records.reserve(chords.size());
+    for (std::size_t i = refilled; i < chords.size(); ++i) records.emplace_back(*chords[i], names);
+    for (std::size_t i = 0; i < chords.size(); ++i) {
         if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(record));
+        _searchResults.Add(std::move(records[i]));
     }
-    records.clear();
-    if (records.capacity() > spare.capacity()) spare = std::move(records);
+    // What is left is the records this list did not need, with their storage.
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(chords.size()));
+    if (records.size() > spare_records().size()) spare_records() = std::move(records);
 }
 
 void ChordFinder::ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape) {

@@ -64,6 +64,7 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
     const int num_notes = chord.get_num_notes();
+    int barre_end = 0;
     _notes.resize(static_cast<std::size_t>(num_notes));
     for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
@@ -74,11 +75,12 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
         record._pitch = note.get_pitch();
         record._isRoot = note.is_root_note();
         record._spelledName = names.name(note);
-        if (hand != nullptr && gstr >= 0 && gstr < max_num_gstrings) {
-            record._finger = hand->fingers[static_cast<std::size_t>(gstr)];
-        }
-        if (_hasBarre) _barreEndString = std::max(_barreEndString, gstr);
+        record._finger = hand != nullptr && gstr >= 0 && gstr < max_num_gstrings
+                             ? hand->fingers[static_cast<std::size_t>(gstr)]
+                             : 0;
+        if (_hasBarre) barre_end = std::max(barre_end, gstr);
     }
+    _barreEndString = barre_end;
 }
 
 void GuitarChord::show_barres(const Finger_assignment& hand) {
