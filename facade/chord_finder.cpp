@@ -46,6 +46,35 @@ void check_index(int index, int limit) {
 
 }  // namespace
 
+namespace {
+
+// Records kept between publications for their storage (notes, notation, barres), so that a
+// run of searches refills records instead of allocating and freeing every one. A publication
+// takes the whole list; one that a handler starts meanwhile, of this finder or another,
+// finds it empty and makes its own. The library lock guards it. It is never destroyed, so
+// that a finder outliving the statics at exit still finds it.
+std::vector<GuitarChord>& spare_records() {
+    static auto* records = new std::vector<GuitarChord>();
+    return *records;
+}
+
+// Beyond this the storage is let go, so that one huge list is not held for good.
+constexpr std::size_t max_spare_records = 2048;
+
+// Moves the records of `list` to the end of `records`, up to the bound: only for a list
+// that drops them next, before any observer can look.
+void take_storage(const ObservableCollection<GuitarChord>& list,
+                  std::vector<GuitarChord>& records) {
+    records.reserve(
+        std::min(max_spare_records, records.size() + static_cast<std::size_t>(list.Count())));
+    for (const GuitarChord& old : list) {
+        if (records.size() >= max_spare_records) break;
+        records.push_back(std::move(const_cast<GuitarChord&>(old)));
+    }
+}
+
+}  // namespace
+
 void require_library() {
     try {
         ensure_library_loaded();
@@ -155,6 +184,9 @@ ChordFinder::~ChordFinder() {
     }
     // Released here rather than after the body: the collection's handles are shared state.
     chord_coln.reset();
+    // The results go with the finder: their storage serves the next finder's records (a
+    // host that searches with a fresh finder each time).
+    take_storage(_searchResults, spare_records());
 }
 
 void ChordFinder::Terminate() {
@@ -276,32 +308,12 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
     ResetChordNoteClasses(root_note, chord_shape);
 }
 
-namespace {
-
-// Records kept between publications for their storage (notes, notation, barres), so that a
-// run of searches refills records instead of allocating and freeing every one. A publication
-// takes the whole list; one that a handler starts meanwhile, of this finder or another,
-// finds it empty and makes its own. The library lock guards it.
-std::vector<GuitarChord>& spare_records() {
-    static std::vector<GuitarChord> records;
-    return records;
-}
-// Beyond this the storage is let go, so that one huge list is not held for good.
-constexpr std::size_t max_spare_records = 2048;
-
-}  // namespace
-
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
     std::vector<GuitarChord> records = std::exchange(spare_records(), {});
-    // The records about to be cleared lend their storage to the new ones. They are moved
-    // out just before the list drops them, where no observer can look.
-    records.reserve(records.size() + static_cast<std::size_t>(_searchResults.Count()));
-    for (const GuitarChord& old : _searchResults) {
-        if (records.size() == max_spare_records) break;
-        records.push_back(std::move(const_cast<GuitarChord&>(old)));
-    }
+    // The records about to be cleared lend their storage to the new ones.
+    take_storage(_searchResults, records);
     _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
