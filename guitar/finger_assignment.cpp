@@ -80,9 +80,10 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
         } else if (num_groups > 0 && barres.barre1_fret > 0 && note.fret == barres.barre1_fret &&
                    note.gstring == barres.barre1_gstr) {
             count = n - i;
-        }
-        for (int j = i; j < i + count; ++j) {
-            if (sorted[j].fret != note.fret) return result;  // not a hand of one finger per fret
+            for (int j = i; j < n; ++j) {
+                if (sorted[j].fret != note.fret)
+                    return result;  // not a hand of one finger per fret
+            }
         }
         groups[num_groups++] = {i, count};
         i += count;
