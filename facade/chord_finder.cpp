@@ -317,19 +317,20 @@ void ChordFinder::ResetSearchResults() {
     _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
-    // finder cannot change the list being read.
+    // finder cannot change the list being read (or release it: the list is not read again).
     const std::vector<Guitar_chord*>& chords = *chord_coln->get_chords();
+    const std::size_t count = chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    const std::size_t refilled = std::min(records.size(), chords.size());
+    const std::size_t refilled = std::min(records.size(), count);
     for (std::size_t i = 0; i < refilled; ++i) records[i].Refill(*chords[i], names);
-    records.reserve(chords.size());
-    for (std::size_t i = refilled; i < chords.size(); ++i) records.emplace_back(*chords[i], names);
-    for (std::size_t i = 0; i < chords.size(); ++i) {
+    records.reserve(count);
+    for (std::size_t i = refilled; i < count; ++i) records.emplace_back(*chords[i], names);
+    for (std::size_t i = 0; i < count; ++i) {
         if (mine != publication) return;  // a handler published anew
         _searchResults.Add(std::move(records[i]));
     }
     // What is left is the records this list did not need, with their storage.
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(chords.size()));
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
     if (records.size() > spare_records().size()) spare_records() = std::move(records);
 }
 
