@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "facade/chord_spelling.h"
 #include "facade/chord_text_reader.h"
@@ -41,6 +42,35 @@ Reach_settings current_reach() {
 
 void check_index(int index, int limit) {
     if (index < 0 || index >= limit) throw std::out_of_range("rule index out of range");
+}
+
+}  // namespace
+
+namespace {
+
+// Records kept between publications for their storage (notes, notation, barres), so that a
+// run of searches refills records instead of allocating and freeing every one. A publication
+// takes the whole list; one that a handler starts meanwhile, of this finder or another,
+// finds it empty and makes its own. The library lock guards it. It is never destroyed, so
+// that a finder outliving the statics at exit still finds it.
+std::vector<GuitarChord>& spare_records() {
+    static auto* records = new std::vector<GuitarChord>();
+    return *records;
+}
+
+// Beyond this the storage is let go, so that one huge list is not held for good.
+constexpr std::size_t max_spare_records = 2048;
+
+// Moves the records of `list` to the end of `records`, up to the bound: only for a list
+// that drops them next, before any observer can look.
+void take_storage(const ObservableCollection<GuitarChord>& list,
+                  std::vector<GuitarChord>& records) {
+    records.reserve(
+        std::min(max_spare_records, records.size() + static_cast<std::size_t>(list.Count())));
+    for (const GuitarChord& old : list) {
+        if (records.size() >= max_spare_records) break;
+        records.push_back(std::move(const_cast<GuitarChord&>(old)));
+    }
 }
 
 }  // namespace
@@ -154,6 +184,9 @@ ChordFinder::~ChordFinder() {
     }
     // Released here rather than after the body: the collection's handles are shared state.
     chord_coln.reset();
+    // The results go with the finder: their storage serves the next finder's records (a
+    // host that searches with a fresh finder each time).
+    take_storage(_searchResults, spare_records());
 }
 
 void ChordFinder::Terminate() {
@@ -278,19 +311,27 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
+    std::vector<GuitarChord> records = std::exchange(spare_records(), {});
+    // The records about to be cleared lend their storage to the new ones.
+    take_storage(_searchResults, records);
     _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
-    // finder cannot change the list being read.
-    std::vector<GuitarChord> records;
-    const std::vector<Guitar_chord*>* chords = chord_coln->get_chords();
-    records.reserve(chords->size());
+    // finder cannot change the list being read (or release it: the list is not read again).
+    const std::vector<Guitar_chord*>& chords = *chord_coln->get_chords();
+    const std::size_t count = chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    for (Guitar_chord* chord : *chords) records.emplace_back(*chord, names);
-    for (GuitarChord& record : records) {
+    const std::size_t refilled = std::min(records.size(), count);
+    for (std::size_t i = 0; i < refilled; ++i) records[i].Refill(*chords[i], names);
+    records.reserve(count);
+    for (std::size_t i = refilled; i < count; ++i) records.emplace_back(*chords[i], names);
+    for (std::size_t i = 0; i < count; ++i) {
         if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(record));
+        _searchResults.Add(std::move(records[i]));
     }
+    // What is left is the records this list did not need, with their storage.
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+    if (records.size() > spare_records().size()) spare_records() = std::move(records);
 }
 
 void ChordFinder::ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape) {

@@ -34,20 +34,22 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
         }
     }
     Note_namer names(root, bass);
-    copy_fingering(chord, names);
+    const std::optional<Finger_assignment> hand = assign_typed_fingers(chord);
+    copy_fingering(chord, names, hand ? &*hand : nullptr);
     _naturalScore = chord.get_natural_score();
-    if (const std::optional<Finger_assignment> hand = assign_typed_fingers(chord)) show_hand(*hand);
+    if (hand) show_barres(*hand);
 }
 
 void GuitarChord::copy_fingering(const Guitar_chord& chord, Note_namer& names) {
-    copy_fingering(static_cast<const Basic_guitar_chord&>(chord), names);
     // The natural score reads the fingers the record shows.
     const Finger_assignment hand = chord.get_hand();
+    copy_fingering(static_cast<const Basic_guitar_chord&>(chord), names, &hand);
     _naturalScore = chord.get_natural_score(hand);
-    show_hand(hand);
+    show_barres(hand);
 }
 
-void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& names) {
+void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& names,
+                                 const Finger_assignment* hand) {
     // Widened in place: assigning the narrow range would build a temporary wide string first.
     char text[Basic_guitar_chord::max_notation_len];
     const auto len = static_cast<std::size_t>(chord.write_notation(text, true));
@@ -61,34 +63,37 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
-    _notes.resize(static_cast<std::size_t>(chord.get_num_notes()));
-    for (int i = 0; i < chord.get_num_notes(); ++i) {
+    const int num_notes = chord.get_num_notes();
+    int barre_end = 0;
+    _notes.resize(static_cast<std::size_t>(num_notes));
+    for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
         GuitarChordNote& record = _notes[static_cast<std::size_t>(i)];
-        record.Fret(note.get_fret());
-        record.GuitarString(note.get_gstring());
-        record.Pitch(note.get_pitch());
-        record.IsRoot(note.is_root_note());
-        record.SpelledName(names.name(note));
-        if (_hasBarre) _barreEndString = std::max(_barreEndString, note.get_gstring());
+        const int gstr = note.get_gstring();
+        record._fret = note.get_fret();
+        record._guitarString = gstr;
+        record._pitch = note.get_pitch();
+        record._isRoot = note.is_root_note();
+        record._spelledName = names.name(note);
+        record._finger = hand != nullptr && gstr >= 0 && gstr < max_num_gstrings
+                             ? hand->fingers[static_cast<std::size_t>(gstr)]
+                             : 0;
+        if (_hasBarre) barre_end = std::max(barre_end, gstr);
     }
+    _barreEndString = barre_end;
 }
 
-void GuitarChord::show_hand(const Finger_assignment& hand) {
-    for (GuitarChordNote& note : _notes) {
-        if (note.GuitarString() >= 0 && note.GuitarString() < max_num_gstrings)
-            note.Finger(hand.fingers[static_cast<std::size_t>(note.GuitarString())]);
-    }
-    _barres.reserve(static_cast<std::size_t>(hand.num_barres));
-    for (int i = 0; i < hand.num_barres; ++i) {
+void GuitarChord::show_barres(const Finger_assignment& hand) {
+    GuitarChordBarre barres[Finger_assignment::max_barres];
+    const int count = std::clamp(hand.num_barres, 0, Finger_assignment::max_barres);
+    for (int i = 0; i < count; ++i) {
         const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
-        GuitarChordBarre record;
-        record.Fret(barre.fret);
-        record.FirstString(barre.first_gstr);
-        record.LastString(barre.last_gstr);
-        record.Finger(barre.finger);
-        _barres.push_back(record);
+        barres[i].Fret(barre.fret);
+        barres[i].FirstString(barre.first_gstr);
+        barres[i].LastString(barre.last_gstr);
+        barres[i].Finger(barre.finger);
     }
+    _barres.assign(barres, barres + count);
 }
 
 ChordTypeInfo::ChordTypeInfo(const Counted_handle<Chord_shape>& chord_shape)

@@ -50,6 +50,9 @@ class TAVRILO_API GuitarChordNote {
     friend bool operator==(const GuitarChordNote&, const GuitarChordNote&) = default;
 
   private:
+    // Fills the fields in place: a search publishes thousands of notes.
+    friend class GuitarChord;
+
     std::int32_t _fret = 0;
     std::int32_t _guitarString = 0;
     std::int32_t _pitch = 0;
@@ -97,6 +100,9 @@ class TAVRILO_API GuitarChord {
     // Library-internal: the same for many fingerings of one chord, which share the names.
     // The caller holds the library lock.
     GuitarChord(Guitar_chord& chord, Note_namer& names);
+    // Library-internal: makes this record over from `chord` exactly as that constructor
+    // would, keeping the storage the record already has. The caller holds the library lock.
+    void Refill(Guitar_chord& chord, Note_namer& names) { copy_fingering(chord, names); }
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).
@@ -141,9 +147,12 @@ class TAVRILO_API GuitarChord {
     friend bool operator==(const GuitarChord&, const GuitarChord&) = default;
 
   private:
-    void copy_fingering(const Basic_guitar_chord& chord, Note_namer& names);
+    // Overwrites every field but the natural score and the barres. `hand`, when given, puts
+    // its fingers on the notes as they are copied.
+    void copy_fingering(const Basic_guitar_chord& chord, Note_namer& names,
+                        const Finger_assignment* hand);
     void copy_fingering(const Guitar_chord& chord, Note_namer& names);
-    void show_hand(const Finger_assignment& hand);
+    void show_barres(const Finger_assignment& hand);
 
     std::vector<GuitarChordNote> _notes;
     std::u16string _textNotation;

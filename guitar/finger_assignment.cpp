@@ -14,11 +14,6 @@ struct Group {
     int count;
 };
 
-// The evaluator's order: by fret, then by string.
-bool fret_gstr_less(const Hand_note& a, const Hand_note& b) {
-    return a.fret != b.fret ? a.fret < b.fret : a.gstring < b.gstring;
-}
-
 // Without a main barre the evaluator gives every note of the lowest fret a finger of its
 // own. Teachers lay the index across them instead where it lies flat (nothing above its
 // lowest string sounds lower, no string under it is silent) and either frees fingers from a full
@@ -57,14 +52,18 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
                                  const Hand_barres& barres) {
     Finger_assignment result;
     const int n = std::clamp(num_notes, 0, static_cast<int>(max_num_gstrings));
-    Hand_note sorted[max_num_gstrings];
-    // Insertion into fret order: seven notes at most.
+    // Insertion into fret order, then string order: seven notes at most, each as one number
+    // (fret * 8 + string) so that the sort compares plain integers.
+    int keys[max_num_gstrings];
     for (int i = 0; i < n; ++i) {
         if (notes[i].gstring < 0 || notes[i].gstring >= max_num_gstrings) return result;
+        const int key = notes[i].fret * 8 + notes[i].gstring;
         int j = i;
-        for (; j > 0 && fret_gstr_less(notes[i], sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
-        sorted[j] = notes[i];
+        for (; j > 0 && key < keys[j - 1]; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
     }
+    Hand_note sorted[max_num_gstrings];
+    for (int i = 0; i < n; ++i) sorted[i] = {keys[i] >> 3, keys[i] & 7};
 
     // The evaluator's hand: open notes first and fingerless; the index takes the first
     // stopped note, or every note at its fret under the main barre; the second barre takes
@@ -81,9 +80,10 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
         } else if (num_groups > 0 && barres.barre1_fret > 0 && note.fret == barres.barre1_fret &&
                    note.gstring == barres.barre1_gstr) {
             count = n - i;
-        }
-        for (int j = i; j < i + count; ++j) {
-            if (sorted[j].fret != note.fret) return result;  // not a hand of one finger per fret
+            for (int j = i; j < n; ++j) {
+                if (sorted[j].fret != note.fret)
+                    return result;  // not a hand of one finger per fret
+            }
         }
         groups[num_groups++] = {i, count};
         i += count;

@@ -88,37 +88,37 @@ const std::string& Basic_guitar_chord::to_string(bool extended_format) {
 }
 
 int Basic_guitar_chord::write_notation(char* out, bool extended_format) const {
-    int len = 0;
-    out[len++] = '[';
-    int frets[max_num_gstrings];
-    std::fill(std::begin(frets), std::end(frets), -1);
+    int frets[max_num_gstrings] = {-1, -1, -1, -1, -1, -1, -1};
     int root_gstr = -1;
     for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = *notes[i];
-        if (note.get_gstring() >= 0 && note.get_gstring() < max_num_gstrings) {
-            frets[note.get_gstring()] = note.get_fret();
-        }
-        if (root_gstr < 0 && note.is_root_note()) root_gstr = note.get_gstring();
+        const int gstr = note.get_gstring();
+        if (gstr >= 0 && gstr < max_num_gstrings) frets[gstr] = note.get_fret();
+        if (root_gstr < 0 && note.is_root_note()) root_gstr = gstr;
     }
+    // Marks only where the extended notation shows them: no string matches -1.
+    if (!extended_format) root_gstr = -1;
+    const int barre_gstr = extended_format && barre0_fret != 0 ? barre0_gstr : -1;
     const int count = std::clamp<int>(num_gstrings, 0, max_num_gstrings);
+    char* p = out;
+    *p++ = '[';
     for (int s = 0; s < count; ++s) {
-        if (s != 0) out[len++] = ' ';
         const int fret = frets[s];
         if (fret == -1) {
-            out[len++] = 'X';
-        } else if (fret >= 0 && fret < 10) {
-            out[len++] = digit_to_char(fret);  // nearly every fret
+            *p++ = 'X';
+        } else if (static_cast<unsigned>(fret) < 10u) {
+            *p++ = digit_to_char(fret);  // nearly every fret
         } else {
-            len =
-                static_cast<int>(std::to_chars(out + len, out + max_notation_len, fret).ptr - out);
+            p = std::to_chars(p, out + max_notation_len, fret).ptr;
         }
-        if (extended_format) {
-            if (s == root_gstr) out[len++] = 'R';
-            if (s == barre0_gstr && barre0_fret != 0) out[len++] = 'B';
-        }
+        if (s == root_gstr) *p++ = 'R';
+        if (s == barre_gstr) *p++ = 'B';
+        *p++ = ' ';
     }
-    out[len++] = ']';
-    return len;
+    // The space after the last string becomes the closing bracket.
+    if (count > 0) --p;
+    *p++ = ']';
+    return static_cast<int>(p - out);
 }
 
 Basic_guitar_chord* Basic_guitar_chord::construct_chord(std::string_view string_val,

@@ -1,7 +1,9 @@
 #include "guitar/natural_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <limits>
 
 #include "guitar/finger_assignment.h"
 
@@ -11,27 +13,6 @@ namespace {
 
 using W = Natural_weights;
 
-// Where each finger in use presses, index first: its fret and the lowest string it stops.
-int finger_positions(const Basic_guitar_chord& chord, const Finger_assignment& hand,
-                     Hand_note* out) {
-    int count = 0;
-    for (int finger = 1; finger <= 4; ++finger) {
-        Hand_note* position = nullptr;
-        for (int i = 0; i < chord.get_num_notes(); ++i) {
-            const Guitar_chord_note& note = *chord.get_note(i);
-            const int gstr = note.get_gstring();
-            if (gstr < 0 || gstr >= max_num_gstrings) continue;
-            if (hand.fingers[static_cast<std::size_t>(gstr)] != finger) continue;
-            if (position == nullptr) {
-                position = &out[count++];
-                *position = {note.get_fret(), gstr};
-            }
-            position->gstring = std::min(position->gstring, gstr);
-        }
-    }
-    return count;
-}
-
 // The tones of the chord type, or for a typed fingering the pitch classes it sounds.
 int count_chord_tones(const Basic_guitar_chord& chord) {
     if (const Chord_shape* shape = chord.get_shape()) {
@@ -40,62 +21,11 @@ int count_chord_tones(const Basic_guitar_chord& chord) {
         shape->get_shape(entries, count);
         return count;
     }
-    bool sounds[12] = {};
-    int count = 0;
+    unsigned classes = 0;
     for (int i = 0; i < chord.get_num_notes(); ++i) {
-        const int pc = ((chord.get_note(i)->get_pitch() % 12) + 12) % 12;
-        if (!sounds[pc]) ++count;
-        sounds[pc] = true;
+        classes |= 1u << (((chord.get_note(i)->get_pitch() % 12) + 12) % 12);
     }
-    return count;
-}
-
-// A string tuned above a higher-numbered one (the ukulele's high G): the lowest pitch then
-// often lies in the middle of the hand, so the bass says little about the shape.
-bool is_re_entrant(const Basic_guitar_chord& chord) {
-    int open[max_num_gstrings];
-    bool sounds[max_num_gstrings] = {};
-    for (int i = 0; i < chord.get_num_notes(); ++i) {
-        const Guitar_chord_note& note = *chord.get_note(i);
-        const int gstr = note.get_gstring();
-        if (gstr < 0 || gstr >= max_num_gstrings) continue;
-        open[gstr] = note.get_pitch() - note.get_fret();
-        sounds[gstr] = true;
-    }
-    int highest_open = 0;
-    bool any = false;
-    for (int s = 0; s < max_num_gstrings; ++s) {
-        if (!sounds[s]) continue;
-        if (any && open[s] < highest_open) return true;
-        highest_open = any ? std::max(highest_open, open[s]) : open[s];
-        any = true;
-    }
-    return false;
-}
-
-// The terms about the lowest note and the interval above it.
-int calc_bass_score(const Basic_guitar_chord& chord, const Guitar_chord_note& bass, bool any_root) {
-    int score = 0;
-    // Over a named bass the voicing test has already put that bass at the bottom.
-    const Chord_shape* shape = chord.get_shape();
-    const bool named_bass = shape != nullptr && shape->use_altered_bass();
-    if (any_root && !named_bass && !bass.is_root_note()) score += W::bass_not_root;
-    if (bass.get_fret() != chord.get_capo_idx()) score += W::bass_stopped;
-    const Guitar_chord_note* above_bass = nullptr;
-    for (int i = 0; i < chord.get_num_notes(); ++i) {
-        const Guitar_chord_note& note = *chord.get_note(i);
-        if (&note == &bass) continue;
-        if (above_bass == nullptr || note.get_pitch() < above_bass->get_pitch()) {
-            above_bass = &note;
-        }
-    }
-    if (above_bass != nullptr) {
-        const int interval = (above_bass->get_pitch() - bass.get_pitch()) % 12;
-        if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
-            score += W::close_above_bass;
-        }
-    }
-    return score;
+    return std::popcount(classes);
 }
 
 }  // namespace
@@ -110,31 +40,57 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     const int capo = chord.get_capo_idx();
     const int num_gstrings = std::clamp(chord.get_num_gstrings(), 0, max_num_gstrings);
 
-    bool sounds[max_num_gstrings] = {};
+    // One pass over the notes, in note order, gathers every fact the terms read: the score
+    // runs for every fingering a list shows, so the notes are not walked once per term.
+    unsigned sounding = 0;  // bit s: string s sounds
+    int open_pitch[max_num_gstrings];
     int lowest_gstr = max_num_gstrings;
     int highest_gstr = -1;
     int num_open = 0;
-    int lowest_stopped = -1;
+    int lowest_stopped = std::numeric_limits<int>::max();
     int highest_stopped = -1;
     const Guitar_chord_note* bass = nullptr;
+    int above_bass_pitch = 0;  // the lowest pitch of the notes other than the bass
     bool any_root = false;
+    // Where each finger presses: the fret of its first note and its lowest string.
+    Hand_note finger_at[5];
+    bool finger_used[5] = {};
     for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
         const int gstr = note.get_gstring();
-        if (gstr >= 0 && gstr < max_num_gstrings) sounds[gstr] = true;
+        const int fret = note.get_fret();
+        const int pitch = note.get_pitch();
+        if (gstr >= 0 && gstr < max_num_gstrings) {
+            sounding |= 1u << gstr;
+            open_pitch[gstr] = pitch - fret;
+            const int finger = hand.fingers[static_cast<std::size_t>(gstr)];
+            if (finger >= 1 && finger <= 4) {
+                if (!finger_used[finger]) {
+                    finger_used[finger] = true;
+                    finger_at[finger] = {fret, gstr};
+                }
+                finger_at[finger].gstring = std::min(finger_at[finger].gstring, gstr);
+            }
+        }
         lowest_gstr = std::min(lowest_gstr, gstr);
         highest_gstr = std::max(highest_gstr, gstr);
-        if (note.get_fret() == capo) {
+        if (fret == capo) {
             ++num_open;
         } else {
-            if (lowest_stopped < 0 || note.get_fret() < lowest_stopped) {
-                lowest_stopped = note.get_fret();
-            }
-            highest_stopped = std::max(highest_stopped, note.get_fret());
+            lowest_stopped = std::min(lowest_stopped, fret);
+            highest_stopped = std::max(highest_stopped, fret);
         }
-        if (bass == nullptr || note.get_pitch() < bass->get_pitch()) bass = &note;
+        if (bass == nullptr || pitch < bass->get_pitch()) {
+            if (bass != nullptr) above_bass_pitch = bass->get_pitch();
+            bass = &note;
+        } else if (i == 1 || pitch < above_bass_pitch) {
+            above_bass_pitch = pitch;
+        }
         any_root = any_root || note.is_root_note();
     }
+    const auto sounds = [&](int s) {
+        return s >= 0 && s < max_num_gstrings && (sounding >> s & 1u);
+    };
 
     int score = 0;
     score += W::silent_below * std::max(0, lowest_gstr);
@@ -142,35 +98,71 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     // it is not charged for leaving the high strings out or for sounding few of them.
     const bool power_chord = count_chord_tones(chord) < 3;
     if (!power_chord) score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
+    // The strings strictly between the lowest and the highest that do not sound.
     int silent_inside = 0;
-    for (int s = lowest_gstr + 1; s < highest_gstr; ++s) silent_inside += sounds[s] ? 0 : 1;
+    if (lowest_gstr >= 0 && highest_gstr < max_num_gstrings && highest_gstr - lowest_gstr > 1) {
+        const unsigned between = ((1u << (highest_gstr - lowest_gstr - 1)) - 1u)
+                                 << (lowest_gstr + 1);
+        silent_inside = highest_gstr - lowest_gstr - 1 - std::popcount(sounding & between);
+    }
     score += W::silent_inside * silent_inside;
     if (!power_chord) score += W::thin_voicing * std::max(0, 4 - num_notes);
 
-    if (!is_re_entrant(chord)) score += calc_bass_score(chord, *bass, any_root);
+    // A string tuned below a lower-numbered one (the ukulele's high G): the lowest pitch then
+    // often lies in the middle of the hand, so the bass says little about the shape.
+    bool re_entrant = false;
+    int highest_open = 0;
+    bool any_open = false;
+    for (int s = 0; s < max_num_gstrings && !re_entrant; ++s) {
+        if (!(sounding >> s & 1u)) continue;
+        re_entrant = any_open && open_pitch[s] < highest_open;
+        highest_open = any_open ? std::max(highest_open, open_pitch[s]) : open_pitch[s];
+        any_open = true;
+    }
+    if (!re_entrant) {
+        // Over a named bass the voicing test has already put that bass at the bottom.
+        const Chord_shape* shape = chord.get_shape();
+        const bool named_bass = shape != nullptr && shape->use_altered_bass();
+        if (any_root && !named_bass && !bass->is_root_note()) score += W::bass_not_root;
+        if (bass->get_fret() != capo) score += W::bass_stopped;
+        if (num_notes > 1) {
+            const int interval = (above_bass_pitch - bass->get_pitch()) % 12;
+            if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
+                score += W::close_above_bass;
+            }
+        }
+    }
 
     const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
-    if (lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
+    const bool any_stopped = num_open < num_notes;
+    if (any_stopped && lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
     const bool open_chord = num_open > 0 && first_position;
     const bool full_barre = chord.use_barre0() && chord.get_barre0_gstr() == lowest_gstr;
     if (!open_chord) score += W::not_open_chord;
     if (!open_chord && !full_barre) score += W::neither_open_nor_barre;
     if (!first_position) score += W::open_string_up_the_neck * num_open;
 
-    Hand_note fingers[4];
-    const int num_fingers = finger_positions(chord, hand, fingers);
-    score += W::finger * num_fingers;
+    // Stretch from each finger in use to the next, index first.
+    int num_fingers = 0;
     int spread = 0;
-    for (int i = 1; i < num_fingers; ++i) {
-        spread += 2 * std::abs(fingers[i].fret - fingers[i - 1].fret) +
-                  std::abs(fingers[i].gstring - fingers[i - 1].gstring);
+    const Hand_note* previous = nullptr;
+    for (int finger = 1; finger <= 4; ++finger) {
+        if (!finger_used[finger]) continue;
+        const Hand_note& at = finger_at[finger];
+        if (previous != nullptr) {
+            spread +=
+                2 * std::abs(at.fret - previous->fret) + std::abs(at.gstring - previous->gstring);
+        }
+        previous = &at;
+        ++num_fingers;
     }
+    score += W::finger * num_fingers;
     score += W::stretch * spread;
 
     if (chord.use_barre0() && !full_barre) score += W::partial_barre;
     const auto over_silent = [&](int barre_gstr) {
         for (int s = barre_gstr + 1; s < highest_gstr; ++s) {
-            if (s >= 0 && !sounds[s]) return true;
+            if (s >= 0 && !sounds(s)) return true;
         }
         return false;
     };

@@ -238,6 +238,36 @@ TEST_F(NotificationTest, AHandlerSearchingFromInsideAPublication) {
     }
 }
 
+// A handler of the first insertion that releases the collection, or makes and drops other
+// finders with results of their own: the publication under way still completes, whole.
+TEST_F(NotificationTest, AHandlerReleasingOrMakingFindersDuringAPublication) {
+    ChordFinder reference;
+    search(reference, u"C");
+    const std::vector<std::string> expected = notations(reference);
+    const std::function<void(ChordFinder&)> calls[] = {
+        [](ChordFinder& f) { f.Terminate(); },
+        [](ChordFinder&) {
+            ChordFinder other;
+            search(other, u"C13");
+        },
+        [&](ChordFinder&) { search(reference, u"E5"); },
+    };
+    for (const auto& call : calls) {
+        ChordFinder finder;
+        bool called = false;
+        const event_token token = finder.SearchResults().CollectionChanged(
+            [&](const NotifyCollectionChangedEventArgs& args) {
+                if (args.Action() != Action::Add || called) return;
+                called = true;
+                call(finder);
+            });
+        search(finder, u"C");
+        finder.SearchResults().CollectionChanged(token);
+        ASSERT_TRUE(called);
+        EXPECT_EQ(notations(finder), expected);
+    }
+}
+
 TEST_F(NotificationTest, AHandlerRemovingTheRuleThatIsNotifying) {
     ChordFinder finder;
     search(finder, u"C");

@@ -222,6 +222,34 @@ TEST_F(RecordTest, RecordsSurviveInstrumentChangeEvictionAndTerminate) {
     EXPECT_EQ(before.front().CapoFret(), 0);
 }
 
+// Publishing reuses the storage of the records it drops: a record must not keep anything of
+// the fingering that was there before (more notes, fingers, a barre, a longer notation).
+TEST_F(RecordTest, RecordsDoNotDependOnTheListPublishedBefore) {
+    ChordFinder finder;
+    finder.SetChordOrder(ChordOrder::ByMusicalQuality);  // the order is shared by all finders
+    search(finder, u"E5");
+    const std::vector<GuitarChord> few_notes = results(finder);
+    search(finder, u"C13");
+    const std::vector<GuitarChord> many_notes = results(finder);
+    finder.SetChordOrder(ChordOrder::Natural);
+    const std::vector<GuitarChord> reordered = results(finder);
+    ASSERT_FALSE(few_notes.empty());
+    ASSERT_FALSE(many_notes.empty());
+
+    // Each list again, after the other, in another finder, and after a reorder in place.
+    ChordFinder other;
+    other.SetChordOrder(ChordOrder::ByMusicalQuality);
+    search(other, u"E5");
+    EXPECT_EQ(results(other), few_notes);
+    search(finder, u"E5");
+    EXPECT_EQ(results(finder), few_notes);
+    other.SetChordOrder(ChordOrder::Natural);
+    search(other, u"C13");
+    EXPECT_EQ(results(other), reordered);
+    other.SetChordOrder(ChordOrder::ByMusicalQuality);
+    EXPECT_EQ(results(other), many_notes);
+}
+
 // Reads the names and first symbols of the shipped catalogue, with the typed signs turned
 // into the musical ones as the catalogue stores them.
 std::vector<std::pair<std::string, std::string>> catalogue_entries() {
