@@ -1,7 +1,9 @@
 #include "theory/chord_shape.h"
 
+#include <array>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 #include "theory/pitch.h"
@@ -237,12 +239,20 @@ float mus_score_intervals(Pitch_at pitch, int num_notes) {
     return score;
 }
 
+// The bit of each MIDI pitch's class, so that the count of classes needs no division.
+constexpr auto pitch_class_bits = [] {
+    std::array<std::uint16_t, 128> bits{};
+    for (int p = 0; p < 128; ++p) bits[static_cast<std::size_t>(p)] = 1u << (p % 12);
+    return bits;
+}();
+
 template <class Pitch_at>
 float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
     unsigned seen = 0;  // one bit per pitch class
     for (int i = 0; i < num_notes; ++i) {
         const int p = pitch(i);
-        seen |= 1u << (p >= 0 ? p % 12 : pitch_class(p));
+        seen |= p >= 0 && p < 128 ? pitch_class_bits[static_cast<std::size_t>(p)]
+                                  : 1u << pitch_class(p);
     }
     return 100.0f * static_cast<float>(std::popcount(seen));
 }
@@ -455,16 +465,21 @@ float Tetra_chord_shape::calc_mus_score_doubles(const Chord_note* const* notes_v
 
 bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_notes_val) const {
     unsigned sounding = 0;  // one bit per slot
+    for (int i = 0; i < num_notes_val; ++i) {
+        const unsigned degree = static_cast<unsigned>(degrees[i]);
+        if (degree < 2 * num_slots) sounding |= 1u << (degree / 2);
+    }
+    if ((required_bits & ~sounding) != 0) return false;
+    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster. Their
+    // slots both sounding is rare, and only then are the first of each looked for.
+    constexpr unsigned root_and_ninth_slots = 1u << (1 / 2) | 1u << (9 / 2);
+    if ((sounding & root_and_ninth_slots) != root_and_ninth_slots) return true;
     int root = -1;
     int ninth = -1;
     for (int i = 0; i < num_notes_val; ++i) {
-        const int slot = slot_of(degrees[i]);
-        if (slot >= 0) sounding |= 1u << slot;
         if (degrees[i] == 1 && root < 0) root = i;
         if (degrees[i] == 9 && ninth < 0) ninth = i;
     }
-    if ((required_bits & ~sounding) != 0) return false;
-    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster.
     if (root >= 0 && ninth >= 0 && std::abs(pitches[ninth] - pitches[root]) <= 2) return false;
     return true;
 }
