@@ -55,16 +55,17 @@ class Chord_evaluator {
     bool playable_if_barre1;
     // The notes by fret, then string, with each fret and string read out once: the barre
     // and finger tests read them many times over.
-    const Guitar_note_handle* notes_by_fret[max_num_gstrings] = {};
-    std::int32_t frets[max_num_gstrings] = {};
-    std::int32_t gstrs[max_num_gstrings] = {};
+    // Only the first num_notes entries are set.
+    const Guitar_note_handle* notes_by_fret[max_num_gstrings];
+    std::int32_t frets[max_num_gstrings];
+    std::int32_t gstrs[max_num_gstrings];
     unsigned gstring_bits = 0;  // one bit per string that sounds
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
-    std::int32_t top_pl_fret_notes[4] = {};  // positions in notes_by_fret
+    std::int32_t top_pl_fret_notes[4];  // positions in notes_by_fret, the first few set
     std::int32_t num_top_pl_fret_notes = 0;
     std::int32_t num_fretted_notes = 0;
     bool has_barre0 = false;

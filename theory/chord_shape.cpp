@@ -1,7 +1,6 @@
 #include "theory/chord_shape.h"
 
 #include <array>
-#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -254,7 +253,13 @@ float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
         seen |= p >= 0 && p < 128 ? pitch_class_bits[static_cast<std::size_t>(p)]
                                   : 1u << pitch_class(p);
     }
-    return 100.0f * static_cast<float>(std::popcount(seen));
+    // Counted in the register: the portable build has no popcount instruction, and the
+    // library call costs more than these few steps on twelve bits.
+    seen = seen - (seen >> 1 & 0x555u);
+    seen = (seen & 0x333u) + (seen >> 2 & 0x333u);
+    seen = (seen + (seen >> 4)) & 0xf0fu;
+    const unsigned count = (seen + (seen >> 8)) & 0x1fu;
+    return 100.0f * static_cast<float>(count);
 }
 
 auto pitch_of(const Chord_note* const* notes) {
