@@ -153,10 +153,11 @@ void sort_by_keys(std::vector<Guitar_chord*>& chords) {
 }
 
 // Sorts the fingerings in the natural order with each natural score read once. The order
-// holds no two fingerings of a list equal, so any sort ends with the same list.
+// holds no two fingerings of a list equal, so any sort ends with the same list. The buffer
+// stays with the thread, as for the other orders.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
-    std::vector<std::pair<float, Guitar_chord*>> keyed;
-    keyed.reserve(chords.size());
+    thread_local std::vector<std::pair<float, Guitar_chord*>> keyed;
+    keyed.clear();
     for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_natural_score(), chord);
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : is_more_natural(*a.second, *b.second);
