@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <limits>
 
 namespace Velmora {
 
@@ -17,12 +16,6 @@ std::array<const Guitar_note_handle*, max_num_gstrings> handles_of(const Guitar_
         handles[static_cast<std::size_t>(i)] = &notes[i];
     }
     return handles;
-}
-
-// Fret, then string, in one integer that orders as the pair does for any two ints.
-std::int64_t fret_gstr_key(int fret, int gstr) {
-    return static_cast<std::int64_t>(fret) * (std::int64_t{1} << 32) +
-           (static_cast<std::int64_t>(gstr) - std::numeric_limits<std::int32_t>::min());
 }
 
 }  // namespace
@@ -39,21 +32,18 @@ Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int 
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     // A stable insertion sort by fret, then string: one note per string makes the order
     // total.
-    std::int64_t keys[max_num_gstrings];
     for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = **gl_notes[i];
         const int fret = note.get_fret();
         const int gstr = note.get_gstring();
         if (gstr >= 0 && gstr < max_num_gstrings) gstring_bits |= 1u << gstr;
-        const std::int64_t key = fret_gstr_key(fret, gstr);
         int j = i;
-        for (; j > 0 && key < keys[j - 1]; --j) {
-            keys[j] = keys[j - 1];
+        for (; j > 0 && (fret < frets[j - 1] || (fret == frets[j - 1] && gstr < gstrs[j - 1]));
+             --j) {
             notes_by_fret[j] = notes_by_fret[j - 1];
             frets[j] = frets[j - 1];
             gstrs[j] = gstrs[j - 1];
         }
-        keys[j] = key;
         notes_by_fret[j] = gl_notes[i];
         frets[j] = fret;
         gstrs[j] = gstr;
