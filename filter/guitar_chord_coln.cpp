@@ -117,6 +117,7 @@ void Guitar_chord_coln::remove_null_predicates() {
 void Guitar_chord_coln::apply_predicates() {
     chords.clear();
     if (all_chords) {
+        chords.reserve(all_chords->size());
         for (Guitar_chord* chord : *all_chords) {
             bool passes = true;
             for (const Chord_predicate* predicate : predicates) {
@@ -133,24 +134,30 @@ void Guitar_chord_coln::apply_predicates() {
 
 namespace {
 
-// Sorts the fingerings on their keys, read once each. The sort makes the same comparisons
-// and moves as one through the fingerings' own comparators, so equal fingerings end in the
-// same places.
-void sort_by_keys(std::vector<Guitar_chord*>& chords,
-                  bool (*less)(const Chord_order_keys&, const Chord_order_keys&)) {
-    std::vector<std::pair<Chord_order_keys, Guitar_chord*>> keyed;
-    keyed.reserve(chords.size());
-    for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_order_keys(), chord);
+// Sorts the fingerings on their keys, read once each and packed into integers. The sort
+// makes the same comparisons and moves as one through the fingerings' own comparators, so
+// equal fingerings end in the same places. The buffer stays with the thread, so that a
+// sort allocates nothing once lists of its length have been sorted.
+template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
+void sort_by_keys(std::vector<Guitar_chord*>& chords) {
+    struct Entry {
+        Chord_order_keys::Packed key;
+        Guitar_chord* chord;
+    };
+    thread_local std::vector<Entry> keyed;
+    keyed.clear();
+    for (Guitar_chord* chord : chords) keyed.push_back({(chord->get_order_keys().*pack)(), chord});
     std::sort(keyed.begin(), keyed.end(),
-              [less](const auto& a, const auto& b) { return less(a.first, b.first); });
-    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].second;
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
 // Sorts the fingerings in the natural order with each natural score read once. The order
-// holds no two fingerings of a list equal, so any sort ends with the same list.
+// holds no two fingerings of a list equal, so any sort ends with the same list. The buffer
+// stays with the thread, as for the other orders.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
-    std::vector<std::pair<float, Guitar_chord*>> keyed;
-    keyed.reserve(chords.size());
+    thread_local std::vector<std::pair<float, Guitar_chord*>> keyed;
+    keyed.clear();
     for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_natural_score(), chord);
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : is_more_natural(*a.second, *b.second);
@@ -163,13 +170,13 @@ void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
     switch (comparator_id) {
         case by_mus_score_id:
-            sort_by_keys(chords, Chord_order_keys::less_by_mus_score);
+            sort_by_keys<&Chord_order_keys::packed_by_mus_score>(chords);
             break;
         case by_pl_score_id:
-            sort_by_keys(chords, Chord_order_keys::less_by_pl_score);
+            sort_by_keys<&Chord_order_keys::packed_by_pl_score>(chords);
             break;
         case by_fret_id:
-            sort_by_keys(chords, Chord_order_keys::less_by_fret);
+            sort_by_keys<&Chord_order_keys::packed_by_fret>(chords);
             break;
         case by_natural_score_id:
             sort_by_natural_score(chords);

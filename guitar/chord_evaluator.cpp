@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
-
-#include "guitar/small_sort.h"
 
 namespace Velmora {
 
 namespace {
-
-bool gh_note_fret_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
-    if (a->get_fret() != b->get_fret()) return a->get_fret() < b->get_fret();
-    return a->get_gstring() < b->get_gstring();
-}
-
-bool gh_note_gstr_less(const Evaluator_note& a, const Evaluator_note& b) {
-    return a->get_gstring() < b->get_gstring();
-}
 
 std::array<const Guitar_note_handle*, max_num_gstrings> handles_of(const Guitar_note_handle* notes,
                                                                    int num_notes) {
@@ -40,16 +30,23 @@ Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int 
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
+    // A stable insertion sort by fret, then string: one note per string makes the order
+    // total.
     for (int i = 0; i < num_notes; ++i) {
-        notes_by_fret[i] = Evaluator_note(*gl_notes[i]);
-        notes_by_gstr[i] = Evaluator_note(*gl_notes[i]);
-    }
-    // Both orders are total (one note per string), so any sort gives the same result.
-    small_stable_sort(notes_by_fret, notes_by_fret + num_notes, gh_note_fret_gstr_less);
-    small_stable_sort(notes_by_gstr, notes_by_gstr + num_notes, gh_note_gstr_less);
-    for (int i = 0; i < num_notes; ++i) {
-        const int gstr = notes_by_gstr[i]->get_gstring();
-        if (gstr >= 0 && gstr < max_num_gstrings) gstring_used[gstr] = true;
+        const Guitar_chord_note& note = **gl_notes[i];
+        const int fret = note.get_fret();
+        const int gstr = note.get_gstring();
+        if (gstr >= 0 && gstr < max_num_gstrings) gstring_bits |= 1u << gstr;
+        int j = i;
+        for (; j > 0 && (fret < frets[j - 1] || (fret == frets[j - 1] && gstr < gstrs[j - 1]));
+             --j) {
+            notes_by_fret[j] = notes_by_fret[j - 1];
+            frets[j] = frets[j - 1];
+            gstrs[j] = gstrs[j - 1];
+        }
+        notes_by_fret[j] = gl_notes[i];
+        frets[j] = fret;
+        gstrs[j] = gstr;
     }
     calc_gstrings_info();
     notes_info_ok = calc_notes_info();
@@ -57,16 +54,19 @@ Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int 
 
 void Chord_evaluator::calc_gstrings_info() {
     num_open_notes = 0;
-    while (num_open_notes < num_notes && notes_by_fret[num_open_notes]->get_fret() == capo_idx) {
-        ++num_open_notes;
-    }
-    int hi = max_num_gstrings - 1;
-    while (hi > 0 && !gstring_used[hi]) --hi;
+    while (num_open_notes < num_notes && frets[num_open_notes] == capo_idx) ++num_open_notes;
+    // Lowest and highest sounding string, both 0 when none sounds; then the next one up
+    // from the lowest.
     int lo = 0;
-    while (lo < hi && !gstring_used[lo]) ++lo;
+    int hi = 0;
+    int second = 1;
+    if (gstring_bits != 0) {
+        lo = std::countr_zero(gstring_bits);
+        hi = std::bit_width(gstring_bits) - 1;
+        const unsigned above = gstring_bits >> (lo + 1);
+        second = above != 0 ? lo + 1 + std::countr_zero(above) : hi + 1;
+    }
     num_silent_gstrings_outside_chord = lo + (max_num_gstrings - 1 - hi);
-    int second = lo + 1;
-    while (second < hi && !gstring_used[second]) ++second;
     num_silent_gstrings_btw_index_n_thumb = second <= hi ? second - lo - 1 : 0;
     num_silent_gstrings = max_num_gstrings - num_notes;
 }
@@ -89,10 +89,10 @@ bool Chord_evaluator::calc_barre_info() {
 
 void Chord_evaluator::calc_barre0_info() {
     const int i = num_open_notes;
-    barre0_fret = notes_by_fret[i]->get_fret();
-    barre0_gstr = notes_by_fret[i]->get_gstring();
+    barre0_fret = frets[i];
+    barre0_gstr = gstrs[i];
     barre0_num_notes = 0;
-    for (int j = i; j < num_notes && notes_by_fret[j]->get_fret() == barre0_fret; ++j) {
+    for (int j = i; j < num_notes && frets[j] == barre0_fret; ++j) {
         ++barre0_num_notes;
     }
     has_barre0 = barre0_num_notes > 1;
@@ -100,14 +100,13 @@ void Chord_evaluator::calc_barre0_info() {
 
 void Chord_evaluator::calc_barre1_info() {
     const int n = num_notes;
-    barre1_fret = notes_by_fret[n - 1]->get_fret();
+    barre1_fret = frets[n - 1];
     int j = n - 2;
-    while (j >= num_open_notes + barre0_num_notes && notes_by_fret[j]->get_fret() == barre1_fret &&
-           (n - 1 - j) < 2) {
+    while (j >= num_open_notes + barre0_num_notes && frets[j] == barre1_fret && (n - 1 - j) < 2) {
         --j;
     }
     barre1_first_idx = j + 1;
-    barre1_gstr = notes_by_fret[j + 1]->get_gstring();
+    barre1_gstr = gstrs[j + 1];
     barre1_num_notes = n - 1 - j;
     has_barre1 = barre1_num_notes > 1;
 }
@@ -120,8 +119,8 @@ bool Chord_evaluator::test_barre() const {
     if (!has_barre0 && !has_barre1) return false;
     // A barre presses every string from its lowest one up, open strings included.
     for (int i = 0; i < n; ++i) {
-        const int fret = notes_by_fret[i]->get_fret();
-        const int gstr = notes_by_fret[i]->get_gstring();
+        const int fret = frets[i];
+        const int gstr = gstrs[i];
         if (has_barre0 && gstr > barre0_gstr && fret < barre0_fret) return false;
         if (has_barre1 && gstr > barre1_gstr && fret < barre1_fret) return false;
     }
@@ -129,29 +128,27 @@ bool Chord_evaluator::test_barre() const {
 }
 
 void Chord_evaluator::calc_top_pl_fret_notes() {
-    for (Evaluator_note& note : top_pl_fret_notes) note.release();
     num_top_pl_fret_notes = 0;
     const int n = num_notes;
-    int i = 0;
-    while (i < n && notes_by_fret[i]->get_fret() == capo_idx) ++i;
+    int i = num_open_notes;
     if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = notes_by_fret[i];
+    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
     i += has_barre0 ? barre0_num_notes : 1;
     if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = notes_by_fret[i];
+    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
     for (int finger = 0; finger < 2; ++finger) {
         ++i;
         if (i >= n) return;
-        top_pl_fret_notes[num_top_pl_fret_notes++] = notes_by_fret[i];
+        top_pl_fret_notes[num_top_pl_fret_notes++] = i;
         if (has_barre1 && i >= barre1_first_idx) return;
     }
 }
 
 bool Chord_evaluator::test_top_pl_fret_notes() const {
     if (num_top_pl_fret_notes < 4) return true;
-    const int middle = top_pl_fret_notes[1]->get_fret();
-    const int ring = top_pl_fret_notes[2]->get_fret();
-    const int little = top_pl_fret_notes[3]->get_fret();
+    const int middle = frets[top_pl_fret_notes[1]];
+    const int ring = frets[top_pl_fret_notes[2]];
+    const int little = frets[top_pl_fret_notes[3]];
     return ring - middle <= 1 && little - ring <= 1;
 }
 
@@ -180,10 +177,10 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
 float Chord_evaluator::calc_dist_score() const {
     float score = 0.0f;
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
-        const Guitar_chord_note& a = *top_pl_fret_notes[i - 1];
-        const Guitar_chord_note& b = *top_pl_fret_notes[i];
-        score += static_cast<float>(2 * std::abs(b.get_fret() - a.get_fret()) +
-                                    std::abs(b.get_gstring() - a.get_gstring()));
+        const int a = top_pl_fret_notes[i - 1];
+        const int b = top_pl_fret_notes[i];
+        score +=
+            static_cast<float>(2 * std::abs(frets[b] - frets[a]) + std::abs(gstrs[b] - gstrs[a]));
     }
     return score * 50.0f;
 }
@@ -201,8 +198,8 @@ bool Chord_evaluator::is_chord_playable() {
 
 void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
     if (num_notes > 0) {
-        chord.start_fret = notes_by_fret[0]->get_fret();
-        chord.end_fret = notes_by_fret[num_notes - 1]->get_fret();
+        chord.start_fret = frets[0];
+        chord.end_fret = frets[num_notes - 1];
     }
     chord.barre0_fret = has_barre0 ? barre0_fret : 0;
     chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;

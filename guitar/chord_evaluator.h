@@ -10,21 +10,6 @@
 
 namespace Velmora {
 
-// A note of the candidate read through the caller's handle: the evaluator lives no longer
-// than the candidate it judges, so it takes no share of the notes.
-class Evaluator_note {
-  public:
-    Evaluator_note() = default;
-    explicit Evaluator_note(const Guitar_note_handle& handle_val) : handle(&handle_val) {}
-    const Guitar_chord_note* operator->() const { return handle->get(); }
-    const Guitar_chord_note& operator*() const { return **handle; }
-    const Guitar_note_handle& get_handle() const { return *handle; }
-    void release() { handle = nullptr; }
-
-  private:
-    const Guitar_note_handle* handle = nullptr;
-};
-
 class Chord_evaluator {
   public:
     // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open. The
@@ -51,7 +36,7 @@ class Chord_evaluator {
     int get_barre0_gstr() const { return barre0_gstr; }
     int get_num_top_pl_fret_notes() const { return num_top_pl_fret_notes; }
     const Guitar_note_handle& get_top_pl_fret_note(int idx) const {
-        return top_pl_fret_notes[idx].get_handle();
+        return *notes_by_fret[top_pl_fret_notes[idx]];
     }
 
   private:
@@ -68,15 +53,19 @@ class Chord_evaluator {
 
     std::int32_t capo_idx;
     bool playable_if_barre1;
-    Evaluator_note notes_by_fret[max_num_gstrings];
-    Evaluator_note notes_by_gstr[max_num_gstrings];
-    bool gstring_used[max_num_gstrings] = {};
+    // The notes by fret, then string, with each fret and string read out once: the barre
+    // and finger tests read them many times over.
+    // Only the first num_notes entries are set.
+    const Guitar_note_handle* notes_by_fret[max_num_gstrings];
+    std::int32_t frets[max_num_gstrings];
+    std::int32_t gstrs[max_num_gstrings];
+    unsigned gstring_bits = 0;  // one bit per string that sounds
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
-    Evaluator_note top_pl_fret_notes[4];
+    std::int32_t top_pl_fret_notes[4];  // positions in notes_by_fret, the first few set
     std::int32_t num_top_pl_fret_notes = 0;
     std::int32_t num_fretted_notes = 0;
     bool has_barre0 = false;

@@ -3,6 +3,7 @@
 // (Basic_guitar_chord), and the evaluated fingering with its playability (Guitar_chord).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -181,6 +182,41 @@ struct Chord_order_keys {
         if (a.start_fret != b.start_fret) return a.start_fret < b.start_fret;
         if (a.mus_score != b.mus_score) return a.mus_score > b.mus_score;
         return a.pl_score < b.pl_score;
+    }
+
+    // Each order again as an integer pair that compares in one step where the first key
+    // decides: a sort makes the same decisions with it as with the comparator above.
+    struct Packed {
+        std::uint64_t major;
+        std::uint32_t minor;
+
+        friend bool operator<(const Packed& a, const Packed& b) {
+            return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+        }
+    };
+    Packed packed_by_pl_score() const {
+        return {std::uint64_t{ascending(pl_score)} << 32 | descending(mus_score),
+                ascending(start_fret)};
+    }
+    Packed packed_by_mus_score() const {
+        return {std::uint64_t{descending(mus_score)} << 32 | ascending(pl_score),
+                ascending(start_fret)};
+    }
+    Packed packed_by_fret() const {
+        return {std::uint64_t{ascending(start_fret)} << 32 | descending(mus_score),
+                ascending(pl_score)};
+    }
+
+  private:
+    // Unsigned integers in the order of the values; a score is never NaN, and both zeros
+    // map to one integer as they compare equal.
+    static std::uint32_t ascending(float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
+        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    }
+    static std::uint32_t descending(float value) { return ~ascending(value); }
+    static std::uint32_t ascending(std::int32_t value) {
+        return static_cast<std::uint32_t>(value) ^ 0x80000000u;
     }
 };
 

@@ -1,6 +1,8 @@
 #include "theory/chord_shape.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 #include "theory/pitch.h"
@@ -188,26 +190,24 @@ void Chord_shape::init_formula() {
     }
 }
 
-float Chord_shape::calc_mus_score(const Chord_note* const* notes, int num_notes) const {
-    float score = calc_mus_score_dist(notes, num_notes);
-    score += calc_mus_score_intervals(notes, num_notes);
-    score += calc_mus_score_num_diff_notes(notes, num_notes);
-    score += calc_mus_score_doubles(notes, num_notes);
-    return score;
-}
+namespace {
 
-float Chord_shape::calc_mus_score_dist(const Chord_note* const* notes, int num_notes) const {
+// The score terms over any reader of the i-th pitch, so that a whole score reads the
+// pitches out of the notes once and each term alone reads the notes directly.
+template <class Pitch_at>
+float mus_score_dist(Pitch_at pitch, int num_notes) {
     constexpr int max_gaps = 7;
     if (num_notes > max_gaps + 1) num_notes = max_gaps + 1;
     const int m = num_notes - 1;
     if (m < 2) return 0.0f;
-    int gaps[max_gaps];
-    for (int i = 0; i < m; ++i) gaps[i] = notes[i + 1]->get_pitch() - notes[i]->get_pitch();
     const int half = (m + 1) / 2;
     float w = 64.0f;
     float score = 0.0f;
+    int gap_before = pitch(1) - pitch(0);
     for (int i = 1; i < m; ++i) {
-        score += static_cast<float>(gaps[i - 1] - gaps[i]) * w;
+        const int gap_after = pitch(i + 1) - pitch(i);
+        score += static_cast<float>(gap_before - gap_after) * w;
+        gap_before = gap_after;
         if (i < half) {
             w /= 2.0f;
         } else {
@@ -217,11 +217,12 @@ float Chord_shape::calc_mus_score_dist(const Chord_note* const* notes, int num_n
     return score;
 }
 
-float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int num_notes) const {
+template <class Pitch_at>
+float mus_score_intervals(Pitch_at pitch, int num_notes) {
     if (num_notes <= 0) return 0.0f;
     float score = 0.0f;
     for (int i = 1; i < num_notes; ++i) {
-        switch (notes[i]->get_pitch() - notes[i - 1]->get_pitch()) {
+        switch (pitch(i) - pitch(i - 1)) {
             case 6:
                 score -= 300.0f;
                 break;
@@ -233,17 +234,72 @@ float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int 
                 break;
         }
     }
-    score += 100.0f * static_cast<float>(notes[num_notes - 1]->get_pitch() - notes[0]->get_pitch());
+    score += 100.0f * static_cast<float>(pitch(num_notes - 1) - pitch(0));
     return score;
+}
+
+// The bit of each MIDI pitch's class, so that the count of classes needs no division.
+constexpr auto pitch_class_bits = [] {
+    std::array<std::uint16_t, 128> bits{};
+    for (int p = 0; p < 128; ++p) bits[static_cast<std::size_t>(p)] = 1u << (p % 12);
+    return bits;
+}();
+
+template <class Pitch_at>
+float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
+    unsigned seen = 0;  // one bit per pitch class
+    for (int i = 0; i < num_notes; ++i) {
+        const int p = pitch(i);
+        seen |= p >= 0 && p < 128 ? pitch_class_bits[static_cast<std::size_t>(p)]
+                                  : 1u << pitch_class(p);
+    }
+    // Counted in the register: the portable build has no popcount instruction, and the
+    // library call costs more than these few steps on twelve bits.
+    seen = seen - (seen >> 1 & 0x555u);
+    seen = (seen & 0x333u) + (seen >> 2 & 0x333u);
+    seen = (seen + (seen >> 4)) & 0xf0fu;
+    const unsigned count = (seen + (seen >> 8)) & 0x1fu;
+    return 100.0f * static_cast<float>(count);
+}
+
+auto pitch_of(const Chord_note* const* notes) {
+    return [notes](int i) { return notes[i]->get_pitch(); };
+}
+
+}  // namespace
+
+float Chord_shape::calc_mus_score(const Chord_note* const* notes, int num_notes) const {
+    auto pitch_terms = [num_notes](auto pitch) {
+        float score = mus_score_dist(pitch, num_notes);
+        score += mus_score_intervals(pitch, num_notes);
+        score += mus_score_num_diff_notes(pitch, num_notes);
+        return score;
+    };
+    // A fingering has at most seven notes, read once; a longer list is read where it lies.
+    constexpr int max_read = 8;
+    float score;
+    if (num_notes <= max_read) {
+        int pitches[max_read];
+        for (int i = 0; i < num_notes; ++i) pitches[i] = notes[i]->get_pitch();
+        score = pitch_terms([&pitches](int i) { return pitches[i]; });
+    } else {
+        score = pitch_terms(pitch_of(notes));
+    }
+    score += calc_mus_score_doubles(notes, num_notes);
+    return score;
+}
+
+float Chord_shape::calc_mus_score_dist(const Chord_note* const* notes, int num_notes) const {
+    return mus_score_dist(pitch_of(notes), num_notes);
+}
+
+float Chord_shape::calc_mus_score_intervals(const Chord_note* const* notes, int num_notes) const {
+    return mus_score_intervals(pitch_of(notes), num_notes);
 }
 
 float Chord_shape::calc_mus_score_num_diff_notes(const Chord_note* const* notes,
                                                  int num_notes) const {
-    unsigned seen = 0;  // one bit per pitch class
-    for (int i = 0; i < num_notes; ++i) seen |= 1u << pitch_class(notes[i]->get_pitch());
-    int count = 0;
-    for (; seen != 0; seen &= seen - 1) ++count;
-    return 100.0f * static_cast<float>(count);
+    return mus_score_num_diff_notes(pitch_of(notes), num_notes);
 }
 
 // ---- Tetra_chord_shape ----
@@ -284,7 +340,7 @@ Tetra_chord_shape::Tetra_chord_shape(std::istream& in) {
 }
 
 Tetra_chord_shape::Tetra_chord_shape(const Tetra_chord_shape& other)
-    : Chord_shape(other), num_notes(other.num_notes) {
+    : Chord_shape(other), num_notes(other.num_notes), required_bits(other.required_bits) {
     for (int i = 0; i < num_slots; ++i) {
         notes[i] = other.notes[i];
         used[i] = other.used[i];
@@ -306,6 +362,7 @@ void Tetra_chord_shape::init() {
         shape[i] = nullptr;
     }
     num_notes = 0;
+    required_bits = 0;
 }
 
 Chord_shape* Tetra_chord_shape::get_dyn_copy() const {
@@ -379,6 +436,7 @@ void Tetra_chord_shape::init_note(int degree, int alteration, bool optional_val)
     const int slot = get_degree_index(degree);
     notes[slot].set(entry.dist, entry.stored_degree, *entry.label);
     optional[slot] = optional_val;
+    update_required_bits();
 }
 
 bool Tetra_chord_shape::change_note(int degree, int alteration, bool optional_val) {
@@ -387,20 +445,22 @@ bool Tetra_chord_shape::change_note(int degree, int alteration, bool optional_va
     if (slot >= num_slots || used[slot] == 0) return false;
     optional[slot] = optional_val;
     notes[slot].change(alteration);
+    update_required_bits();
     return true;
 }
 
 float Tetra_chord_shape::calc_mus_score_doubles(const Chord_note* const* notes_val,
                                                 int num_notes_val) const {
-    int counts[num_slots] = {};
+    // Slots of 1, 3, 5, 7; the extensions double for free.
+    constexpr int num_costly = 4;
+    int counts[num_costly] = {};
     for (int i = 0; i < num_notes_val; ++i) {
         const Chord_shape_note* info = notes_val[i]->get_chord_info();
         if (info == nullptr) continue;
-        const int slot = slot_of(info->get_degree());
-        if (slot >= 0) ++counts[slot];
+        const unsigned slot = static_cast<unsigned>(slot_of(info->get_degree()));
+        if (slot < num_costly) ++counts[slot];
     }
-    // Slots of 1, 3, 5, 7; the extensions double for free.
-    constexpr float cost[4] = {500.0f, 2000.0f, 1000.0f, 4000.0f};
+    constexpr float cost[num_costly] = {500.0f, 2000.0f, 1000.0f, 4000.0f};
     float score = 0.0f;
     for (int slot = 0; slot < 4; ++slot) {
         if (counts[slot] > 1) score -= cost[slot] * static_cast<float>(counts[slot] - 1);
@@ -410,27 +470,35 @@ float Tetra_chord_shape::calc_mus_score_doubles(const Chord_note* const* notes_v
 
 bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_notes_val) const {
     unsigned sounding = 0;  // one bit per slot
+    for (int i = 0; i < num_notes_val; ++i) {
+        const unsigned degree = static_cast<unsigned>(degrees[i]);
+        if (degree < 2 * num_slots) sounding |= 1u << (degree / 2);
+    }
+    if ((required_bits & ~sounding) != 0) return false;
+    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster. Their
+    // slots both sounding is rare, and only then are the first of each looked for.
+    constexpr unsigned root_and_ninth_slots = 1u << (1 / 2) | 1u << (9 / 2);
+    if ((sounding & root_and_ninth_slots) != root_and_ninth_slots) return true;
     int root = -1;
     int ninth = -1;
     for (int i = 0; i < num_notes_val; ++i) {
-        const int slot = slot_of(degrees[i]);
-        if (slot >= 0) sounding |= 1u << slot;
         if (degrees[i] == 1 && root < 0) root = i;
         if (degrees[i] == 9 && ninth < 0) ninth = i;
     }
-    if ((Tetra_chord_shape::get_required_degree_bits() & ~sounding) != 0) return false;
-    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster.
     if (root >= 0 && ninth >= 0 && std::abs(pitches[ninth] - pitches[root]) <= 2) return false;
     return true;
 }
 
 unsigned Tetra_chord_shape::get_required_degree_bits() const {
+    return required_bits;
+}
+
+void Tetra_chord_shape::update_required_bits() {
     // The slots is_ok finds empty; a stored degree d lies in slot d / 2.
-    unsigned bits = 0;
+    required_bits = 0;
     for (int slot = 0; slot < num_slots; ++slot) {
-        if (used[slot] != 0 && !optional[slot]) bits |= 1u << slot;
+        if (used[slot] != 0 && !optional[slot]) required_bits |= 1u << slot;
     }
-    return bits;
 }
 
 bool Tetra_chord_shape::is_complete(const int* degrees, int num_degrees) const {

@@ -184,12 +184,16 @@ class Tetra_chord_shape : public Chord_shape {
     void add_note(int degree, int alteration, bool optional_val);
     void init_note(int degree, int alteration, bool optional_val);
     void repoint_shape(const Tetra_chord_shape& other);
+    // Called wherever a slot becomes used or its optional flag changes: is_ok reads the
+    // bits for every voicing.
+    void update_required_bits();
 
     Chord_shape_note notes[num_slots];
     std::int32_t used[num_slots];
     bool optional[num_slots];
     const Chord_shape_note* shape[num_slots];
     std::int32_t num_notes = 0;
+    unsigned required_bits = 0;
 };
 
 // Chord type handles order by identity: two handles are equivalent exactly when they hold

@@ -2,6 +2,7 @@
 // score, completeness and the three orderings.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -412,6 +413,29 @@ TEST_F(OrderingTest, SortingWithTheFunctors) {
     std::sort(v.begin(), v.end(), less_by_fret);
     EXPECT_EQ(v, (std::vector<const Guitar_chord*>{e_plain.get(), c_plain.get(), c.get(), f.get(),
                                                    barre3.get(), barre4.get()}));
+}
+
+// The packed keys decide every pair as the comparators do, across signs, both zeros, ties
+// in the first keys and magnitudes far beyond any score.
+TEST(OrderKeysTest, PackedKeysAgreeWithTheComparators) {
+    const float scores[] = {-1e9f, -5400.0f, -100.5f, -0.0f, 0.0f, 0.25f, 100.0f, 7300.0f, 3e9f};
+    const std::int32_t frets[] = {-1, 0, 1, 12, 36};
+    std::vector<Chord_order_keys> keys;
+    for (float mus : scores) {
+        for (float pl : {0.0f, 720.0f, 10720.0f, 60850.0f, -0.0f}) {
+            for (std::int32_t fret : frets) keys.push_back({mus, pl, fret});
+        }
+    }
+    for (const Chord_order_keys& a : keys) {
+        for (const Chord_order_keys& b : keys) {
+            ASSERT_EQ(a.packed_by_pl_score() < b.packed_by_pl_score(),
+                      Chord_order_keys::less_by_pl_score(a, b));
+            ASSERT_EQ(a.packed_by_mus_score() < b.packed_by_mus_score(),
+                      Chord_order_keys::less_by_mus_score(a, b));
+            ASSERT_EQ(a.packed_by_fret() < b.packed_by_fret(),
+                      Chord_order_keys::less_by_fret(a, b));
+        }
+    }
 }
 
 // ---- Completeness ----
