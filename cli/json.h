@@ -13,7 +13,7 @@ namespace Velmora::cli {
 // Builds one JSON value into a line of text.
 class Json_writer {
   public:
-    explicit Json_writer(bool ascii_val) : ascii(ascii_val) {}
+    explicit Json_writer(bool ascii_val) : ascii(ascii_val), out(1024, '\0') {}
 
     Json_writer& begin_object();
     Json_writer& end_object();
@@ -31,16 +31,26 @@ class Json_writer {
     Json_writer& null();
 
     // The value written, in UTF-8, without a line end.
-    std::string str() const;
+    const std::string& str() {
+        out.resize(length);
+        return out;
+    }
 
   private:
     void separate();
     void string(std::u16string_view text);
+    // Where `count` more bytes go; the writer moves `length` past those it wrote.
+    char* room(std::size_t count);
+    void put(std::string_view text);
 
     bool ascii;
-    std::u16string out;
+    // The line as UTF-8 in its first `length` bytes, then room to write through a pointer:
+    // the command writes a line per chord searched, and growing a string a character at a
+    // time, or a UTF-16 line converted at the end, cost more than all else it does per line.
+    std::string out;
+    std::size_t length = 0;
     // Per open object or array: whether it has a member yet.
-    std::vector<bool> has_member;
+    std::vector<char> has_member;
     bool after_key = false;
 };
 

@@ -52,6 +52,12 @@ void write_out(const std::u16string& text) {
     write_out(to_utf8(text));
 }
 
+// `text` and a line end, without a copy of `text` to append it to.
+void write_line(std::string_view text) {
+    write_out(text);
+    write_out("\n");
+}
+
 // A pipe reader sees each chord as soon as it is searched.
 void flush_out() {
     if (std::fflush(stdout) != 0) throw Output_error{errno};
@@ -352,7 +358,7 @@ int run_chords(const Options& options) {
             for (render::Chart& chart : charts_of(result)) charts.push_back(std::move(chart));
         }
         if (options.json) {
-            write_out(chord_json(options, result) + "\n");
+            write_line(chord_json(options, result));
         } else if (!result.error && text_out) {
             write_out((shown_before ? u"\n" : u"") + chord_listing(options, result, width));
             shown_before = true;
@@ -423,7 +429,7 @@ int run_parse(const Options& options) {
         const std::optional<std::u16string>& error = read.error;
         const std::vector<ChordName>& names = read.names;
         if (options.json) {
-            write_out(fingering_json(options, typed, read) + "\n");
+            write_line(fingering_json(options, typed, read));
             flush_out();
         }
         if (!chord) {
@@ -456,8 +462,7 @@ int run_types(const Options& options) {
     ChordFinder finder;
     const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
     if (options.json) {
-        for (const ChordTypeInfo& type : types)
-            write_out(chord_type_json(type, options.ascii) + "\n");
+        for (const ChordTypeInfo& type : types) write_line(chord_type_json(type, options.ascii));
         return 0;
     }
     const auto symbol = [&](const ChordTypeInfo& type) {
@@ -504,7 +509,7 @@ int run_instruments(const Options& options) {
     };
     if (options.json) {
         for (const InstrumentInfo& info : table) {
-            write_out(instrument_json(info, options.ascii) + "\n");
+            write_line(instrument_json(info, options.ascii));
         }
         return 0;
     }
