@@ -58,7 +58,6 @@ void write_line(std::string_view text) {
     write_out("\n");
 }
 
-// A pipe reader sees each chord as soon as it is searched.
 void flush_out() {
     if (std::fflush(stdout) != 0) throw Output_error{errno};
 }
@@ -86,39 +85,73 @@ int terminal_width() {
     return 80;
 }
 
-// The buffer getline() grows.
-struct Line_buffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    Line_buffer() = default;
-    Line_buffer(const Line_buffer&) = delete;
-    Line_buffer& operator=(const Line_buffer&) = delete;
-    ~Line_buffer() { std::free(data); }
+// Standard input line by line. What was written is flushed before every read, which may
+// wait: a pipe reader sees each answer before the command waits for the next line, and
+// input that is there already costs no write per line.
+class Input_lines {
+  public:
+    // The next line with its line end, if any; false once the input has ended.
+    bool next(std::string_view& line) {
+        for (;;) {
+            const char* const start = buffer.data() + begin;
+            if (const void* end_of_line = std::memchr(start, '\n', end - begin)) {
+                const std::size_t length = static_cast<const char*>(end_of_line) - start + 1;
+                line = std::string_view(start, length);
+                begin += length;
+                return true;
+            }
+            if (ended) {
+                line = std::string_view(start, end - begin);
+                begin = end;
+                return !line.empty();
+            }
+            read_more();
+        }
+    }
+
+  private:
+    void read_more() {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        if (end == buffer.size()) buffer.resize(2 * buffer.size());
+        flush_out();
+        ssize_t got;
+        do {
+            got = read(STDIN_FILENO, buffer.data() + end, buffer.size() - end);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw Input_error{errno};
+        if (got == 0) ended = true;
+        end += static_cast<std::size_t>(got > 0 ? got : 0);
+    }
+
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // Once ended, a later "-" reads nothing more, as a stream's end stays.
+    bool ended = false;
 };
 
 // Calls `handle` for each operand in order; "-" stands for the lines of standard input,
 // blank lines skipped.
 void for_each_input(const std::vector<std::string>& inputs,
                     const std::function<void(const std::string&)>& handle) {
+    std::optional<Input_lines> standard_input;
     for (const std::string& input : inputs) {
         if (input != "-") {
             handle(input);
             continue;
         }
-        Line_buffer buffer;
-        ssize_t length;
-        errno = 0;
+        if (!standard_input) standard_input.emplace();
+        std::string_view text;
         bool first = true;
-        while ((length = getline(&buffer.data, &buffer.capacity, stdin)) >= 0) {
-            std::string_view text(buffer.data, static_cast<std::size_t>(length));
+        while (standard_input->next(text)) {
             // Editors on some systems begin a UTF-8 file with a byte-order mark.
             if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
             first = false;
             const std::string line = trim(text);
             if (!line.empty()) handle(line);
-            errno = 0;
         }
-        if (std::ferror(stdin)) throw Input_error{errno};
     }
 }
 
@@ -369,7 +402,6 @@ int run_chords(const Options& options) {
             report((result.typed.empty() ? std::string() : to_utf8(echoed(result.typed)) + ": ") +
                    to_utf8(*result.error));
         }
-        if (text_out) flush_out();
     });
     if (options.svg) write_sheet(options, heading, charts);
     return all_found ? 0 : 1;
@@ -430,7 +462,6 @@ int run_parse(const Options& options) {
         const std::vector<ChordName>& names = read.names;
         if (options.json) {
             write_line(fingering_json(options, typed, read));
-            flush_out();
         }
         if (!chord) {
             report(to_utf8(echoed(typed)) + ": " +
@@ -440,7 +471,6 @@ int run_parse(const Options& options) {
             // Each fingering with its list of names, as soon as it is read.
             write_out((named++ > 0 ? u"\n" : u"") +
                       name_listing(*chord, names, text_options(options, terminal_width())));
-            flush_out();
         } else if (!options.json || options.svg) {
             charts.push_back(named_chart(*chord, names));
         }
