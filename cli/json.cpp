@@ -1,6 +1,5 @@
 #include "json.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,27 +8,6 @@
 #include "text.h"
 
 namespace Velmora::cli {
-
-char* Json_writer::room(std::size_t count) {
-    if (length + count > out.size()) out.resize(std::max(2 * out.size(), length + count));
-    return out.data() + length;
-}
-
-void Json_writer::put(std::string_view text) {
-    text.copy(room(text.size()), text.size());
-    length += text.size();
-}
-
-void Json_writer::separate() {
-    if (after_key) {
-        after_key = false;
-        return;
-    }
-    if (!has_member.empty()) {
-        if (has_member.back()) put(", ");
-        has_member.back() = 1;
-    }
-}
 
 void Json_writer::string(std::u16string_view text) {
     static constexpr char hex[] = "0123456789abcdef";

@@ -1,6 +1,7 @@
 // JSON output: one object per line. Texts are UTF-8, or \u escapes when ASCII is asked.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +38,28 @@ class Json_writer {
     }
 
   private:
-    void separate();
+    // Small and called for every value: defined here to be inlined.
+    void separate() {
+        if (after_key) {
+            after_key = false;
+            return;
+        }
+        if (!has_member.empty()) {
+            if (has_member.back()) put(", ");
+            has_member.back() = 1;
+        }
+    }
     void string(std::u16string_view text);
     // Where `count` more bytes go; the writer moves `length` past those it wrote.
-    char* room(std::size_t count);
-    void put(std::string_view text);
+    char* room(std::size_t count) {
+        if (length + count > out.size()) [[unlikely]]
+            out.resize(std::max(2 * out.size(), length + count));
+        return out.data() + length;
+    }
+    void put(std::string_view text) {
+        text.copy(room(text.size()), text.size());
+        length += text.size();
+    }
 
     bool ascii;
     // The line as UTF-8 in its first `length` bytes, then room to write through a pointer:
