@@ -218,7 +218,6 @@ struct Chord_result {
     std::optional<int> count_without_rules;  // when rules left no fingering
     std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
-    std::array<std::u16string, 12> intervals;  // by pitch class
     std::vector<std::u16string> rules;
 };
 
@@ -255,8 +254,6 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
-    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
-    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
@@ -300,12 +297,17 @@ std::string chord_json(const Options& options, const Chord_result& result, bool 
     return json.str();
 }
 
-// What each diagram of a searched chord shows.
+// What each diagram of a searched chord shows. The interval names are worked out here, as
+// only the diagrams show them.
 std::vector<render::Chart> charts_of(const Chord_result& result) {
     std::vector<render::Chart> charts;
+    if (result.fingerings.empty()) return charts;
+    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
+    const std::array<std::u16string, 12> intervals =
+        render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const GuitarChord& fingering : result.fingerings) {
         charts.push_back({fingering, result.chord_text, result.description.name,
-                          result.description.formula, result.intervals});
+                          result.description.formula, intervals});
     }
     return charts;
 }
