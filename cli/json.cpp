@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,72 +9,80 @@
 
 namespace Velmora::cli {
 
-void Json_writer::separate() {
-    if (after_key) {
-        after_key = false;
-        return;
-    }
-    if (!has_member.empty()) {
-        if (has_member.back()) out += u", ";
-        has_member.back() = true;
-    }
-}
-
 void Json_writer::string(std::u16string_view text) {
-    static constexpr char16_t hex[] = u"0123456789abcdef";
-    out += u'"';
-    for (char16_t ch : text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    // Room for the longest form, a \u escape per unit.
+    char* const begin = room(2 + 6 * text.size());
+    char* o = begin;
+    const auto copy = [&](std::string_view part) { o += part.copy(o, part.size()); };
+    *o++ = '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t ch = text[i];
+        // Printable ASCII, the most of every line, goes as it is.
+        if (ch >= 0x20 && ch < 0x7F && ch != u'"' && ch != u'\\') {
+            *o++ = static_cast<char>(ch);
+            ++i;
+            continue;
+        }
         switch (ch) {
             case u'"':
-                out += u"\\\"";
+                copy("\\\"");
                 break;
             case u'\\':
-                out += u"\\\\";
+                copy("\\\\");
                 break;
             case u'\n':
-                out += u"\\n";
+                copy("\\n");
                 break;
             case u'\r':
-                out += u"\\r";
+                copy("\\r");
                 break;
             case u'\t':
-                out += u"\\t";
+                copy("\\t");
                 break;
             default:
                 // UTF-16 units map one to one onto \u escapes, pairs included.
-                if (ch < 0x20 || ch == 0x7F || (ascii && ch > 0x7E)) {
-                    out += u"\\u";
-                    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(ch >> shift) & 0xF];
+                if (ch < 0x20 || ch == 0x7F || ascii) {
+                    copy("\\u");
+                    for (int shift = 12; shift >= 0; shift -= 4) *o++ = hex[(ch >> shift) & 0xF];
                 } else {
-                    out += ch;
+                    // The run of units beyond ASCII at once, so that a pair is never split;
+                    // at most three bytes a unit.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && text[end] >= 0x80) ++end;
+                    copy(to_utf8(std::u16string(text.substr(i, end - i))));
+                    i = end;
+                    continue;
                 }
         }
+        ++i;
     }
-    out += u'"';
+    *o++ = '"';
+    length += static_cast<std::size_t>(o - begin);
 }
 
 Json_writer& Json_writer::begin_object() {
     separate();
-    out += u'{';
-    has_member.push_back(false);
+    put("{");
+    has_member.push_back(0);
     return *this;
 }
 
 Json_writer& Json_writer::end_object() {
-    out += u'}';
+    put("}");
     has_member.pop_back();
     return *this;
 }
 
 Json_writer& Json_writer::begin_array() {
     separate();
-    out += u'[';
-    has_member.push_back(false);
+    put("[");
+    has_member.push_back(0);
     return *this;
 }
 
 Json_writer& Json_writer::end_array() {
-    out += u']';
+    put("]");
     has_member.pop_back();
     return *this;
 }
@@ -81,7 +90,7 @@ Json_writer& Json_writer::end_array() {
 Json_writer& Json_writer::key(std::u16string_view name) {
     separate();
     string(name);
-    out += u": ";
+    put(": ");
     after_key = true;
     return *this;
 }
@@ -94,7 +103,8 @@ Json_writer& Json_writer::value(std::u16string_view text) {
 
 Json_writer& Json_writer::value(int number) {
     separate();
-    out += widen(std::to_string(number));
+    char* const begin = room(16);
+    length += static_cast<std::size_t>(std::to_chars(begin, begin + 16, number).ptr - begin);
     return *this;
 }
 
@@ -103,24 +113,20 @@ Json_writer& Json_writer::number(double value) {
     separate();
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    out += widen(buffer);
+    put(buffer);
     return *this;
 }
 
 Json_writer& Json_writer::value(bool flag) {
     separate();
-    out += flag ? u"true" : u"false";
+    put(flag ? "true" : "false");
     return *this;
 }
 
 Json_writer& Json_writer::null() {
     separate();
-    out += u"null";
+    put("null");
     return *this;
-}
-
-std::string Json_writer::str() const {
-    return to_utf8(out);
 }
 
 namespace {

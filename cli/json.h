@@ -1,6 +1,7 @@
 // JSON output: one object per line. Texts are UTF-8, or \u escapes when ASCII is asked.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace Velmora::cli {
 // Builds one JSON value into a line of text.
 class Json_writer {
   public:
-    explicit Json_writer(bool ascii_val) : ascii(ascii_val) {}
+    explicit Json_writer(bool ascii_val) : ascii(ascii_val), out(1024, '\0') {}
 
     Json_writer& begin_object();
     Json_writer& end_object();
@@ -31,16 +32,43 @@ class Json_writer {
     Json_writer& null();
 
     // The value written, in UTF-8, without a line end.
-    std::string str() const;
+    const std::string& str() {
+        out.resize(length);
+        return out;
+    }
 
   private:
-    void separate();
+    // Small and called for every value: defined here to be inlined.
+    void separate() {
+        if (after_key) {
+            after_key = false;
+            return;
+        }
+        if (!has_member.empty()) {
+            if (has_member.back()) put(", ");
+            has_member.back() = 1;
+        }
+    }
     void string(std::u16string_view text);
+    // Where `count` more bytes go; the writer moves `length` past those it wrote.
+    char* room(std::size_t count) {
+        if (length + count > out.size()) [[unlikely]]
+            out.resize(std::max(2 * out.size(), length + count));
+        return out.data() + length;
+    }
+    void put(std::string_view text) {
+        text.copy(room(text.size()), text.size());
+        length += text.size();
+    }
 
     bool ascii;
-    std::u16string out;
+    // The line as UTF-8 in its first `length` bytes, then room to write through a pointer:
+    // the command writes a line per chord searched, and growing a string a character at a
+    // time, or a UTF-16 line converted at the end, cost more than all else it does per line.
+    std::string out;
+    std::size_t length = 0;
     // Per open object or array: whether it has a member yet.
-    std::vector<bool> has_member;
+    std::vector<char> has_member;
     bool after_key = false;
 };
 

@@ -52,7 +52,12 @@ void write_out(const std::u16string& text) {
     write_out(to_utf8(text));
 }
 
-// A pipe reader sees each chord as soon as it is searched.
+// `text` and a line end, without a copy of `text` to append it to.
+void write_line(std::string_view text) {
+    write_out(text);
+    write_out("\n");
+}
+
 void flush_out() {
     if (std::fflush(stdout) != 0) throw Output_error{errno};
 }
@@ -80,39 +85,73 @@ int terminal_width() {
     return 80;
 }
 
-// The buffer getline() grows.
-struct Line_buffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    Line_buffer() = default;
-    Line_buffer(const Line_buffer&) = delete;
-    Line_buffer& operator=(const Line_buffer&) = delete;
-    ~Line_buffer() { std::free(data); }
+// Standard input line by line. What was written is flushed before every read, which may
+// wait: a pipe reader sees each answer before the command waits for the next line, and
+// input that is there already costs no write per line.
+class Input_lines {
+  public:
+    // The next line with its line end, if any; false once the input has ended.
+    bool next(std::string_view& line) {
+        for (;;) {
+            const char* const start = buffer.data() + begin;
+            if (const void* end_of_line = std::memchr(start, '\n', end - begin)) {
+                const std::size_t length = static_cast<const char*>(end_of_line) - start + 1;
+                line = std::string_view(start, length);
+                begin += length;
+                return true;
+            }
+            if (ended) {
+                line = std::string_view(start, end - begin);
+                begin = end;
+                return !line.empty();
+            }
+            read_more();
+        }
+    }
+
+  private:
+    void read_more() {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        if (end == buffer.size()) buffer.resize(2 * buffer.size());
+        flush_out();
+        ssize_t got;
+        do {
+            got = read(STDIN_FILENO, buffer.data() + end, buffer.size() - end);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw Input_error{errno};
+        if (got == 0) ended = true;
+        end += static_cast<std::size_t>(got > 0 ? got : 0);
+    }
+
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // Once ended, a later "-" reads nothing more, as a stream's end stays.
+    bool ended = false;
 };
 
 // Calls `handle` for each operand in order; "-" stands for the lines of standard input,
 // blank lines skipped.
 void for_each_input(const std::vector<std::string>& inputs,
                     const std::function<void(const std::string&)>& handle) {
+    std::optional<Input_lines> standard_input;
     for (const std::string& input : inputs) {
         if (input != "-") {
             handle(input);
             continue;
         }
-        Line_buffer buffer;
-        ssize_t length;
-        errno = 0;
+        if (!standard_input) standard_input.emplace();
+        std::string_view text;
         bool first = true;
-        while ((length = getline(&buffer.data, &buffer.capacity, stdin)) >= 0) {
-            std::string_view text(buffer.data, static_cast<std::size_t>(length));
+        while (standard_input->next(text)) {
             // Editors on some systems begin a UTF-8 file with a byte-order mark.
             if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
             first = false;
             const std::string line = trim(text);
             if (!line.empty()) handle(line);
-            errno = 0;
         }
-        if (std::ferror(stdin)) throw Input_error{errno};
     }
 }
 
@@ -179,7 +218,6 @@ struct Chord_result {
     std::optional<int> count_without_rules;  // when rules left no fingering
     std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
-    std::array<std::u16string, 12> intervals;  // by pitch class
     std::vector<std::u16string> rules;
 };
 
@@ -216,8 +254,6 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
-    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
-    result.intervals = render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }
@@ -261,12 +297,17 @@ std::string chord_json(const Options& options, const Chord_result& result, bool 
     return json.str();
 }
 
-// What each diagram of a searched chord shows.
+// What each diagram of a searched chord shows. The interval names are worked out here, as
+// only the diagrams show them.
 std::vector<render::Chart> charts_of(const Chord_result& result) {
     std::vector<render::Chart> charts;
+    if (result.fingerings.empty()) return charts;
+    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
+    const std::array<std::u16string, 12> intervals =
+        render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const GuitarChord& fingering : result.fingerings) {
         charts.push_back({fingering, result.chord_text, result.description.name,
-                          result.description.formula, result.intervals});
+                          result.description.formula, intervals});
     }
     return charts;
 }
@@ -352,7 +393,7 @@ int run_chords(const Options& options) {
             for (render::Chart& chart : charts_of(result)) charts.push_back(std::move(chart));
         }
         if (options.json) {
-            write_out(chord_json(options, result) + "\n");
+            write_line(chord_json(options, result));
         } else if (!result.error && text_out) {
             write_out((shown_before ? u"\n" : u"") + chord_listing(options, result, width));
             shown_before = true;
@@ -363,7 +404,6 @@ int run_chords(const Options& options) {
             report((result.typed.empty() ? std::string() : to_utf8(echoed(result.typed)) + ": ") +
                    to_utf8(*result.error));
         }
-        if (text_out) flush_out();
     });
     if (options.svg) write_sheet(options, heading, charts);
     return all_found ? 0 : 1;
@@ -423,8 +463,7 @@ int run_parse(const Options& options) {
         const std::optional<std::u16string>& error = read.error;
         const std::vector<ChordName>& names = read.names;
         if (options.json) {
-            write_out(fingering_json(options, typed, read) + "\n");
-            flush_out();
+            write_line(fingering_json(options, typed, read));
         }
         if (!chord) {
             report(to_utf8(echoed(typed)) + ": " +
@@ -434,7 +473,6 @@ int run_parse(const Options& options) {
             // Each fingering with its list of names, as soon as it is read.
             write_out((named++ > 0 ? u"\n" : u"") +
                       name_listing(*chord, names, text_options(options, terminal_width())));
-            flush_out();
         } else if (!options.json || options.svg) {
             charts.push_back(named_chart(*chord, names));
         }
@@ -456,8 +494,7 @@ int run_types(const Options& options) {
     ChordFinder finder;
     const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
     if (options.json) {
-        for (const ChordTypeInfo& type : types)
-            write_out(chord_type_json(type, options.ascii) + "\n");
+        for (const ChordTypeInfo& type : types) write_line(chord_type_json(type, options.ascii));
         return 0;
     }
     const auto symbol = [&](const ChordTypeInfo& type) {
@@ -504,7 +541,7 @@ int run_instruments(const Options& options) {
     };
     if (options.json) {
         for (const InstrumentInfo& info : table) {
-            write_out(instrument_json(info, options.ascii) + "\n");
+            write_line(instrument_json(info, options.ascii));
         }
         return 0;
     }

@@ -1,20 +1,17 @@
 #include "serve.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "TavriloShared.h"
@@ -25,7 +22,7 @@
 #include "text.h"
 
 #ifdef TAVRILO_WITH_WEB
-#include "server.h"
+#include "serve_module.h"
 #endif
 
 namespace Velmora::cli {
@@ -252,40 +249,30 @@ class Command_service : public web::Service {
     bool instrument_changed = false;
 };
 
-// Waits for SIGINT or SIGTERM, blocked in every other thread, and stops the server.
-class Stop_signals {
-  public:
-    explicit Stop_signals(web::Server& server_val) : server(server_val) {
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        // Before the server's threads start, so that they inherit the mask.
-        pthread_sigmask(SIG_BLOCK, &signals, &previous);
+// The server module: beside the program in the build tree, in the library's folder once
+// installed. Loaded here only, so that no other command loads the HTTP library.
+decltype(&tavrilo_serve) load_server() {
+    const auto failed = [](const std::string& why) {
+        return std::runtime_error("serve: cannot load the web server: " + why);
+    };
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    // A path relative to the working folder would load whatever lies there.
+    if (error || !program.is_absolute()) throw failed("cannot find the program's folder");
+    std::filesystem::path module = program.parent_path() / TAVRILO_SERVE_MODULE;
+    if (!std::filesystem::exists(module, error)) {
+        module = (program.parent_path() / TAVRILO_SERVE_MODULE_DIR / TAVRILO_SERVE_MODULE)
+                     .lexically_normal();
     }
-    ~Stop_signals() {
-        done = true;
-        if (watcher.joinable()) watcher.join();
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Never closed: the server runs until the process ends.
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = handle ? dlsym(handle, "tavrilo_serve") : nullptr;
+    if (entry == nullptr) {
+        const char* why = dlerror();
+        throw failed(why ? why : module.string() + " has no entry point");
     }
-    void start() {
-        watcher = std::thread([this] {
-            const timespec tick = {0, 200'000'000};
-            while (!done) {
-                if (sigtimedwait(&signals, nullptr, &tick) > 0) {
-                    server.stop();
-                    return;
-                }
-            }
-        });
-    }
-
-  private:
-    web::Server& server;
-    sigset_t signals;
-    sigset_t previous;
-    std::atomic<bool> done{false};
-    std::thread watcher;
-};
+    return reinterpret_cast<decltype(&tavrilo_serve)>(entry);
+}
 
 #endif
 
@@ -298,6 +285,7 @@ int run_serve(int argc, const char* const* argv) {
         return 0;
     }
 #ifdef TAVRILO_WITH_WEB
+    const auto serve = load_server();
 #ifdef M_ARENA_MAX
     // Every API call runs under the library's one lock, so an allocator arena per connection
     // thread buys no speed, and would hold tens of megabytes for a hundred threads.
@@ -307,13 +295,7 @@ int run_serve(int argc, const char* const* argv) {
     web::Settings settings;
     settings.host = options.host;
     settings.port = options.port;
-    web::Server server(service, settings);
-    Stop_signals stop_signals(server);
-    server.bind();
-    std::printf("Serving the chord finder at %s (Ctrl-C stops it)\n", server.address().c_str());
-    std::fflush(stdout);
-    stop_signals.start();
-    server.run();
+    serve(service, settings);
     return 0;
 #else
     throw std::runtime_error(

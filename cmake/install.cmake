@@ -71,5 +71,11 @@ function(tavrilo_install_cli)
       RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
       COMPONENT CLI)
   endif()
+  # The web server `tavrilo serve` loads, where the command looks for it: beside the library.
+  if(TARGET tavrilo_serve)
+    install(TARGETS tavrilo_serve
+      LIBRARY DESTINATION ${TAVRILO_MODULE_DIR}
+      COMPONENT CLI)
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tavrilo_install_cli)

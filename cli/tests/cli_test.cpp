@@ -1623,6 +1623,65 @@ TEST_F(Cli, AHugeRefusedLineGivesAShortMessage) {
     EXPECT_LT(fingering.out.size(), 300u);
 }
 
+// A program that writes a line and waits for the answer before the next: each answer must
+// reach it while the command waits for more input.
+TEST_F(Cli, AnswersEachLineBeforeWaitingForTheNext) {
+    const struct {
+        std::vector<std::string> args;
+        std::string first, second;
+        std::string answer;  // the start of the first answer
+    } cases[] = {
+        {{"--json", "--limit", "1", "-"}, "C", "Am", "{\"chord\": \"C\""},
+        {{"--limit", "1", "-"}, "C", "Am", "C \u00B7 major"},
+        {{"--parse", "--json", "-"}, "x32010", "022000", "{\"fingering\": \"x32010\""},
+        {{"--name", "-"}, "x32010", "022000", ""},
+    };
+    for (const auto& c : cases) {
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> store = {TAVRILO_PROGRAM};
+        store.insert(store.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : store) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, TAVRILO_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        const std::string first = c.first + "\n";
+        ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        // The first answer, with the input still open.
+        std::string answer;
+        while (answer.empty()) {
+            pollfd fd = {out[0], POLLIN, 0};
+            if (poll(&fd, 1, 30000) <= 0) break;
+            char buffer[4096];
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.args[0] << ": " << answer;
+        const std::string second = c.second + "\n";
+        EXPECT_EQ(write(in[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+        close(in[1]);
+        char buffer[4096];
+        std::string rest;
+        for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+            rest.append(buffer, static_cast<std::size_t>(got));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args[0];
+        EXPECT_FALSE(rest.empty()) << c.args[0];
+    }
+}
+
 TEST_F(Cli, AByteOrderMarkIsSkipped) {
     const Result result = run({"-", "--json", "--limit", "0"}, with_input("\xEF\xBB\xBF"
                                                                           "Am\n"));

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -27,7 +28,10 @@ namespace {
 // The program with `args`, its stdout and stderr read through pipes.
 class Program {
   public:
-    explicit Program(const std::vector<std::string>& args) {
+    // `program` run with `environment` added to the test's own.
+    explicit Program(const std::vector<std::string>& args,
+                     const std::string& program = TAVRILO_PROGRAM,
+                     const std::vector<std::string>& environment = {}) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
@@ -36,19 +40,24 @@ class Program {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::vector<std::string> store = {TAVRILO_PROGRAM};
+        std::vector<std::string> store = {program};
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : store) argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env_store = environment;
+        for (char** e = environ; *e != nullptr; ++e) env_store.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env_store) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const int spawned =
-            posix_spawn(&pid, TAVRILO_PROGRAM, &actions, nullptr, argv.data(), environ);
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
         out_fd = out[0];
         err_fd = err[0];
-        if (spawned != 0) throw std::runtime_error("cannot start " TAVRILO_PROGRAM);
+        if (spawned != 0) throw std::runtime_error("cannot start " + program);
     }
     ~Program() {
         if (pid > 0) {
@@ -357,6 +366,47 @@ TEST(ServeCommand, RefusesABadCommandLine) {
     std::string out;
     EXPECT_EQ(help.wait(&out), 0);
     EXPECT_EQ(out.rfind("Usage: tavrilo serve", 0), 0u);
+}
+
+// The HTTP library links TLS and compression: loading them costs every run more than the
+// whole start-up of the command, so only serve may load them.
+TEST(ServeCommand, OtherCommandsLoadNoHttpLibrary) {
+    // The dynamic loader lists what it would load instead of running the program.
+    Program program({"--version"}, TAVRILO_PROGRAM, {"LD_TRACE_LOADED_OBJECTS=1"});
+    std::string out;
+    EXPECT_EQ(program.wait(&out), 0);
+    ASSERT_NE(out.find("libTavriloShared"), std::string::npos) << out;
+    for (const char* library : {"httplib", "libssl", "libcrypto", "libz.", "brotli"}) {
+        EXPECT_EQ(out.find(library), std::string::npos) << library << " in:\n" << out;
+    }
+}
+
+TEST(ServeCommand, SaysInOneLineWhenItsServerCannotBeLoaded) {
+    // The command and its library, without the server module beside them.
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(TAVRILO_PROGRAM).parent_path();
+    const fs::path dir =
+        fs::temp_directory_path() / ("tavrilo-no-module-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::path& file :
+         {fs::path(TAVRILO_PROGRAM), fs::path(TAVRILO_LIBRARY), bin / "chord_types.xml"}) {
+        fs::copy_file(file, dir / file.filename());
+    }
+    const std::string program = (dir / "tavrilo").string();
+    Program serve({"serve", "--port", "0"}, program);
+    std::string out, err;
+    EXPECT_EQ(serve.wait(&out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind("tavrilo: error: serve: cannot load the web server: ", 0), 0u) << err;
+    EXPECT_NE(err.find("libtavrilo_serve"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    // Every other command runs without it.
+    Program search({"--json", "--limit", "1", "C"}, program);
+    out.clear();
+    EXPECT_EQ(search.wait(&out), 0);
+    EXPECT_EQ(out.rfind("{\"chord\": \"C\"", 0), 0u) << out;
+    fs::remove_all(dir);
 }
 
 }  // namespace

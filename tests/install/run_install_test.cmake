@@ -166,4 +166,15 @@ if(WITH_CLI)
      NOT err STREQUAL "tavrilo: cannot load the chord catalogue ${catalogue}: expected <\n")
     message(FATAL_ERROR "without its catalogue the command said (${rc}): '${err}'")
   endif()
+
+  # A build with the web server installs the module serve loads; the server runs until it
+  # is stopped, so it gets a few seconds to say where it listens.
+  file(GLOB built_module ${BUILD_DIR}/bin/*tavrilo_serve*)
+  if(built_module)
+    execute_process(COMMAND ${command} serve --port 0 TIMEOUT 5
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT out MATCHES "^Serving the chord finder at http://127\\.0\\.0\\.1:[0-9]+/")
+      message(FATAL_ERROR "the installed command does not serve (${rc}): '${out}' ${err}")
+    endif()
+  endif()
 endif()
