@@ -235,6 +235,8 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     ChordFinder finder;
     try {
         finder.SetChordOrder(options.order.value_or(ChordOrder::Natural));
+        // Only the fingerings shown are made into records; the count still covers them all.
+        if (options.limit && *options.limit > 0) finder.ResultLimit(*options.limit);
         const bool preset_rules =
             options.instrument && options.instrument->DefaultRules().has_value();
         if (options.rule_mode == Rule_mode::defaults && !preset_rules) {
@@ -250,8 +252,8 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
         return result;
     }
     const ObservableCollection<GuitarChord>& found = finder.SearchResults();
-    result.count = found.Count();
-    const int shown_count = options.limit ? std::min(*options.limit, result.count) : result.count;
+    result.count = finder.ResultsFound();
+    const int shown_count = options.limit ? std::min(*options.limit, found.Count()) : found.Count();
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
@@ -260,7 +262,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     if (result.count == 0 && !result.rules.empty()) {
         const ChordFinder::RuleList none;
         finder.DoSavedSearch(result.chord_text, &none);
-        result.count_without_rules = finder.SearchResults().Count();
+        result.count_without_rules = finder.ResultsFound();
     }
     return result;
 }

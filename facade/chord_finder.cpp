@@ -319,7 +319,10 @@ void ChordFinder::ResetSearchResults() {
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
     const std::vector<Guitar_chord*>& chords = *chord_coln->get_chords();
-    const std::size_t count = chords.size();
+    _resultsFound = static_cast<int>(chords.size());
+    const std::size_t count = _resultLimit > 0
+                                  ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
+                                  : chords.size();
     Note_namer names(spelled_root, spelled_bass);
     const std::size_t refilled = std::min(records.size(), count);
     for (std::size_t i = 0; i < refilled; ++i) records[i].Refill(*chords[i], names);

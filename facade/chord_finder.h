@@ -129,6 +129,14 @@ class TAVRILO_API ChordFinder {
     void ChordSpec(std::optional<std::u16string> value) { _chordSpec = std::move(value); }
 
     const ObservableCollection<GuitarChord>& SearchResults() const { return _searchResults; }
+    // ResultLimit: at most this many results are published, the first in the order; 0, from
+    // construction, publishes every one. A host that shows only the first few is spared
+    // making the records of the rest. Negative values are taken as 0; a change applies from
+    // the next publication.
+    int ResultLimit() const { return _resultLimit; }
+    void ResultLimit(int value) { _resultLimit = value > 0 ? value : 0; }
+    // The fingerings that passed the rules at the last publication, published or not.
+    int ResultsFound() const { return _resultsFound; }
     // Degrees of the current chord type, in formula order.
     const std::vector<int>& ChordNoteDegrees() const { return _chordNoteDegrees; }
     // Any, then the pitch class of each note of the current chord.
@@ -206,6 +214,8 @@ class TAVRILO_API ChordFinder {
 
     std::unique_ptr<Guitar_chord_coln> chord_coln;
     ObservableCollection<GuitarChord> _searchResults;
+    int _resultLimit = 0;
+    int _resultsFound = 0;
     ObservableCollectionEx<std::shared_ptr<ChordRule>> _rules;
     std::vector<int> _chordNoteDegrees;
     std::vector<NoteClassChoice> _chordNoteClasses;

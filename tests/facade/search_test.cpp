@@ -382,3 +382,39 @@ TEST_F(SearchTest, GetStandardTuning) {
 }
 
 }  // namespace
+
+namespace {
+
+// A limit publishes the head of the same list, announced as any publication is, and the
+// count of what was found stays whole; later publications follow the limit of their time.
+TEST_F(SearchTest, AResultLimitPublishesTheFirstResultsAndCountsThemAll) {
+    ChordFinder whole;
+    whole.SetChordOrder(ChordOrder::Natural);
+    search(whole, u"Am7");
+    const int found = whole.SearchResults().Count();
+    ASSERT_GT(found, 3);
+    EXPECT_EQ(whole.ResultsFound(), found);
+
+    ChordFinder limited;
+    limited.ResultLimit(3);
+    ListRecorder published(limited.SearchResults());
+    search(limited, u"Am7");
+    EXPECT_EQ(published.changes, publication(3));
+    EXPECT_EQ(limited.ResultsFound(), found);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(limited.SearchResults()[i], whole.SearchResults()[i]);
+
+    limited.ResultLimit(found + 10);  // beyond the list: every result
+    limited.SetChordOrder(ChordOrder::Natural);
+    EXPECT_EQ(limited.SearchResults().Count(), found);
+    limited.ResultLimit(-2);
+    EXPECT_EQ(limited.ResultLimit(), 0);
+    limited.ReplaceRules(nullptr);  // publishes nothing: the limit waits for a publication
+    EXPECT_EQ(limited.SearchResults().Count(), found);
+    limited.ResultLimit(1);
+    const ChordFinder::RuleList none;
+    limited.DoSavedSearch(u"Am7", &none);
+    EXPECT_EQ(limited.SearchResults().Count(), 1);
+    EXPECT_GT(limited.ResultsFound(), found);
+}
+
+}  // namespace
