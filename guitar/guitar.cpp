@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -176,6 +177,51 @@ class Candidate_index {
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
 
+// A voicing with a note on each of its strings, in pitch order, that may_pass has judged
+// with no further notes: the rules of the voicing test on the degrees, then the playability
+// evaluation. True when it joined `res`.
+bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                 const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
+    const Voicing_note* voicing[max_num_gstrings];
+    std::copy(chosen, chosen + k, voicing);
+    if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
+    const Guitar_note_handle* handles[max_num_gstrings];
+    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
+    const int capo = guitar.get_capo_idx();
+    Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
+    if (!evaluator.is_chord_playable()) return false;
+    Guitar_note_handle chord_notes[max_num_gstrings];
+    for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
+    void* storage = res.allocate_chord();
+    res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo, guitar.get_num_gstrings(),
+                                             evaluator));
+    return true;
+}
+
+// Puts `note` into the `m` notes above it in `chosen`, kept in pitch order, before the equal
+// pitches above (it lies on a lower string), in place of the same string's previous note at
+// `at` (-1 for none): as a string's list ascends, its note moves up past the notes now below
+// it. Returns where it stands.
+inline int place_in_pitch_order(const Walk_note** chosen, int m, int at, const Walk_note& note) {
+    if (at < 0) at = m;
+    while (at < m && chosen[at + 1]->pitch < note.pitch) {
+        chosen[at] = chosen[at + 1];
+        ++at;
+    }
+    while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
+        chosen[at] = chosen[at - 1];
+        --at;
+    }
+    chosen[at] = &note;
+    return at;
+}
+
+// Takes the note at `at` back out, the notes above as they were: swaps of a handful of
+// entries, cheaper than the copy a loop of plain moves becomes.
+inline void take_out_of_pitch_order(const Walk_note** chosen, int m, int at) {
+    for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
+}
+
 // The walk of one window. The strings of the subset are the digits of an odometer whose
 // first string turns fastest, so its combinations come in the order of nested loops over the
 // strings from the last (outermost) to the first (innermost). Choosing the notes in that
@@ -246,19 +292,7 @@ class Window_walk {
             // A required degree that no string below can sound fails every voicing here.
             const unsigned still_missing = missing & ~note.degree_bit;
             if ((still_missing & ~degrees_below[level]) != 0) continue;
-            // Into pitch order, a note of this string before the equal pitches above, in place
-            // of the string's previous note: as the list ascends, it moves up past the notes
-            // now below it.
-            if (at < 0) at = m;
-            while (at < m && chosen[at + 1]->pitch < note.pitch) {
-                chosen[at] = chosen[at + 1];
-                ++at;
-            }
-            while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
-                chosen[at] = chosen[at - 1];
-                --at;
-            }
-            chosen[at] = &note;
+            at = place_in_pitch_order(chosen, m, at, note);
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
                                     allow_unisons)) {
                 if (level > 0) {
@@ -268,28 +302,13 @@ class Window_walk {
                 }
             }
         }
-        // Taken back out, the notes above as they were: swaps of a handful of entries, cheaper
-        // than the copy a loop of plain moves becomes.
-        for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
+        take_out_of_pitch_order(chosen, m, at);
     }
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
         if (open_pass && !rings_open_outside_span()) return;
-        // may_pass has judged every rule of the voicing test but those on the degrees.
-        const Voicing_note* voicing[max_num_gstrings];
-        std::copy(chosen, chosen + k, voicing);
-        if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
-        const Guitar_note_handle* handles[max_num_gstrings];
-        for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
-        const int capo = guitar.get_capo_idx();
-        Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
-        if (!evaluator.is_chord_playable()) return;
-        Guitar_note_handle chord_notes[max_num_gstrings];
-        for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
-        void* storage = res.allocate_chord();
-        res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
-                                                 guitar.get_num_gstrings(), evaluator));
+        try_voicing(guitar, root_note, shape, chosen, k, res);
     }
 
     // An open string, and a stopped note the lowest window cannot hold.
@@ -407,6 +426,172 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
         walk_open_outside_span(guitar, root_note, shape, gstrings, num_gstrings_val, index, res);
     }
 }
+
+// The rank of every string subset of an instrument of `n` strings in the order their
+// fingerings follow one another: more strings first, then the subsets of one size in the
+// lexicographic order of their ascending strings (the order of the subset tables below).
+// Among subsets of one size, the one holding the lowest string where two differ comes first.
+using Subset_ranks = std::array<std::uint8_t, 1u << max_num_gstrings>;
+
+constexpr Subset_ranks make_subset_ranks(int n) {
+    Subset_ranks ranks{};
+    const unsigned count = 1u << n;
+    for (unsigned a = 0; a < count; ++a) {
+        int rank = 0;
+        for (unsigned b = 0; b < count; ++b) {
+            const int size_a = std::popcount(a);
+            const int size_b = std::popcount(b);
+            const unsigned differ = a ^ b;
+            if (size_b > size_a || (size_b == size_a && differ != 0 && (b & differ & -differ) != 0))
+                ++rank;
+        }
+        ranks[a] = static_cast<std::uint8_t>(rank);
+    }
+    return ranks;
+}
+
+constexpr std::array<Subset_ranks, max_num_gstrings + 1> subset_ranks = [] {
+    std::array<Subset_ranks, max_num_gstrings + 1> all{};
+    for (int n = 0; n <= max_num_gstrings; ++n) all[n] = make_subset_ranks(n);
+    return all;
+}();
+
+static_assert(subset_ranks[6][0b111111] == 0 && subset_ranks[6][0b011111] == 1 &&
+              subset_ranks[6][0b111110] == 6 && subset_ranks[6][0b001111] == 7);
+
+// Every fingering of every string subset at once: one walk per window over all the strings,
+// from the highest down, where each string either sounds one of its candidates or stays
+// silent, so that the choices of the upper strings are made once for all the subsets that
+// hold them. The fingerings of one subset come in the order of its own walk (the silent
+// strings only change which subset a choice belongs to); they are gathered per subset at the
+// end. Every refusal holds for each subset still open: the strings below offer at most the
+// union of what they hold, and at most as many notes as they have candidates in the window.
+class Subset_walk {
+  public:
+    Subset_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
+                const Candidate_index& index_val, int fewest_val, Guitar_chord_list& res_val)
+        : guitar(guitar_val),
+          root_note(root_note_val),
+          shape(shape_val),
+          index(index_val),
+          n(guitar_val.get_num_gstrings()),
+          fewest(std::max(fewest_val, 1)),
+          allow_unisons(guitar_val.get_reach().allow_unisons),
+          res(res_val) {}
+
+    void walk() {
+        const int num_frets = guitar.get_num_frets();
+        const std::int64_t span = guitar.get_chord_max_num_frets();
+        auto bounded_end = [&](std::int64_t first, std::int64_t end) {
+            return static_cast<int>(std::max(first, std::min<std::int64_t>(end, num_frets)));
+        };
+        int first = guitar.get_capo_idx();
+        int end = bounded_end(first, first + span + 1);
+        while (first < num_frets) {
+            const int top = set_window(first, end);
+            if (top >= 0) choose(top, 0, false, index.required_degree_bits, 0);
+            ++first;
+            end = bounded_end(first, first + span);
+        }
+        gather_subsets();
+    }
+
+  private:
+    // The window [first, end) and what the strings below each string offer in it; the
+    // highest string with a candidate there, or -1 when no fingering can come from it.
+    int set_window(int first, int end) {
+        start_fret = first;
+        int highest = std::numeric_limits<int>::min();
+        bool at_first = false;
+        unsigned degrees = 0;
+        int count = 0;
+        int last = -1;
+        for (int s = 0; s < n; ++s) {
+            max_pitch_below[s] = highest;
+            first_fret_below[s] = at_first;
+            degrees_below[s] = degrees;
+            num_below[s] = count;
+            next_below[s] = last;
+            const int* first_at = index.first_at[s];
+            from[s] = first_at[first];
+            to[s] = first_at[end];
+            if (from[s] == to[s]) continue;
+            const Walk_note* list = index.walk_notes[s].data();
+            highest = std::max(highest, list[to[s] - 1].pitch);
+            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= list[idx].degree_bit;
+            at_first = at_first || first_at[first + 1] != first_at[first];
+            ++count;
+            last = s;
+        }
+        return at_first && count >= fewest ? last : -1;
+    }
+
+    // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
+    // (those of `mask`), leaving the required degrees `missing` unsounded.
+    void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
+        const Walk_note* list = index.walk_notes[s].data();
+        const int below = num_below[s];
+        const int placed = m + 1;
+        int at = -1;  // where this string's note stands, once one is placed
+        for (int idx = from[s]; idx < to[s]; ++idx) {
+            const Walk_note& note = list[idx];
+            const bool at_first = has_first_fret || note.fret == start_fret;
+            if (!at_first && !first_fret_below[s]) continue;
+            const unsigned still_missing = missing & ~note.degree_bit;
+            if ((still_missing & ~degrees_below[s]) != 0) continue;
+            at = place_in_pitch_order(chosen, m, at, note);
+            // The strings below all silent: a whole voicing of the subset `mask` and `s`.
+            if (still_missing == 0 && at_first && placed >= fewest &&
+                ok_shape_p.may_pass(0u, chosen, placed, at, 0, 0, allow_unisons) &&
+                try_voicing(guitar, root_note, shape, chosen, placed, res)) {
+                ranks.push_back(subset_ranks[n][mask | 1u << s]);
+            }
+            if (below > 0 && placed + below >= fewest &&
+                ok_shape_p.may_pass(still_missing, chosen, placed, at, below, max_pitch_below[s],
+                                    allow_unisons)) {
+                choose(next_below[s], placed, at_first, still_missing, mask | 1u << s);
+            }
+        }
+        take_out_of_pitch_order(chosen, m, at);
+        // The string silent, when the strings below can still make a voicing of enough notes.
+        if (below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
+            (has_first_fret || first_fret_below[s]) && std::popcount(missing) <= below) {
+            choose(next_below[s], m, has_first_fret, missing, mask);
+        }
+    }
+
+    // Puts the fingerings in the order of their subsets, each subset's in the order found.
+    void gather_subsets() {
+        if (std::is_sorted(ranks.begin(), ranks.end())) return;
+        std::array<std::uint32_t, (1u << max_num_gstrings) + 1> starts{};
+        for (std::uint8_t rank : ranks) ++starts[rank + 1u];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        const std::vector<Guitar_chord*> found(res.begin(), res.end());
+        for (std::size_t i = 0; i < found.size(); ++i) res[starts[ranks[i]]++] = found[i];
+    }
+
+    const Guitar& guitar;
+    int root_note;
+    const Chord_shape* shape;
+    const Candidate_index& index;
+    int n;
+    int fewest;
+    bool allow_unisons;
+    Guitar_chord_list& res;
+    std::vector<std::uint8_t> ranks;  // the subset rank of every fingering in `res`
+    int start_fret = 0;
+    int from[max_num_gstrings] = {};
+    int to[max_num_gstrings] = {};
+    // What the strings below each string offer in the window: their highest pitch, whether
+    // one has a note at the first fret, the degree bits they can sound, how many have a
+    // candidate, and the highest of those (-1 for none).
+    int max_pitch_below[max_num_gstrings] = {};
+    bool first_fret_below[max_num_gstrings] = {};
+    unsigned degrees_below[max_num_gstrings] = {};
+    int num_below[max_num_gstrings] = {};
+    int next_below[max_num_gstrings] = {};
+    const Walk_note* chosen[max_num_gstrings] = {};
+};
 
 }  // namespace
 
@@ -531,6 +716,10 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, *chord_shape, notes, num_notes);
+    if (!guitar.get_reach().open_outside_span) {
+        Subset_walk(guitar, root_note, chord_shape.get(), index, fewest, res).walk();
+        return;
+    }
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
     };
