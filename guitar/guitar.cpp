@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -98,10 +97,17 @@ void Guitar::get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const
 
 void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                              Guitar_note_list* notes, int* num_notes) const {
-    for (int s = 0; s < max_num_gstrings; ++s) notes[s].clear();
     const Chord_shape_note* const* entries;
     int count;
     chord_shape->get_shape(entries, count);
+    // Room for every candidate at once: each degree, and the added bass, once per octave of
+    // frets.
+    const std::size_t per_degree =
+        static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        notes[s].clear();
+        if (s < num_gstrings) notes[s].reserve(per_degree * static_cast<std::size_t>(count + 1));
+    }
     bool bass_is_chord_tone = false;
     for (int i = 0; i < count; ++i) {
         const int pitch = root_note + static_cast<int>(entries[i]->get_root_dist());
@@ -137,6 +143,14 @@ int lowest_window_end(const Guitar& guitar) {
     const std::int64_t capo = guitar.get_capo_idx();
     const std::int64_t end = capo + guitar.get_chord_max_num_frets() + 1;
     return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
+}
+
+// The bits set in `bits`, a handful at most here: a loop, where std::popcount may become a
+// library call on a target without the instruction.
+constexpr int popcount(unsigned bits) {
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
 }
 
 // A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
@@ -439,8 +453,8 @@ constexpr Subset_ranks make_subset_ranks(int n) {
     for (unsigned a = 0; a < count; ++a) {
         int rank = 0;
         for (unsigned b = 0; b < count; ++b) {
-            const int size_a = std::popcount(a);
-            const int size_b = std::popcount(b);
+            const int size_a = popcount(a);
+            const int size_b = popcount(b);
             const unsigned differ = a ^ b;
             if (size_b > size_a || (size_b == size_a && differ != 0 && (b & differ & -differ) != 0))
                 ++rank;
@@ -555,7 +569,7 @@ class Subset_walk {
         take_out_of_pitch_order(chosen, m, at);
         // The string silent, when the strings below can still make a voicing of enough notes.
         if (below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
-            (has_first_fret || first_fret_below[s]) && std::popcount(missing) <= below) {
+            (has_first_fret || first_fret_below[s]) && popcount(missing) <= below) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
     }
