@@ -184,9 +184,21 @@ class Candidate_index {
                 first_at[s][f] = idx;
             }
         }
+        // A minor ninth needs a clashing note a semitone's pitch class below another note.
+        unsigned clashing = 0;
+        unsigned classes = 0;
+        for (const Walk_note_list& list : walk_notes) {
+            for (const Walk_note& note : list) {
+                const unsigned bit = 1u << pitch_class(note.pitch);
+                classes |= bit;
+                if (note.clashes_below) clashing |= bit;
+            }
+        }
+        may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
     }
 
     unsigned required_degree_bits;
+    bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
     Walk_note_list walk_notes[max_num_gstrings];
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
@@ -554,15 +566,17 @@ class Subset_walk {
             const unsigned still_missing = missing & ~note.degree_bit;
             if ((still_missing & ~degrees_below[s]) != 0) continue;
             at = place_in_pitch_order(chosen, m, at, note);
+            // may_pass, its minor ninths judged once for both questions below.
+            if (index.may_clash && Ok_shape::clashes_at(chosen, placed, at)) continue;
             // The strings below all silent: a whole voicing of the subset `mask` and `s`.
             if (still_missing == 0 && at_first && placed >= fewest &&
-                ok_shape_p.may_pass(0u, chosen, placed, at, 0, 0, allow_unisons) &&
+                Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons) &&
                 try_voicing(guitar, root_note, shape, chosen, placed, res)) {
                 ranks.push_back(subset_ranks[n][mask | 1u << s]);
             }
             if (below > 0 && placed + below >= fewest &&
-                ok_shape_p.may_pass(still_missing, chosen, placed, at, below, max_pitch_below[s],
-                                    allow_unisons)) {
+                Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below,
+                                             max_pitch_below[s], allow_unisons)) {
                 choose(next_below[s], placed, at_first, still_missing, mask | 1u << s);
             }
         }
