@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -158,6 +159,8 @@ constexpr int popcount(unsigned bits) {
 struct Walk_note : Voicing_note {
     std::int32_t fret;
     const Guitar_note_handle* handle;
+    // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits).
+    std::uint64_t pitch_bit;
 };
 
 using Walk_note_list = std::vector<Walk_note>;
@@ -176,7 +179,7 @@ class Candidate_index {
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
-                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx]});
+                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0});
             }
             int idx = 0;
             for (int f = 0; f <= frets; ++f) {
@@ -195,10 +198,28 @@ class Candidate_index {
             }
         }
         may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
+        for (const Walk_note_list& list : walk_notes) {
+            for (const Walk_note& note : list) {
+                lowest = std::min(lowest, note.pitch);
+                highest = std::max(highest, note.pitch);
+            }
+        }
+        pitch_bits = lowest <= highest && highest - lowest < 64;
+        if (!pitch_bits) return;
+        lowest_pitch = lowest;
+        for (Walk_note_list& list : walk_notes) {
+            for (Walk_note& note : list) note.pitch_bit = std::uint64_t{1} << (note.pitch - lowest);
+        }
     }
 
     unsigned required_degree_bits;
     bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
+    // Every candidate pitch lies less than 64 semitones above lowest_pitch, so that a set of
+    // pitches fits in one word.
+    bool pitch_bits = false;
+    int lowest_pitch = 0;
     Walk_note_list walk_notes[max_num_gstrings];
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
@@ -503,6 +524,7 @@ class Subset_walk {
           n(guitar_val.get_num_gstrings()),
           fewest(std::max(fewest_val, 1)),
           allow_unisons(guitar_val.get_reach().allow_unisons),
+          by_bits(index_val.pitch_bits && !allow_unisons),
           res(res_val) {}
 
     void walk() {
@@ -515,7 +537,11 @@ class Subset_walk {
         int end = bounded_end(first, first + span + 1);
         while (first < num_frets) {
             const int top = set_window(first, end);
-            if (top >= 0) choose(top, 0, false, index.required_degree_bits, 0);
+            if (top >= 0 && by_bits) {
+                choose_bits(top, 0, false, index.required_degree_bits, 0, 0, 0);
+            } else if (top >= 0) {
+                choose(top, 0, false, index.required_degree_bits, 0);
+            }
             ++first;
             end = bounded_end(first, first + span);
         }
@@ -556,7 +582,6 @@ class Subset_walk {
     // (those of `mask`), leaving the required degrees `missing` unsounded.
     void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
         const Walk_note* list = index.walk_notes[s].data();
-        const int below = num_below[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
         for (int idx = from[s]; idx < to[s]; ++idx) {
@@ -566,26 +591,141 @@ class Subset_walk {
             const unsigned still_missing = missing & ~note.degree_bit;
             if ((still_missing & ~degrees_below[s]) != 0) continue;
             at = place_in_pitch_order(chosen, m, at, note);
-            // may_pass, its minor ninths judged once for both questions below.
-            if (index.may_clash && Ok_shape::clashes_at(chosen, placed, at)) continue;
-            // The strings below all silent: a whole voicing of the subset `mask` and `s`.
-            if (still_missing == 0 && at_first && placed >= fewest &&
-                Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons) &&
-                try_voicing(guitar, root_note, shape, chosen, placed, res)) {
-                ranks.push_back(subset_ranks[n][mask | 1u << s]);
-            }
-            if (below > 0 && placed + below >= fewest &&
-                Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below,
-                                             max_pitch_below[s], allow_unisons)) {
-                choose(next_below[s], placed, at_first, still_missing, mask | 1u << s);
-            }
+            judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
         take_out_of_pitch_order(chosen, m, at);
-        // The string silent, when the strings below can still make a voicing of enough notes.
-        if (below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
-            (has_first_fret || first_fret_below[s]) && popcount(missing) <= below) {
+        if (may_stay_silent(s, m, has_first_fret, missing)) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
+    }
+
+    // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
+    // the strings `mask`.
+    void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
+                      unsigned mask) {
+        // may_pass, its minor ninths judged once for both questions below.
+        if (index.may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
+        // The strings below all silent: a whole voicing of the subset `mask`.
+        if (still_missing == 0 && at_first && placed >= fewest &&
+            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons)) {
+            add_voicing(chosen, placed, mask);
+        }
+        const int below = num_below[s];
+        if (below > 0 && placed + below >= fewest &&
+            Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
+                                         allow_unisons)) {
+            choose(next_below[s], placed, at_first, still_missing, mask);
+        }
+    }
+
+    // The string `s` silent, with `m` notes above it: only when the strings below can still
+    // make a voicing of enough notes.
+    bool may_stay_silent(int s, int m, bool has_first_fret, unsigned missing) const {
+        const int below = num_below[s];
+        return below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
+               (has_first_fret || first_fret_below[s]) && popcount(missing) <= below;
+    }
+
+    void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
+        if (try_voicing(guitar, root_note, shape, notes, k, res)) {
+            ranks.push_back(subset_ranks[n][mask]);
+        }
+    }
+
+    // choose on the notes chosen so far as the set `pitches` of their pitch bits, each found
+    // in at_pitch, and the bits of those a minor ninth above would clash with, `clashing`:
+    // with no pitch twice, the voicing test reads the whole set in a few word operations,
+    // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
+    // the choices under it to choose.
+    void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
+                     std::uint64_t pitches, std::uint64_t clashing) {
+        const Walk_note* list = index.walk_notes[s].data();
+        const int below = num_below[s];
+        const int placed = m + 1;
+        for (int idx = from[s]; idx < to[s]; ++idx) {
+            const Walk_note& note = list[idx];
+            const bool at_first = has_first_fret || note.fret == start_fret;
+            if (!at_first && !first_fret_below[s]) continue;
+            const unsigned still_missing = missing & ~note.degree_bit;
+            if ((still_missing & ~degrees_below[s]) != 0) continue;
+            const std::uint64_t bit = note.pitch_bit;
+            if ((pitches & bit) != 0) {
+                const int count = notes_of(pitches, chosen);
+                judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
+                             still_missing, mask | 1u << s);
+                continue;
+            }
+            // A minor ninth with a note above or below this one.
+            if (index.may_clash && (((clashing << 13) & bit) != 0 ||
+                                    (note.clashes_below && ((bit << 13) & pitches) != 0))) {
+                continue;
+            }
+            const std::uint64_t with = pitches | bit;
+            at_pitch[std::countr_zero(bit)] = &note;
+            if (still_missing == 0 && at_first && placed >= fewest &&
+                spacing_may_pass(with, placed, 0u, 0, 0)) {
+                const Walk_note* voicing[max_num_gstrings];
+                notes_of(with, voicing);
+                add_voicing(voicing, placed, mask | 1u << s);
+            }
+            if (below > 0 && placed + below >= fewest &&
+                spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s, with,
+                            note.clashes_below ? clashing | bit : clashing);
+            }
+        }
+        if (may_stay_silent(s, m, has_first_fret, missing)) {
+            choose_bits(next_below[s], m, has_first_fret, missing, mask, pitches, clashing);
+        }
+    }
+
+    // The notes of the pitch set in ascending pitch; their number.
+    int notes_of(std::uint64_t pitches, const Walk_note** notes) const {
+        int count = 0;
+        for (; pitches != 0; pitches &= pitches - 1)
+            notes[count++] = at_pitch[std::countr_zero(pitches)];
+        return count;
+    }
+
+    // Ok_shape::may_pass_unclashed on the `n` notes of a pitch set without a pitch twice.
+    bool spacing_may_pass(std::uint64_t pitches, int n, unsigned missing_degree_bits, int num_more,
+                          int max_more_pitch) const {
+        if (popcount(missing_degree_bits) > num_more) return false;
+        const int base = index.lowest_pitch;
+        const int lowest = std::countr_zero(pitches);
+        const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= base + lowest;
+        // The notes whose steps down to the next note count: all but the bass.
+        const std::uint64_t upper = lowest_is_bass_free ? pitches : pitches & (pitches - 1);
+        const std::uint64_t highest_bit = std::uint64_t{1} << (63 - std::countl_zero(pitches));
+        if ((upper & (upper >> 1)) != 0) return false;  // a semitone
+        // The notes with another within an octave above them; a note of `upper` without one,
+        // but the highest, starts a step of more than an octave.
+        const std::uint64_t within_2 = (upper >> 1) | (upper >> 2);
+        const std::uint64_t within_4 = within_2 | (within_2 >> 2);
+        const std::uint64_t within_8 = within_4 | (within_4 >> 4);
+        const std::uint64_t within_12 = within_8 | (within_4 >> 8);
+        if ((upper & ~within_12 & ~highest_bit) != 0) {
+            if (num_more == 0 || lowest_is_bass_free) return false;
+            int needed = 0;
+            for (std::uint64_t rest = upper; (rest & (rest - 1)) != 0; rest &= rest - 1) {
+                const int low = std::countr_zero(rest);
+                const int high = std::countr_zero(rest & (rest - 1));
+                if (high - low <= 12) continue;
+                if (base + high - std::max(base + low, max_more_pitch) > 12) return false;
+                needed += (high - low + 11) / 12 - 1;
+                if (needed > num_more) return false;
+            }
+        }
+        // The top two notes, once final.
+        if (n >= 2) {
+            const std::uint64_t rest = pitches & ~highest_bit;
+            const int second = 63 - std::countl_zero(rest);
+            const int top = 63 - std::countl_zero(pitches);
+            if ((num_more == 0 || max_more_pitch <= base + second) && top - second == 12) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Puts the fingerings in the order of their subsets, each subset's in the order found.
@@ -605,6 +745,7 @@ class Subset_walk {
     int n;
     int fewest;
     bool allow_unisons;
+    bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;  // the subset rank of every fingering in `res`
     int start_fret = 0;
@@ -619,6 +760,7 @@ class Subset_walk {
     int num_below[max_num_gstrings] = {};
     int next_below[max_num_gstrings] = {};
     const Walk_note* chosen[max_num_gstrings] = {};
+    const Walk_note* at_pitch[64] = {};  // the note chosen on each pitch of choose_bits' set
 };
 
 }  // namespace
