@@ -159,8 +159,10 @@ constexpr int popcount(unsigned bits) {
 struct Walk_note : Voicing_note {
     std::int32_t fret;
     const Guitar_note_handle* handle;
-    // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits).
+    // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits),
+    // and the place of that bit.
     std::uint64_t pitch_bit;
+    std::int32_t pitch_place;
 };
 
 using Walk_note_list = std::vector<Walk_note>;
@@ -179,7 +181,7 @@ class Candidate_index {
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
-                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0});
+                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0, 0});
             }
             int idx = 0;
             for (int f = 0; f <= frets; ++f) {
@@ -210,7 +212,10 @@ class Candidate_index {
         if (!pitch_bits) return;
         lowest_pitch = lowest;
         for (Walk_note_list& list : walk_notes) {
-            for (Walk_note& note : list) note.pitch_bit = std::uint64_t{1} << (note.pitch - lowest);
+            for (Walk_note& note : list) {
+                note.pitch_place = note.pitch - lowest;
+                note.pitch_bit = std::uint64_t{1} << note.pitch_place;
+            }
         }
     }
 
@@ -525,7 +530,10 @@ class Subset_walk {
           fewest(std::max(fewest_val, 1)),
           allow_unisons(guitar_val.get_reach().allow_unisons),
           by_bits(index_val.pitch_bits && !allow_unisons),
-          res(res_val) {}
+          may_clash(index_val.may_clash),
+          res(res_val) {
+        for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
+    }
 
     void walk() {
         const int num_frets = guitar.get_num_frets();
@@ -568,7 +576,7 @@ class Subset_walk {
             from[s] = first_at[first];
             to[s] = first_at[end];
             if (from[s] == to[s]) continue;
-            const Walk_note* list = index.walk_notes[s].data();
+            const Walk_note* list = lists[s];
             highest = std::max(highest, list[to[s] - 1].pitch);
             for (int idx = from[s]; idx < to[s]; ++idx) degrees |= list[idx].degree_bit;
             at_first = at_first || first_at[first + 1] != first_at[first];
@@ -581,7 +589,7 @@ class Subset_walk {
     // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
     // (those of `mask`), leaving the required degrees `missing` unsounded.
     void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
-        const Walk_note* list = index.walk_notes[s].data();
+        const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
         for (int idx = from[s]; idx < to[s]; ++idx) {
@@ -604,7 +612,7 @@ class Subset_walk {
     void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
                       unsigned mask) {
         // may_pass, its minor ninths judged once for both questions below.
-        if (index.may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
+        if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
         // The strings below all silent: a whole voicing of the subset `mask`.
         if (still_missing == 0 && at_first && placed >= fewest &&
             Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons)) {
@@ -639,7 +647,7 @@ class Subset_walk {
     // the choices under it to choose.
     void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashing) {
-        const Walk_note* list = index.walk_notes[s].data();
+        const Walk_note* list = lists[s];
         const int below = num_below[s];
         const int placed = m + 1;
         for (int idx = from[s]; idx < to[s]; ++idx) {
@@ -656,12 +664,12 @@ class Subset_walk {
                 continue;
             }
             // A minor ninth with a note above or below this one.
-            if (index.may_clash && (((clashing << 13) & bit) != 0 ||
-                                    (note.clashes_below && ((bit << 13) & pitches) != 0))) {
+            if (may_clash && (((clashing << 13) & bit) != 0 ||
+                              (note.clashes_below && ((bit << 13) & pitches) != 0))) {
                 continue;
             }
             const std::uint64_t with = pitches | bit;
-            at_pitch[std::countr_zero(bit)] = &note;
+            at_pitch[note.pitch_place] = &note;
             if (still_missing == 0 && at_first && placed >= fewest &&
                 spacing_may_pass(with, placed, 0u, 0, 0)) {
                 const Walk_note* voicing[max_num_gstrings];
@@ -696,7 +704,8 @@ class Subset_walk {
         const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= base + lowest;
         // The notes whose steps down to the next note count: all but the bass.
         const std::uint64_t upper = lowest_is_bass_free ? pitches : pitches & (pitches - 1);
-        const std::uint64_t highest_bit = std::uint64_t{1} << (63 - std::countl_zero(pitches));
+        const int top = 63 - std::countl_zero(pitches);
+        const std::uint64_t highest_bit = std::uint64_t{1} << top;
         if ((upper & (upper >> 1)) != 0) return false;  // a semitone
         // The notes with another within an octave above them; a note of `upper` without one,
         // but the highest, starts a step of more than an octave.
@@ -720,7 +729,6 @@ class Subset_walk {
         if (n >= 2) {
             const std::uint64_t rest = pitches & ~highest_bit;
             const int second = 63 - std::countl_zero(rest);
-            const int top = 63 - std::countl_zero(pitches);
             if ((num_more == 0 || max_more_pitch <= base + second) && top - second == 12) {
                 return false;
             }
@@ -746,8 +754,10 @@ class Subset_walk {
     int fewest;
     bool allow_unisons;
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
+    bool may_clash;
     Guitar_chord_list& res;
-    std::vector<std::uint8_t> ranks;  // the subset rank of every fingering in `res`
+    std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
+    const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
     int start_fret = 0;
     int from[max_num_gstrings] = {};
     int to[max_num_gstrings] = {};
