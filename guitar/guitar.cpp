@@ -176,12 +176,23 @@ class Candidate_index {
                     const int* num_notes)
         : required_degree_bits(shape.get_required_degree_bits()) {
         const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        // A minor ninth needs a clashing note a semitone's pitch class below another note.
+        unsigned clashing = 0;
+        unsigned classes = 0;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
         for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
             walk_notes[s].reserve(static_cast<std::size_t>(num_notes[s]));
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
                     {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0, 0});
+                const Walk_note& added = walk_notes[s].back();
+                const unsigned bit = 1u << pitch_class(added.pitch);
+                classes |= bit;
+                if (added.clashes_below) clashing |= bit;
+                lowest = std::min(lowest, added.pitch);
+                highest = std::max(highest, added.pitch);
             }
             int idx = 0;
             for (int f = 0; f <= frets; ++f) {
@@ -189,25 +200,7 @@ class Candidate_index {
                 first_at[s][f] = idx;
             }
         }
-        // A minor ninth needs a clashing note a semitone's pitch class below another note.
-        unsigned clashing = 0;
-        unsigned classes = 0;
-        for (const Walk_note_list& list : walk_notes) {
-            for (const Walk_note& note : list) {
-                const unsigned bit = 1u << pitch_class(note.pitch);
-                classes |= bit;
-                if (note.clashes_below) clashing |= bit;
-            }
-        }
         may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
-        int lowest = std::numeric_limits<int>::max();
-        int highest = std::numeric_limits<int>::min();
-        for (const Walk_note_list& list : walk_notes) {
-            for (const Walk_note& note : list) {
-                lowest = std::min(lowest, note.pitch);
-                highest = std::max(highest, note.pitch);
-            }
-        }
         pitch_bits = lowest <= highest && highest - lowest < 64;
         if (!pitch_bits) return;
         lowest_pitch = lowest;
