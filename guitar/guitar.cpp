@@ -587,10 +587,9 @@ class Subset_walk {
         int at = -1;  // where this string's note stands, once one is placed
         for (int idx = from[s]; idx < to[s]; ++idx) {
             const Walk_note& note = list[idx];
-            const bool at_first = has_first_fret || note.fret == start_fret;
-            if (!at_first && !first_fret_below[s]) continue;
-            const unsigned still_missing = missing & ~note.degree_bit;
-            if ((still_missing & ~degrees_below[s]) != 0) continue;
+            const auto [taken, at_first, still_missing] =
+                may_take(s, note, has_first_fret, missing);
+            if (!taken) continue;
             at = place_in_pitch_order(chosen, m, at, note);
             judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
@@ -598,6 +597,21 @@ class Subset_walk {
         if (may_stay_silent(s, m, has_first_fret, missing)) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
+    }
+
+    // What the notes above hold with a note of string `s` added: a note at the window's first
+    // fret, and the required degrees still unsounded. `taken` is false when the strings below
+    // could not supply what the notes then lack.
+    struct Taken {
+        bool taken;
+        bool at_first;
+        unsigned still_missing;
+    };
+    Taken may_take(int s, const Walk_note& note, bool has_first_fret, unsigned missing) const {
+        const bool at_first = has_first_fret || note.fret == start_fret;
+        const unsigned still_missing = missing & ~note.degree_bit;
+        return {(at_first || first_fret_below[s]) && (still_missing & ~degrees_below[s]) == 0,
+                at_first, still_missing};
     }
 
     // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
@@ -645,10 +659,9 @@ class Subset_walk {
         const int placed = m + 1;
         for (int idx = from[s]; idx < to[s]; ++idx) {
             const Walk_note& note = list[idx];
-            const bool at_first = has_first_fret || note.fret == start_fret;
-            if (!at_first && !first_fret_below[s]) continue;
-            const unsigned still_missing = missing & ~note.degree_bit;
-            if ((still_missing & ~degrees_below[s]) != 0) continue;
+            const auto [taken, at_first, still_missing] =
+                may_take(s, note, has_first_fret, missing);
+            if (!taken) continue;
             const std::uint64_t bit = note.pitch_bit;
             if ((pitches & bit) != 0) {
                 const int count = notes_of(pitches, chosen);
