@@ -223,18 +223,19 @@ class Candidate_index {
 };
 
 // A voicing with a note on each of its strings, in pitch order, that may_pass has judged
-// with no further notes: the rules of the voicing test on the degrees, then the playability
-// evaluation. True when it joined `res`.
+// with no further notes: the playability evaluation, then the rules of the voicing test on
+// the degrees, which refuse far fewer of the voicings that reach them. True when it joined
+// `res`.
 bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
-    const Voicing_note* voicing[max_num_gstrings];
-    std::copy(chosen, chosen + k, voicing);
-    if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
-    const Guitar_note_handle* handles[max_num_gstrings];
+    const Guitar_note_handle* handles[max_num_gstrings] = {};
     for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
     const int capo = guitar.get_capo_idx();
     Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
+    const Voicing_note* voicing[max_num_gstrings];
+    std::copy(chosen, chosen + k, voicing);
+    if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
     Guitar_note_handle chord_notes[max_num_gstrings];
     for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
     void* storage = res.allocate_chord();
