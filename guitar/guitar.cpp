@@ -222,15 +222,38 @@ class Candidate_index {
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
 
+// True for a voicing the evaluator must refuse at its first step, found without building
+// one: beyond four fretted notes a finger must lie across the notes of the lowest fretted
+// fret, so one note alone there leaves only the second barre, which the default reach
+// refuses.
+bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
+    int fretted = 0;
+    int lowest = std::numeric_limits<int>::max();
+    int at_lowest = 0;
+    for (int i = 0; i < k; ++i) {
+        const int fret = chosen[i]->fret;
+        if (fret == capo) continue;
+        ++fretted;
+        if (fret < lowest) {
+            lowest = fret;
+            at_lowest = 1;
+        } else if (fret == lowest) {
+            ++at_lowest;
+        }
+    }
+    return fretted > 4 && at_lowest == 1;
+}
+
 // A voicing with a note on each of its strings, in pitch order, that may_pass has judged
 // with no further notes: the playability evaluation, then the rules of the voicing test on
 // the degrees, which refuse far fewer of the voicings that reach them. True when it joined
 // `res`.
 bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
+    const int capo = guitar.get_capo_idx();
+    if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     const Guitar_note_handle* handles[max_num_gstrings] = {};
     for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
-    const int capo = guitar.get_capo_idx();
     Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
     const Voicing_note* voicing[max_num_gstrings];
