@@ -851,6 +851,8 @@ TEST(ReachTest, AllSubsetsAtOnceKeepTheOrderOfEachSubsetOnItsOwn) {
         {"ukulele with unisons", {"", ukulele, 15, 0, 4}, "1,b3,5", reach_of(2, true, false)},
         {"three-string instrument", {"", cigar_box, 12, 0, 4}, "1,5", reach_of(2, false, false)},
         {"seven strings", {"", seven_string, 24, 0, 5}, thirteenth, reach_of(3, false, false)},
+        // Pitches more than 64 semitones apart, beyond the walk on a word of pitches.
+        {"wide tuning", {"", {28, 40, 52, 64, 76, 88}, 24, 0, 8}, "1,5", reach_of(2, false, false)},
         {"span 1", {"", standard, 12, 0, 1}, major, reach_of(2, false, false)},
         {"span 2, capo 5", {"", standard, 12, 5, 2}, major, reach_of(2, true, false)},
     };
