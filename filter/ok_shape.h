@@ -46,6 +46,15 @@ class Ok_shape {
     template <class Note>
     bool may_pass(unsigned missing_degree_bits, const Note* const* notes, int num_notes, int added,
                   int num_more, int max_more_pitch, bool allow_unisons = false) const;
+    // The parts of may_pass, for a caller that asks several questions of one choice: whether
+    // the note at `added` makes a minor ninth that fails every voicing holding both notes,
+    // and the rest of may_pass.
+    template <class Note>
+    static bool clashes_at(const Note* const* notes, int num_notes, int added);
+    template <class Note>
+    static bool may_pass_unclashed(unsigned missing_degree_bits, const Note* const* notes,
+                                   int num_notes, int num_more, int max_more_pitch,
+                                   bool allow_unisons);
     // A note a minor ninth below another clashes with it unless it is the root, or an added
     // bass without a degree: that is the bass the chord was asked for, not a clash among
     // its tones.
@@ -86,18 +95,32 @@ template <class Note>
 inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Note* const* notes,
                                int num_notes, int added, int num_more, int max_more_pitch,
                                bool allow_unisons) const {
+    return !clashes_at(notes, num_notes, added) &&
+           may_pass_unclashed(missing_degree_bits, notes, num_notes, num_more, max_more_pitch,
+                              allow_unisons);
+}
+
+template <class Note>
+inline bool Ok_shape::clashes_at(const Note* const* notes, int num_notes, int added) {
+    // A minor ninth between two notes stays whatever joins them.
+    for (int i = 0; i < added; ++i) {
+        if (clashes_a_minor_ninth_below(*notes[i], *notes[added])) return true;
+    }
+    for (int i = added + 1; i < num_notes; ++i) {
+        if (clashes_a_minor_ninth_below(*notes[added], *notes[i])) return true;
+    }
+    return false;
+}
+
+template <class Note>
+inline bool Ok_shape::may_pass_unclashed(unsigned missing_degree_bits, const Note* const* notes,
+                                         int num_notes, int num_more, int max_more_pitch,
+                                         bool allow_unisons) {
     const int n = num_notes;
     // Each further note sounds one degree at most.
     int missing = 0;
     for (unsigned bits = missing_degree_bits; bits != 0; bits &= bits - 1) {
         if (++missing > num_more) return false;
-    }
-    // A minor ninth between two notes stays whatever joins them.
-    for (int i = 0; i < added; ++i) {
-        if (clashes_a_minor_ninth_below(*notes[i], *notes[added])) return false;
-    }
-    for (int i = added + 1; i < n; ++i) {
-        if (clashes_a_minor_ninth_below(*notes[added], *notes[i])) return false;
     }
     // Every further note sorts before a note of at least its pitch (it lies on a lower
     // string), so when none can be higher than the lowest note here, that note is not the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -97,10 +98,17 @@ void Guitar::get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const
 
 void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                              Guitar_note_list* notes, int* num_notes) const {
-    for (int s = 0; s < max_num_gstrings; ++s) notes[s].clear();
     const Chord_shape_note* const* entries;
     int count;
     chord_shape->get_shape(entries, count);
+    // Room for every candidate at once: each degree, and the added bass, once per octave of
+    // frets.
+    const std::size_t per_degree =
+        static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        notes[s].clear();
+        if (s < num_gstrings) notes[s].reserve(per_degree * static_cast<std::size_t>(count + 1));
+    }
     bool bass_is_chord_tone = false;
     for (int i = 0; i < count; ++i) {
         const int pitch = root_note + static_cast<int>(entries[i]->get_root_dist());
@@ -138,11 +146,23 @@ int lowest_window_end(const Guitar& guitar) {
     return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
 }
 
+// The bits set in `bits`, a handful at most here: a loop, where std::popcount may become a
+// library call on a target without the instruction.
+constexpr int popcount(unsigned bits) {
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
 // A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
 // handle a fingering that takes it shares.
 struct Walk_note : Voicing_note {
     std::int32_t fret;
     const Guitar_note_handle* handle;
+    // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits),
+    // and the place of that bit.
+    std::uint64_t pitch_bit;
+    std::int32_t pitch_place;
 };
 
 using Walk_note_list = std::vector<Walk_note>;
@@ -156,12 +176,23 @@ class Candidate_index {
                     const int* num_notes)
         : required_degree_bits(shape.get_required_degree_bits()) {
         const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
+        // A minor ninth needs a clashing note a semitone's pitch class below another note.
+        unsigned clashing = 0;
+        unsigned classes = 0;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
         for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
             walk_notes[s].reserve(static_cast<std::size_t>(num_notes[s]));
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
-                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx]});
+                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0, 0});
+                const Walk_note& added = walk_notes[s].back();
+                const unsigned bit = 1u << pitch_class(added.pitch);
+                classes |= bit;
+                if (added.clashes_below) clashing |= bit;
+                lowest = std::min(lowest, added.pitch);
+                highest = std::max(highest, added.pitch);
             }
             int idx = 0;
             for (int f = 0; f <= frets; ++f) {
@@ -169,12 +200,96 @@ class Candidate_index {
                 first_at[s][f] = idx;
             }
         }
+        may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
+        pitch_bits = lowest <= highest && highest - lowest < 64;
+        if (!pitch_bits) return;
+        lowest_pitch = lowest;
+        for (Walk_note_list& list : walk_notes) {
+            for (Walk_note& note : list) {
+                note.pitch_place = note.pitch - lowest;
+                note.pitch_bit = std::uint64_t{1} << note.pitch_place;
+            }
+        }
     }
 
     unsigned required_degree_bits;
+    bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
+    // Every candidate pitch lies less than 64 semitones above lowest_pitch, so that a set of
+    // pitches fits in one word.
+    bool pitch_bits = false;
+    int lowest_pitch = 0;
     Walk_note_list walk_notes[max_num_gstrings];
     int first_at[max_num_gstrings][Guitar::max_num_frets + 1];
 };
+
+// True for a voicing the evaluator must refuse at its first step, found without building
+// one: beyond four fretted notes a finger must lie across the notes of the lowest fretted
+// fret, so one note alone there leaves only the second barre, which the default reach
+// refuses.
+bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
+    int fretted = 0;
+    int lowest = std::numeric_limits<int>::max();
+    int at_lowest = 0;
+    for (int i = 0; i < k; ++i) {
+        const int fret = chosen[i]->fret;
+        if (fret == capo) continue;
+        ++fretted;
+        if (fret < lowest) {
+            lowest = fret;
+            at_lowest = 1;
+        } else if (fret == lowest) {
+            ++at_lowest;
+        }
+    }
+    return fretted > 4 && at_lowest == 1;
+}
+
+// A voicing with a note on each of its strings, in pitch order, that may_pass has judged
+// with no further notes: the playability evaluation, then the rules of the voicing test on
+// the degrees, which refuse far fewer of the voicings that reach them. True when it joined
+// `res`.
+bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
+                 const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
+    const int capo = guitar.get_capo_idx();
+    if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
+    const Guitar_note_handle* handles[max_num_gstrings] = {};
+    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
+    Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
+    if (!evaluator.is_chord_playable()) return false;
+    const Voicing_note* voicing[max_num_gstrings];
+    std::copy(chosen, chosen + k, voicing);
+    if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
+    Guitar_note_handle chord_notes[max_num_gstrings];
+    for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
+    void* storage = res.allocate_chord();
+    res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo, guitar.get_num_gstrings(),
+                                             evaluator));
+    return true;
+}
+
+// Puts `note` into the `m` notes above it in `chosen`, kept in pitch order, before the equal
+// pitches above (it lies on a lower string), in place of the same string's previous note at
+// `at` (-1 for none): as a string's list ascends, its note moves up past the notes now below
+// it. Returns where it stands.
+inline int place_in_pitch_order(const Walk_note** chosen, int m, int at, const Walk_note& note) {
+    if (at < 0) at = m;
+    while (at < m && chosen[at + 1]->pitch < note.pitch) {
+        chosen[at] = chosen[at + 1];
+        ++at;
+    }
+    while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
+        chosen[at] = chosen[at - 1];
+        --at;
+    }
+    chosen[at] = &note;
+    return at;
+}
+
+// Takes the note at `at` back out, the notes above as they were: swaps of a handful of
+// entries, cheaper than the copy a loop of plain moves becomes.
+inline void take_out_of_pitch_order(const Walk_note** chosen, int m, int at) {
+    for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
+}
 
 // The walk of one window. The strings of the subset are the digits of an odometer whose
 // first string turns fastest, so its combinations come in the order of nested loops over the
@@ -246,19 +361,7 @@ class Window_walk {
             // A required degree that no string below can sound fails every voicing here.
             const unsigned still_missing = missing & ~note.degree_bit;
             if ((still_missing & ~degrees_below[level]) != 0) continue;
-            // Into pitch order, a note of this string before the equal pitches above, in place
-            // of the string's previous note: as the list ascends, it moves up past the notes
-            // now below it.
-            if (at < 0) at = m;
-            while (at < m && chosen[at + 1]->pitch < note.pitch) {
-                chosen[at] = chosen[at + 1];
-                ++at;
-            }
-            while (at > 0 && chosen[at - 1]->pitch >= note.pitch) {
-                chosen[at] = chosen[at - 1];
-                --at;
-            }
-            chosen[at] = &note;
+            at = place_in_pitch_order(chosen, m, at, note);
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
                                     allow_unisons)) {
                 if (level > 0) {
@@ -268,28 +371,13 @@ class Window_walk {
                 }
             }
         }
-        // Taken back out, the notes above as they were: swaps of a handful of entries, cheaper
-        // than the copy a loop of plain moves becomes.
-        for (int i = at; i >= 0 && i < m; ++i) std::swap(chosen[i], chosen[i + 1]);
+        take_out_of_pitch_order(chosen, m, at);
     }
 
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
         if (open_pass && !rings_open_outside_span()) return;
-        // may_pass has judged every rule of the voicing test but those on the degrees.
-        const Voicing_note* voicing[max_num_gstrings];
-        std::copy(chosen, chosen + k, voicing);
-        if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return;
-        const Guitar_note_handle* handles[max_num_gstrings];
-        for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
-        const int capo = guitar.get_capo_idx();
-        Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
-        if (!evaluator.is_chord_playable()) return;
-        Guitar_note_handle chord_notes[max_num_gstrings];
-        for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
-        void* storage = res.allocate_chord();
-        res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo,
-                                                 guitar.get_num_gstrings(), evaluator));
+        try_voicing(guitar, root_note, shape, chosen, k, res);
     }
 
     // An open string, and a stopped note the lowest window cannot hold.
@@ -407,6 +495,313 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
         walk_open_outside_span(guitar, root_note, shape, gstrings, num_gstrings_val, index, res);
     }
 }
+
+// The rank of every string subset of an instrument of `n` strings in the order their
+// fingerings follow one another: more strings first, then the subsets of one size in the
+// lexicographic order of their ascending strings (the order of the subset tables below).
+// Among subsets of one size, the one holding the lowest string where two differ comes first.
+using Subset_ranks = std::array<std::uint8_t, 1u << max_num_gstrings>;
+
+constexpr Subset_ranks make_subset_ranks(int n) {
+    Subset_ranks ranks{};
+    const unsigned count = 1u << n;
+    for (unsigned a = 0; a < count; ++a) {
+        int rank = 0;
+        for (unsigned b = 0; b < count; ++b) {
+            const int size_a = popcount(a);
+            const int size_b = popcount(b);
+            const unsigned differ = a ^ b;
+            if (size_b > size_a || (size_b == size_a && differ != 0 && (b & differ & -differ) != 0))
+                ++rank;
+        }
+        ranks[a] = static_cast<std::uint8_t>(rank);
+    }
+    return ranks;
+}
+
+constexpr std::array<Subset_ranks, max_num_gstrings + 1> subset_ranks = [] {
+    std::array<Subset_ranks, max_num_gstrings + 1> all{};
+    for (int n = 0; n <= max_num_gstrings; ++n) all[n] = make_subset_ranks(n);
+    return all;
+}();
+
+static_assert(subset_ranks[6][0b111111] == 0 && subset_ranks[6][0b011111] == 1 &&
+              subset_ranks[6][0b111110] == 6 && subset_ranks[6][0b001111] == 7);
+
+// Every fingering of every string subset at once: one walk per window over all the strings,
+// from the highest down, where each string either sounds one of its candidates or stays
+// silent, so that the choices of the upper strings are made once for all the subsets that
+// hold them. The fingerings of one subset come in the order of its own walk (the silent
+// strings only change which subset a choice belongs to); they are gathered per subset at the
+// end. Every refusal holds for each subset still open: the strings below offer at most the
+// union of what they hold, and at most as many notes as they have candidates in the window.
+class Subset_walk {
+  public:
+    Subset_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
+                const Candidate_index& index_val, int fewest_val, Guitar_chord_list& res_val)
+        : guitar(guitar_val),
+          root_note(root_note_val),
+          shape(shape_val),
+          index(index_val),
+          n(guitar_val.get_num_gstrings()),
+          fewest(std::max(fewest_val, 1)),
+          allow_unisons(guitar_val.get_reach().allow_unisons),
+          by_bits(index_val.pitch_bits && !allow_unisons),
+          may_clash(index_val.may_clash),
+          res(res_val) {
+        for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
+    }
+
+    void walk() {
+        const int num_frets = guitar.get_num_frets();
+        const std::int64_t span = guitar.get_chord_max_num_frets();
+        auto bounded_end = [&](std::int64_t first, std::int64_t end) {
+            return static_cast<int>(std::max(first, std::min<std::int64_t>(end, num_frets)));
+        };
+        int first = guitar.get_capo_idx();
+        int end = bounded_end(first, first + span + 1);
+        while (first < num_frets) {
+            const int top = set_window(first, end);
+            if (top >= 0 && by_bits) {
+                choose_bits(top, 0, false, index.required_degree_bits, 0, 0, 0);
+            } else if (top >= 0) {
+                choose(top, 0, false, index.required_degree_bits, 0);
+            }
+            ++first;
+            end = bounded_end(first, first + span);
+        }
+        gather_subsets();
+    }
+
+  private:
+    // The window [first, end) and what the strings below each string offer in it; the
+    // highest string with a candidate there, or -1 when no fingering can come from it.
+    int set_window(int first, int end) {
+        start_fret = first;
+        int highest = std::numeric_limits<int>::min();
+        bool at_first = false;
+        unsigned degrees = 0;
+        int count = 0;
+        int last = -1;
+        for (int s = 0; s < n; ++s) {
+            max_pitch_below[s] = highest;
+            first_fret_below[s] = at_first;
+            degrees_below[s] = degrees;
+            num_below[s] = count;
+            next_below[s] = last;
+            const int* first_at = index.first_at[s];
+            from[s] = first_at[first];
+            to[s] = first_at[end];
+            if (from[s] == to[s]) continue;
+            const Walk_note* list = lists[s];
+            highest = std::max(highest, list[to[s] - 1].pitch);
+            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= list[idx].degree_bit;
+            at_first = at_first || first_at[first + 1] != first_at[first];
+            ++count;
+            last = s;
+        }
+        return at_first && count >= fewest ? last : -1;
+    }
+
+    // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
+    // (those of `mask`), leaving the required degrees `missing` unsounded.
+    void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
+        const Walk_note* list = lists[s];
+        const int placed = m + 1;
+        int at = -1;  // where this string's note stands, once one is placed
+        for (int idx = from[s]; idx < to[s]; ++idx) {
+            const Walk_note& note = list[idx];
+            const auto [taken, at_first, still_missing] =
+                may_take(s, note, has_first_fret, missing);
+            if (!taken) continue;
+            at = place_in_pitch_order(chosen, m, at, note);
+            judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
+        }
+        take_out_of_pitch_order(chosen, m, at);
+        if (may_stay_silent(s, m, has_first_fret, missing)) {
+            choose(next_below[s], m, has_first_fret, missing, mask);
+        }
+    }
+
+    // What the notes above hold with a note of string `s` added: a note at the window's first
+    // fret, and the required degrees still unsounded. `taken` is false when the strings below
+    // could not supply what the notes then lack.
+    struct Taken {
+        bool taken;
+        bool at_first;
+        unsigned still_missing;
+    };
+    Taken may_take(int s, const Walk_note& note, bool has_first_fret, unsigned missing) const {
+        const bool at_first = has_first_fret || note.fret == start_fret;
+        const unsigned still_missing = missing & ~note.degree_bit;
+        return {(at_first || first_fret_below[s]) && (still_missing & ~degrees_below[s]) == 0,
+                at_first, still_missing};
+    }
+
+    // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
+    // the strings `mask`.
+    void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
+                      unsigned mask) {
+        // may_pass, its minor ninths judged once for both questions below.
+        if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
+        // The strings below all silent: a whole voicing of the subset `mask`.
+        if (still_missing == 0 && at_first && placed >= fewest &&
+            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons)) {
+            add_voicing(chosen, placed, mask);
+        }
+        const int below = num_below[s];
+        if (below > 0 && placed + below >= fewest &&
+            Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
+                                         allow_unisons)) {
+            choose(next_below[s], placed, at_first, still_missing, mask);
+        }
+    }
+
+    // The string `s` silent, with `m` notes above it: only when the strings below can still
+    // make a voicing of enough notes.
+    bool may_stay_silent(int s, int m, bool has_first_fret, unsigned missing) const {
+        const int below = num_below[s];
+        return below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
+               (has_first_fret || first_fret_below[s]) && popcount(missing) <= below;
+    }
+
+    void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
+        if (try_voicing(guitar, root_note, shape, notes, k, res)) {
+            ranks.push_back(subset_ranks[n][mask]);
+        }
+    }
+
+    // choose on the notes chosen so far as the set `pitches` of their pitch bits, each found
+    // in at_pitch, and the bits of those a minor ninth above would clash with, `clashing`:
+    // with no pitch twice, the voicing test reads the whole set in a few word operations,
+    // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
+    // the choices under it to choose.
+    void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
+                     std::uint64_t pitches, std::uint64_t clashing) {
+        const Walk_note* list = lists[s];
+        const int below = num_below[s];
+        const int placed = m + 1;
+        for (int idx = from[s]; idx < to[s]; ++idx) {
+            const Walk_note& note = list[idx];
+            const auto [taken, at_first, still_missing] =
+                may_take(s, note, has_first_fret, missing);
+            if (!taken) continue;
+            const std::uint64_t bit = note.pitch_bit;
+            if ((pitches & bit) != 0) {
+                const int count = notes_of(pitches, chosen);
+                judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
+                             still_missing, mask | 1u << s);
+                continue;
+            }
+            // A minor ninth with a note above or below this one.
+            if (may_clash && (((clashing << 13) & bit) != 0 ||
+                              (note.clashes_below && ((bit << 13) & pitches) != 0))) {
+                continue;
+            }
+            const std::uint64_t with = pitches | bit;
+            at_pitch[note.pitch_place] = &note;
+            if (still_missing == 0 && at_first && placed >= fewest &&
+                spacing_may_pass(with, placed, 0u, 0, 0)) {
+                const Walk_note* voicing[max_num_gstrings];
+                notes_of(with, voicing);
+                add_voicing(voicing, placed, mask | 1u << s);
+            }
+            if (below > 0 && placed + below >= fewest &&
+                spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s, with,
+                            note.clashes_below ? clashing | bit : clashing);
+            }
+        }
+        if (may_stay_silent(s, m, has_first_fret, missing)) {
+            choose_bits(next_below[s], m, has_first_fret, missing, mask, pitches, clashing);
+        }
+    }
+
+    // The notes of the pitch set in ascending pitch; their number.
+    int notes_of(std::uint64_t pitches, const Walk_note** notes) const {
+        int count = 0;
+        for (; pitches != 0; pitches &= pitches - 1)
+            notes[count++] = at_pitch[std::countr_zero(pitches)];
+        return count;
+    }
+
+    // Ok_shape::may_pass_unclashed on the `n` notes of a pitch set without a pitch twice.
+    bool spacing_may_pass(std::uint64_t pitches, int n, unsigned missing_degree_bits, int num_more,
+                          int max_more_pitch) const {
+        if (popcount(missing_degree_bits) > num_more) return false;
+        const int base = index.lowest_pitch;
+        const int lowest = std::countr_zero(pitches);
+        const bool lowest_is_bass_free = num_more > 0 && max_more_pitch <= base + lowest;
+        // The notes whose steps down to the next note count: all but the bass.
+        const std::uint64_t upper = lowest_is_bass_free ? pitches : pitches & (pitches - 1);
+        const int top = 63 - std::countl_zero(pitches);
+        const std::uint64_t highest_bit = std::uint64_t{1} << top;
+        if ((upper & (upper >> 1)) != 0) return false;  // a semitone
+        // The notes with another within an octave above them; a note of `upper` without one,
+        // but the highest, starts a step of more than an octave.
+        const std::uint64_t within_2 = (upper >> 1) | (upper >> 2);
+        const std::uint64_t within_4 = within_2 | (within_2 >> 2);
+        const std::uint64_t within_8 = within_4 | (within_4 >> 4);
+        const std::uint64_t within_12 = within_8 | (within_4 >> 8);
+        if ((upper & ~within_12 & ~highest_bit) != 0) {
+            if (num_more == 0 || lowest_is_bass_free) return false;
+            int needed = 0;
+            for (std::uint64_t rest = upper; (rest & (rest - 1)) != 0; rest &= rest - 1) {
+                const int low = std::countr_zero(rest);
+                const int high = std::countr_zero(rest & (rest - 1));
+                if (high - low <= 12) continue;
+                if (base + high - std::max(base + low, max_more_pitch) > 12) return false;
+                needed += (high - low + 11) / 12 - 1;
+                if (needed > num_more) return false;
+            }
+        }
+        // The top two notes, once final.
+        if (n >= 2) {
+            const std::uint64_t rest = pitches & ~highest_bit;
+            const int second = 63 - std::countl_zero(rest);
+            if ((num_more == 0 || max_more_pitch <= base + second) && top - second == 12) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Puts the fingerings in the order of their subsets, each subset's in the order found.
+    void gather_subsets() {
+        if (std::is_sorted(ranks.begin(), ranks.end())) return;
+        std::array<std::uint32_t, (1u << max_num_gstrings) + 1> starts{};
+        for (std::uint8_t rank : ranks) ++starts[rank + 1u];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        const std::vector<Guitar_chord*> found(res.begin(), res.end());
+        for (std::size_t i = 0; i < found.size(); ++i) res[starts[ranks[i]]++] = found[i];
+    }
+
+    const Guitar& guitar;
+    int root_note;
+    const Chord_shape* shape;
+    const Candidate_index& index;
+    int n;
+    int fewest;
+    bool allow_unisons;
+    bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
+    bool may_clash;
+    Guitar_chord_list& res;
+    std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
+    const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
+    int start_fret = 0;
+    int from[max_num_gstrings] = {};
+    int to[max_num_gstrings] = {};
+    // What the strings below each string offer in the window: their highest pitch, whether
+    // one has a note at the first fret, the degree bits they can sound, how many have a
+    // candidate, and the highest of those (-1 for none).
+    int max_pitch_below[max_num_gstrings] = {};
+    bool first_fret_below[max_num_gstrings] = {};
+    unsigned degrees_below[max_num_gstrings] = {};
+    int num_below[max_num_gstrings] = {};
+    int next_below[max_num_gstrings] = {};
+    const Walk_note* chosen[max_num_gstrings] = {};
+    const Walk_note* at_pitch[64] = {};  // the note chosen on each pitch of choose_bits' set
+};
 
 }  // namespace
 
@@ -531,6 +926,10 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, *chord_shape, notes, num_notes);
+    if (!guitar.get_reach().open_outside_span) {
+        Subset_walk(guitar, root_note, chord_shape.get(), index, fewest, res).walk();
+        return;
+    }
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
     };

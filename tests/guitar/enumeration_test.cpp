@@ -1,6 +1,7 @@
 // Enumeration of fingerings: candidates, windows, string subsets, the odometer, the fixed
 // order of the result; and the voicing acceptance test it applies to every candidate.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -820,6 +821,74 @@ TEST(ReachTest, EveryFingeringOfTheDefaultModelKeepsItsPlace) {
         if (!setup.reach.allow_unisons && !setup.reach.open_outside_span) {
             // Fewer strings only append: the shapes of fewer strings come last.
             for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], reached[i]) << i;
+        }
+    }
+}
+
+// The walk over every subset at once against the walk of each subset on its own, taken in
+// the fixed subset order (more strings first, then the ascending strings): the same list in
+// the same order, on the reach settings and instruments the golden lists leave out.
+TEST(ReachTest, AllSubsetsAtOnceKeepTheOrderOfEachSubsetOnItsOwn) {
+    struct Case {
+        const char* name;
+        Instrument setup;
+        const char* formula;
+        Reach_settings reach;
+    };
+    const Case cases[] = {
+        {"default", {"", standard, 12, 0, 4}, thirteenth, Reach_settings()},
+        {"two strings", {"", standard, 12, 0, 4}, "1,5", reach_of(2, false, false)},
+        {"three strings, unisons", {"", standard, 12, 2, 4}, major, reach_of(3, true, false)},
+        {"five strings at least",
+         {"", standard, 12, 0, 5},
+         half_diminished,
+         reach_of(5, false, false)},
+        {"open strings outside the span",
+         {"", standard, 12, 0, 4},
+         "1,3,5,b7",
+         reach_of(4, false, true)},
+        {"every setting", {"", standard, 12, 0, 4}, "1,b3,5,b7", reach_of(3, true, true, true)},
+        {"ukulele with unisons", {"", ukulele, 15, 0, 4}, "1,b3,5", reach_of(2, true, false)},
+        {"three-string instrument", {"", cigar_box, 12, 0, 4}, "1,5", reach_of(2, false, false)},
+        {"seven strings", {"", seven_string, 24, 0, 5}, thirteenth, reach_of(3, false, false)},
+        // Pitches more than 64 semitones apart, beyond the walk on a word of pitches.
+        {"wide tuning", {"", {28, 40, 52, 64, 76, 88}, 24, 0, 8}, "1,5", reach_of(2, false, false)},
+        {"span 1", {"", standard, 12, 0, 1}, major, reach_of(2, false, false)},
+        {"span 2, capo 5", {"", standard, 12, 5, 2}, major, reach_of(2, true, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Classical_guitar g = make_guitar(c.setup);
+        g.set_reach(c.reach);
+        const Shape_handle shape = make_shape(c.formula);
+        Guitar_chord_list all;
+        get_all_chords(g, root_c, shape, all);
+        std::vector<const Guitar_chord*> expected;
+        std::vector<std::unique_ptr<Guitar_chord_list>> per_subset;
+        const int n = g.get_num_gstrings();
+        for (int k = n; k >= c.reach.min_num_gstrings; --k) {
+            std::vector<std::vector<int>> subsets;
+            for (int mask = 0; mask < (1 << n); ++mask) {
+                std::vector<int> strings;
+                for (int s = 0; s < n; ++s) {
+                    if ((mask & (1 << s)) != 0) strings.push_back(s);
+                }
+                if (static_cast<int>(strings.size()) == k) subsets.push_back(strings);
+            }
+            std::sort(subsets.begin(), subsets.end());
+            for (const std::vector<int>& strings : subsets) {
+                per_subset.push_back(std::make_unique<Guitar_chord_list>());
+                g.get_chords(root_c, shape, strings.data(), k, *per_subset.back());
+                expected.insert(expected.end(), per_subset.back()->begin(),
+                                per_subset.back()->end());
+            }
+        }
+        ASSERT_EQ(all.size(), expected.size());
+        EXPECT_FALSE(all.empty());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(frets_of(*all[i]), frets_of(*expected[i])) << i;
+            EXPECT_EQ(all[i]->get_pl_score(), expected[i]->get_pl_score()) << i;
+            EXPECT_EQ(all[i]->get_mus_score(), expected[i]->get_mus_score()) << i;
         }
     }
 }
