@@ -4,57 +4,66 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 
 namespace Velmora {
 
 namespace {
 
-std::array<const Guitar_note_handle*, max_num_gstrings> handles_of(const Guitar_note_handle* notes,
-                                                                   int num_notes) {
-    std::array<const Guitar_note_handle*, max_num_gstrings> handles{};
+// The places of the first notes, `note_at(i)` the note i. A note lies on one of the
+// instrument's strings and at one of its frets; the bounds only keep the arithmetic defined
+// for whatever a caller builds.
+template <class Note_at>
+std::array<std::int32_t, max_num_gstrings> places_of(int num_notes, Note_at note_at) {
+    std::array<std::int32_t, max_num_gstrings> places{};
     for (int i = 0; i < std::min(num_notes, static_cast<int>(max_num_gstrings)); ++i) {
-        handles[static_cast<std::size_t>(i)] = &notes[i];
+        const Guitar_chord_note& note = note_at(i);
+        places[static_cast<std::size_t>(i)] = Chord_evaluator::place_of(
+            std::clamp(note.get_fret(), -Guitar::max_num_frets - 1, Guitar::max_num_frets + 1),
+            std::clamp(note.get_gstring(), 0, 7));
     }
-    return handles;
+    return places;
 }
 
 }  // namespace
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
                                  int capo_idx_val, const Reach_settings& reach)
-    : Chord_evaluator(handles_of(gl_notes, num_notes_val).data(), num_notes_val, capo_idx_val,
-                      reach) {}
+    : Chord_evaluator(
+          places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return *gl_notes[i]; })
+              .data(),
+          num_notes_val, capo_idx_val, reach) {}
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val,
+                                 int capo_idx_val, const Reach_settings& reach)
+    : Chord_evaluator(
+          places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return **gl_notes[i]; })
+              .data(),
+          num_notes_val, capo_idx_val, reach) {}
+
+Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_val,
                                  int capo_idx_val, const Reach_settings& reach)
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    // A stable insertion sort by fret, then string: one note per string makes the order
-    // total.
-    for (int i = 0; i < num_notes; ++i) {
-        const Guitar_chord_note& note = **gl_notes[i];
-        const int fret = note.get_fret();
-        const int gstr = note.get_gstring();
-        if (gstr >= 0 && gstr < max_num_gstrings) gstring_bits |= 1u << gstr;
+    // One note per string makes the order total.
+    places[0] = std::numeric_limits<std::int32_t>::min();
+    unsigned bits = 0;
+    for (int i = 1; i <= num_notes; ++i) {
+        const std::int32_t place = places_val[i - 1];
+        bits |= 1u << (place & 7);
         int j = i;
-        for (; j > 0 && (fret < frets[j - 1] || (fret == frets[j - 1] && gstr < gstrs[j - 1]));
-             --j) {
-            notes_by_fret[j] = notes_by_fret[j - 1];
-            frets[j] = frets[j - 1];
-            gstrs[j] = gstrs[j - 1];
-        }
-        notes_by_fret[j] = gl_notes[i];
-        frets[j] = fret;
-        gstrs[j] = gstr;
+        for (; place < places[j - 1]; --j) places[j] = places[j - 1];
+        places[j] = place;
     }
+    gstring_bits = bits & ((1u << max_num_gstrings) - 1);
     calc_gstrings_info();
     notes_info_ok = calc_notes_info();
 }
 
 void Chord_evaluator::calc_gstrings_info() {
     num_open_notes = 0;
-    while (num_open_notes < num_notes && frets[num_open_notes] == capo_idx) ++num_open_notes;
+    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
     int lo = 0;
@@ -89,10 +98,10 @@ bool Chord_evaluator::calc_barre_info() {
 
 void Chord_evaluator::calc_barre0_info() {
     const int i = num_open_notes;
-    barre0_fret = frets[i];
-    barre0_gstr = gstrs[i];
+    barre0_fret = fret_at(i);
+    barre0_gstr = gstr_at(i);
     barre0_num_notes = 0;
-    for (int j = i; j < num_notes && frets[j] == barre0_fret; ++j) {
+    for (int j = i; j < num_notes && fret_at(j) == barre0_fret; ++j) {
         ++barre0_num_notes;
     }
     has_barre0 = barre0_num_notes > 1;
@@ -100,13 +109,13 @@ void Chord_evaluator::calc_barre0_info() {
 
 void Chord_evaluator::calc_barre1_info() {
     const int n = num_notes;
-    barre1_fret = frets[n - 1];
+    barre1_fret = fret_at(n - 1);
     int j = n - 2;
-    while (j >= num_open_notes + barre0_num_notes && frets[j] == barre1_fret && (n - 1 - j) < 2) {
+    while (j >= num_open_notes + barre0_num_notes && fret_at(j) == barre1_fret && (n - 1 - j) < 2) {
         --j;
     }
     barre1_first_idx = j + 1;
-    barre1_gstr = gstrs[j + 1];
+    barre1_gstr = gstr_at(j + 1);
     barre1_num_notes = n - 1 - j;
     has_barre1 = barre1_num_notes > 1;
 }
@@ -119,8 +128,8 @@ bool Chord_evaluator::test_barre() const {
     if (!has_barre0 && !has_barre1) return false;
     // A barre presses every string from its lowest one up, open strings included.
     for (int i = 0; i < n; ++i) {
-        const int fret = frets[i];
-        const int gstr = gstrs[i];
+        const int fret = fret_at(i);
+        const int gstr = gstr_at(i);
         if (has_barre0 && gstr > barre0_gstr && fret < barre0_fret) return false;
         if (has_barre1 && gstr > barre1_gstr && fret < barre1_fret) return false;
     }
@@ -146,9 +155,9 @@ void Chord_evaluator::calc_top_pl_fret_notes() {
 
 bool Chord_evaluator::test_top_pl_fret_notes() const {
     if (num_top_pl_fret_notes < 4) return true;
-    const int middle = frets[top_pl_fret_notes[1]];
-    const int ring = frets[top_pl_fret_notes[2]];
-    const int little = frets[top_pl_fret_notes[3]];
+    const int middle = fret_at(top_pl_fret_notes[1]);
+    const int ring = fret_at(top_pl_fret_notes[2]);
+    const int little = fret_at(top_pl_fret_notes[3]);
     return ring - middle <= 1 && little - ring <= 1;
 }
 
@@ -179,8 +188,8 @@ float Chord_evaluator::calc_dist_score() const {
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
         const int a = top_pl_fret_notes[i - 1];
         const int b = top_pl_fret_notes[i];
-        score +=
-            static_cast<float>(2 * std::abs(frets[b] - frets[a]) + std::abs(gstrs[b] - gstrs[a]));
+        score += static_cast<float>(2 * std::abs(fret_at(b) - fret_at(a)) +
+                                    std::abs(gstr_at(b) - gstr_at(a)));
     }
     return score * 50.0f;
 }
@@ -198,8 +207,8 @@ bool Chord_evaluator::is_chord_playable() {
 
 void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
     if (num_notes > 0) {
-        chord.start_fret = frets[0];
-        chord.end_fret = frets[num_notes - 1];
+        chord.start_fret = fret_at(0);
+        chord.end_fret = fret_at(num_notes - 1);
     }
     chord.barre0_fret = has_barre0 ? barre0_fret : 0;
     chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;

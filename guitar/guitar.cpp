@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -154,10 +155,11 @@ constexpr int popcount(unsigned bits) {
     return count;
 }
 
-// A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
-// handle a fingering that takes it shares.
+// A candidate as the walk reads it: what the voicing test asks of it, its fret, its place
+// for the evaluator, and the handle a fingering that takes it shares.
 struct Walk_note : Voicing_note {
     std::int32_t fret;
+    std::int32_t place;  // Chord_evaluator::place_of
     const Guitar_note_handle* handle;
     // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits),
     // and the place of that bit.
@@ -186,7 +188,9 @@ class Candidate_index {
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
-                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0, 0});
+                    {Ok_shape::get_voicing_note(note), note.get_fret(),
+                     Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
+                     0, 0});
                 const Walk_note& added = walk_notes[s].back();
                 const unsigned bit = 1u << pitch_class(added.pitch);
                 classes |= bit;
@@ -227,6 +231,7 @@ class Candidate_index {
 // fret, so one note alone there leaves only the second barre, which the default reach
 // refuses.
 bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
+    if (k <= 4) return false;
     int fretted = 0;
     int lowest = std::numeric_limits<int>::max();
     int at_lowest = 0;
@@ -244,6 +249,19 @@ bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
     return fretted > 4 && at_lowest == 1;
 }
 
+// Makes the fingering of a voicing that passed every test and appends it to `res`.
+void add_fingering(const Guitar& guitar, const Chord_shape* shape, const Walk_note* const* chosen,
+                   int k, const Chord_evaluator& evaluator, Guitar_chord_list& res) {
+    // Handles of the notes side by side, as the fingering copies them: only the k set are
+    // made and destroyed.
+    alignas(Guitar_note_handle) std::byte storage[max_num_gstrings * sizeof(Guitar_note_handle)];
+    Guitar_note_handle* const chord_notes = reinterpret_cast<Guitar_note_handle*>(storage);
+    for (int i = 0; i < k; ++i) new (chord_notes + i) Guitar_note_handle(*chosen[i]->handle);
+    res.push_back(new (res.allocate_chord()) Guitar_chord(
+        shape, chord_notes, k, guitar.get_capo_idx(), guitar.get_num_gstrings(), evaluator));
+    std::destroy_n(chord_notes, k);
+}
+
 // A voicing with a note on each of its strings, in pitch order, that may_pass has judged
 // with no further notes: the playability evaluation, then the rules of the voicing test on
 // the degrees, which refuse far fewer of the voicings that reach them. True when it joined
@@ -252,18 +270,14 @@ bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
     const int capo = guitar.get_capo_idx();
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
-    const Guitar_note_handle* handles[max_num_gstrings] = {};
-    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
-    Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
+    std::int32_t places[max_num_gstrings] = {};
+    for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
+    Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
     const Voicing_note* voicing[max_num_gstrings];
     std::copy(chosen, chosen + k, voicing);
     if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
-    Guitar_note_handle chord_notes[max_num_gstrings];
-    for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
-    void* storage = res.allocate_chord();
-    res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo, guitar.get_num_gstrings(),
-                                             evaluator));
+    add_fingering(guitar, shape, chosen, k, evaluator, res);
     return true;
 }
 

@@ -237,8 +237,7 @@ void check(const Case& c, const std::vector<Guitar_note_handle>& notes) {
     EXPECT_EQ(evaluator.use_barre1(), c.barre1);
     std::vector<Finger> fingers;
     for (int i = 0; i < evaluator.get_num_top_pl_fret_notes(); ++i) {
-        const Guitar_note_handle& note = evaluator.get_top_pl_fret_note(i);
-        fingers.emplace_back(note->get_fret(), note->get_gstring());
+        fingers.emplace_back(evaluator.get_top_pl_fret(i), evaluator.get_top_pl_gstr(i));
     }
     EXPECT_EQ(fingers, c.fingers);
 
