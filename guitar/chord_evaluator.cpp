@@ -57,13 +57,15 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
         places[j] = place;
     }
     gstring_bits = bits & ((1u << max_num_gstrings) - 1);
-    calc_gstrings_info();
+    num_open_notes = 0;
+    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
     notes_info_ok = calc_notes_info();
+    if (!notes_info_ok) return;
+    calc_gstrings_info();
+    pl_score = calc_pl_score();
 }
 
 void Chord_evaluator::calc_gstrings_info() {
-    num_open_notes = 0;
-    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
     int lo = 0;
@@ -183,26 +185,19 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
     return false;
 }
 
-float Chord_evaluator::calc_dist_score() const {
-    float score = 0.0f;
+float Chord_evaluator::calc_pl_score() const {
+    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
+    // score always had in floats, bit for bit.
+    int dist = 0;
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
         const int a = top_pl_fret_notes[i - 1];
         const int b = top_pl_fret_notes[i];
-        score += static_cast<float>(2 * std::abs(fret_at(b) - fret_at(a)) +
-                                    std::abs(gstr_at(b) - gstr_at(a)));
+        dist += 2 * std::abs(fret_at(b) - fret_at(a)) + std::abs(gstr_at(b) - gstr_at(a));
     }
-    return score * 50.0f;
-}
-
-bool Chord_evaluator::is_chord_playable() {
-    if (!notes_info_ok) return false;
-    pl_score = 0.0f;
-    if (has_barre0) pl_score += 10000.0f;
-    if (has_barre1) pl_score += 50000.0f;
-    pl_score += 100.0f * static_cast<float>(num_fretted_notes);
-    pl_score += 20.0f * static_cast<float>(num_silent_gstrings - num_silent_gstrings_outside_chord);
-    pl_score += calc_dist_score();
-    return true;
+    const int score = (has_barre0 ? 10000 : 0) + (has_barre1 ? 50000 : 0) +
+                      100 * num_fretted_notes +
+                      20 * (num_silent_gstrings - num_silent_gstrings_outside_chord) + 50 * dist;
+    return static_cast<float>(score);
 }
 
 void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {

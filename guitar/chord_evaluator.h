@@ -34,8 +34,8 @@ class Chord_evaluator {
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
 
-    // False for an unplayable candidate; otherwise computes the playability score.
-    bool is_chord_playable();
+    // False for an unplayable candidate, whose score stays 0.
+    bool is_chord_playable() const { return notes_info_ok; }
     // Copies the hand position and scores into a fingering being built.
     void get_chord_info(Guitar_chord& chord) const;
 
@@ -59,7 +59,7 @@ class Chord_evaluator {
     void calc_top_pl_fret_notes();
     bool test_top_pl_fret_notes() const;
     bool calc_top_pl_fret_notes_info();
-    float calc_dist_score() const;
+    float calc_pl_score() const;
     // The fret and string of the note i in the order of places.
     int fret_at(int i) const { return places[i + 1] >> 3; }
     int gstr_at(int i) const { return places[i + 1] & 7; }
