@@ -162,8 +162,10 @@ struct Walk_note : Voicing_note {
     std::int32_t place;  // Chord_evaluator::place_of
     const Guitar_note_handle* handle;
     // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits),
-    // and the place of that bit.
+    // and the place of that bit; the bit of the pitch a minor ninth above, which would clash
+    // with it, or 0.
     std::uint64_t pitch_bit;
+    std::uint64_t clash_bit;
     std::int32_t pitch_place;
 };
 
@@ -190,7 +192,7 @@ class Candidate_index {
                 walk_notes[s].push_back(
                     {Ok_shape::get_voicing_note(note), note.get_fret(),
                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
-                     0, 0});
+                     0, 0, 0});
                 const Walk_note& added = walk_notes[s].back();
                 const unsigned bit = 1u << pitch_class(added.pitch);
                 classes |= bit;
@@ -212,6 +214,7 @@ class Candidate_index {
             for (Walk_note& note : list) {
                 note.pitch_place = note.pitch - lowest;
                 note.pitch_bit = std::uint64_t{1} << note.pitch_place;
+                note.clash_bit = note.clashes_below ? note.pitch_bit << 13 : 0;
             }
         }
     }
@@ -686,12 +689,23 @@ class Subset_walk {
     }
 
     // choose on the notes chosen so far as the set `pitches` of their pitch bits, each found
-    // in at_pitch, and the bits of those a minor ninth above would clash with, `clashing`:
+    // in at_pitch, and the pitches a minor ninth above those that would clash, `clashed`:
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
     void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
-                     std::uint64_t pitches, std::uint64_t clashing) {
+                     std::uint64_t pitches, std::uint64_t clashed) {
+        // The strings left silent one after another: a loop rather than a call each.
+        while (true) {
+            choose_bits_of(s, m, has_first_fret, missing, mask, pitches, clashed);
+            if (!may_stay_silent(s, m, has_first_fret, missing)) return;
+            s = next_below[s];
+        }
+    }
+
+    // The choices of choose_bits where the string `s` sounds a note.
+    void choose_bits_of(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
+                        std::uint64_t pitches, std::uint64_t clashed) {
         const Walk_note* list = lists[s];
         const int below = num_below[s];
         const int placed = m + 1;
@@ -708,10 +722,7 @@ class Subset_walk {
                 continue;
             }
             // A minor ninth with a note above or below this one.
-            if (may_clash && (((clashing << 13) & bit) != 0 ||
-                              (note.clashes_below && ((bit << 13) & pitches) != 0))) {
-                continue;
-            }
+            if (may_clash && ((clashed & bit) != 0 || (note.clash_bit & pitches) != 0)) continue;
             const std::uint64_t with = pitches | bit;
             at_pitch[note.pitch_place] = &note;
             if (still_missing == 0 && at_first && placed >= fewest &&
@@ -723,11 +734,8 @@ class Subset_walk {
             if (below > 0 && placed + below >= fewest &&
                 spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
                 choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s, with,
-                            note.clashes_below ? clashing | bit : clashing);
+                            clashed | note.clash_bit);
             }
-        }
-        if (may_stay_silent(s, m, has_first_fret, missing)) {
-            choose_bits(next_below[s], m, has_first_fret, missing, mask, pitches, clashing);
         }
     }
 
