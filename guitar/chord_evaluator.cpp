@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <limits>
+#include <utility>
 
 namespace Velmora {
 
@@ -23,6 +23,53 @@ std::array<std::int32_t, max_num_gstrings> places_of(int num_notes, Note_at note
             std::clamp(note.get_gstring(), 0, 7));
     }
     return places;
+}
+
+// Networks of comparisons that sort four to seven values: each pair (i, j) puts the lower
+// of the values at i and j first.
+using Network_step = std::pair<int, int>;
+constexpr Network_step network_4[] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+constexpr Network_step network_5[] = {{0, 1}, {3, 4}, {2, 4}, {2, 3}, {0, 3},
+                                      {0, 2}, {1, 4}, {1, 3}, {1, 2}};
+constexpr Network_step network_6[] = {{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4},
+                                      {2, 5}, {0, 3}, {1, 4}, {2, 4}, {1, 3}, {2, 3}};
+constexpr Network_step network_7[] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6},
+                                      {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
+                                      {2, 5}, {1, 3}, {2, 4}, {2, 3}};
+
+// Sorts the `n` values at `values` ascending by `network`: each step a minimum and a
+// maximum, with no branch on the values.
+template <int n, std::size_t steps>
+void sort_by_network(std::int32_t* values, const Network_step (&network)[steps]) {
+    std::int32_t v[n];
+    std::copy(values, values + n, v);
+    for (const auto& [i, j] : network) {
+        const std::int32_t low = std::min(v[i], v[j]);
+        v[j] = std::max(v[i], v[j]);
+        v[i] = low;
+    }
+    std::copy(v, v + n, values);
+}
+
+// The same for any number of values up to seven: the fewest by insertion.
+void sort_places(std::int32_t* values, int n) {
+    switch (n) {
+        case 4:
+            return sort_by_network<4>(values, network_4);
+        case 5:
+            return sort_by_network<5>(values, network_5);
+        case 6:
+            return sort_by_network<6>(values, network_6);
+        case 7:
+            return sort_by_network<7>(values, network_7);
+        default:
+            for (int i = 1; i < n; ++i) {
+                const std::int32_t value = values[i];
+                int j = i;
+                for (; j > 0 && value < values[j - 1]; --j) values[j] = values[j - 1];
+                values[j] = value;
+            }
+    }
 }
 
 }  // namespace
@@ -46,16 +93,12 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    // One note per string makes the order total.
-    places[0] = std::numeric_limits<std::int32_t>::min();
     unsigned bits = 0;
-    for (int i = 1; i <= num_notes; ++i) {
-        const std::int32_t place = places_val[i - 1];
-        bits |= 1u << (place & 7);
-        int j = i;
-        for (; place < places[j - 1]; --j) places[j] = places[j - 1];
-        places[j] = place;
+    for (int i = 0; i < num_notes; ++i) {
+        places[i] = places_val[i];
+        bits |= 1u << (places[i] & 7);
     }
+    sort_places(places, num_notes);
     gstring_bits = bits & ((1u << max_num_gstrings) - 1);
     num_open_notes = 0;
     while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
@@ -139,20 +182,18 @@ bool Chord_evaluator::test_barre() const {
 }
 
 void Chord_evaluator::calc_top_pl_fret_notes() {
-    num_top_pl_fret_notes = 0;
     const int n = num_notes;
+    int count = 0;
     int i = num_open_notes;
-    if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-    i += has_barre0 ? barre0_num_notes : 1;
-    if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-    for (int finger = 0; finger < 2; ++finger) {
-        ++i;
-        if (i >= n) return;
-        top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-        if (has_barre1 && i >= barre1_first_idx) return;
+    if (i < n) {
+        top_pl_fret_notes[count++] = i;
+        i += has_barre0 ? barre0_num_notes : 1;
+        for (int finger = 1; finger < 4 && i < n; ++finger, ++i) {
+            top_pl_fret_notes[count++] = i;
+            if (finger > 1 && has_barre1 && i >= barre1_first_idx) break;
+        }
     }
+    num_top_pl_fret_notes = count;
 }
 
 bool Chord_evaluator::test_top_pl_fret_notes() const {
@@ -187,12 +228,15 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
 
 float Chord_evaluator::calc_pl_score() const {
     // Every term is a whole number far below 2^24, so the sum in integers is the sum the
-    // score always had in floats, bit for bit.
+    // score always had in floats, bit for bit. The fingers' notes ascend by fret, so their
+    // steps along the frets add up to the span of them.
     int dist = 0;
+    if (num_top_pl_fret_notes > 1) {
+        dist = 2 * (fret_at(top_pl_fret_notes[num_top_pl_fret_notes - 1]) -
+                    fret_at(top_pl_fret_notes[0]));
+    }
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
-        const int a = top_pl_fret_notes[i - 1];
-        const int b = top_pl_fret_notes[i];
-        dist += 2 * std::abs(fret_at(b) - fret_at(a)) + std::abs(gstr_at(b) - gstr_at(a));
+        dist += std::abs(gstr_at(top_pl_fret_notes[i]) - gstr_at(top_pl_fret_notes[i - 1]));
     }
     const int score = (has_barre0 ? 10000 : 0) + (has_barre1 ? 50000 : 0) +
                       100 * num_fretted_notes +

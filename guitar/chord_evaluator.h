@@ -61,15 +61,14 @@ class Chord_evaluator {
     bool calc_top_pl_fret_notes_info();
     float calc_pl_score() const;
     // The fret and string of the note i in the order of places.
-    int fret_at(int i) const { return places[i + 1] >> 3; }
-    int gstr_at(int i) const { return places[i + 1] & 7; }
+    int fret_at(int i) const { return places[i] >> 3; }
+    int gstr_at(int i) const { return places[i] & 7; }
 
     std::int32_t capo_idx;
     bool playable_if_barre1;
-    // The places of the notes in ascending order, by fret, then string, from places[1]: the
-    // first entry lies below every place, so that the insertion sort tests no bound. Only
-    // the first num_notes + 1 entries are set.
-    std::int32_t places[max_num_gstrings + 1];
+    // The places of the notes in ascending order, by fret, then string: the barre and
+    // finger tests read them many times over. Only the first num_notes entries are set.
+    std::int32_t places[max_num_gstrings];
     unsigned gstring_bits;  // one bit per string that sounds
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;

@@ -259,19 +259,24 @@ void check(const Case& c, const std::vector<Guitar_note_handle>& notes) {
 
 class EvaluatorTest : public ::testing::TestWithParam<Case> {};
 
+// Calls `fn` with the notes in every order.
+template <class Fn>
+void for_each_order(const std::vector<Guitar_note_handle>& notes, Fn fn) {
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    do {
+        std::vector<Guitar_note_handle> ordered;
+        for (std::size_t i : order) ordered.push_back(notes[i]);
+        fn(ordered);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_P(EvaluatorTest, Fingering) {
-    const Case& c = GetParam();
-    std::vector<Guitar_note_handle> notes = notes_of(c);
-    {
-        SCOPED_TRACE("notes in string order");
-        check(c, notes);
-    }
     // The evaluator sorts the notes itself: the order given does not matter.
-    std::reverse(notes.begin(), notes.end());
-    {
-        SCOPED_TRACE("notes in reverse order");
-        check(c, notes);
-    }
+    for_each_order(notes_of(GetParam()), [&](const std::vector<Guitar_note_handle>& notes) {
+        SCOPED_TRACE("first note on string " + std::to_string(notes.front()->get_gstring()));
+        check(GetParam(), notes);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluatorTest, ::testing::ValuesIn(cases), case_name<Case>);
@@ -293,15 +298,18 @@ TEST(EvaluatorSilentStringsTest, CountedOverSevenPositions) {
         std::vector<Guitar_note_handle> notes;
         for (int s : c.strings)
             notes.emplace_back(new Guitar_chord_note(nullptr, 40 + 5 * s, 0, s));
-        Chord_evaluator evaluator(notes.data(), static_cast<int>(notes.size()), 0);
-        ASSERT_TRUE(evaluator.is_chord_playable()) << c.name;
-        const Guitar_chord chord(nullptr, notes.data(), static_cast<int>(notes.size()), 0, 7,
-                                 evaluator);
-        EXPECT_EQ(chord.get_num_silent_gstrings(), c.silent) << c.name;
-        EXPECT_EQ(chord.get_num_silent_gstrings_outside_chord(), c.outside) << c.name;
-        EXPECT_EQ(chord.get_num_silent_gstrings_btw_index_n_thumb(), c.btw) << c.name;
-        // Open strings only: the score is the inside silent strings alone.
-        EXPECT_EQ(chord.get_pl_score(), 20.0f * static_cast<float>(c.silent - c.outside)) << c.name;
+        for_each_order(notes, [&](const std::vector<Guitar_note_handle>& ordered) {
+            Chord_evaluator evaluator(ordered.data(), static_cast<int>(ordered.size()), 0);
+            ASSERT_TRUE(evaluator.is_chord_playable()) << c.name;
+            const Guitar_chord chord(nullptr, ordered.data(), static_cast<int>(ordered.size()), 0,
+                                     7, evaluator);
+            EXPECT_EQ(chord.get_num_silent_gstrings(), c.silent) << c.name;
+            EXPECT_EQ(chord.get_num_silent_gstrings_outside_chord(), c.outside) << c.name;
+            EXPECT_EQ(chord.get_num_silent_gstrings_btw_index_n_thumb(), c.btw) << c.name;
+            // Open strings only: the score is the inside silent strings alone.
+            EXPECT_EQ(chord.get_pl_score(), 20.0f * static_cast<float>(c.silent - c.outside))
+                << c.name;
+        });
     }
 }
 
