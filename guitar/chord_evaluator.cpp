@@ -37,37 +37,38 @@ constexpr Network_step network_7[] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4
                                       {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
                                       {2, 5}, {1, 3}, {2, 4}, {2, 3}};
 
-// Sorts the `n` values at `values` ascending by `network`: each step a minimum and a
-// maximum, with no branch on the values.
+// Puts the `n` values at `in` into `out` in ascending order by `network`: each step a
+// minimum and a maximum, with no branch on the values.
 template <int n, std::size_t steps>
-void sort_by_network(std::int32_t* values, const Network_step (&network)[steps]) {
+void sort_by_network(const std::int32_t* in, std::int32_t* out,
+                     const Network_step (&network)[steps]) {
     std::int32_t v[n];
-    std::copy(values, values + n, v);
+    std::copy(in, in + n, v);
     for (const auto& [i, j] : network) {
         const std::int32_t low = std::min(v[i], v[j]);
         v[j] = std::max(v[i], v[j]);
         v[i] = low;
     }
-    std::copy(v, v + n, values);
+    std::copy(v, v + n, out);
 }
 
 // The same for any number of values up to seven: the fewest by insertion.
-void sort_places(std::int32_t* values, int n) {
+void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
     switch (n) {
         case 4:
-            return sort_by_network<4>(values, network_4);
+            return sort_by_network<4>(in, out, network_4);
         case 5:
-            return sort_by_network<5>(values, network_5);
+            return sort_by_network<5>(in, out, network_5);
         case 6:
-            return sort_by_network<6>(values, network_6);
+            return sort_by_network<6>(in, out, network_6);
         case 7:
-            return sort_by_network<7>(values, network_7);
+            return sort_by_network<7>(in, out, network_7);
         default:
-            for (int i = 1; i < n; ++i) {
-                const std::int32_t value = values[i];
+            for (int i = 0; i < n; ++i) {
+                const std::int32_t value = in[i];
                 int j = i;
-                for (; j > 0 && value < values[j - 1]; --j) values[j] = values[j - 1];
-                values[j] = value;
+                for (; j > 0 && value < out[j - 1]; --j) out[j] = out[j - 1];
+                out[j] = value;
             }
     }
 }
@@ -93,13 +94,7 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    unsigned bits = 0;
-    for (int i = 0; i < num_notes; ++i) {
-        places[i] = places_val[i];
-        bits |= 1u << (places[i] & 7);
-    }
-    sort_places(places, num_notes);
-    gstring_bits = bits & ((1u << max_num_gstrings) - 1);
+    sort_places(places_val, places, num_notes);
     num_open_notes = 0;
     while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
     notes_info_ok = calc_notes_info();
@@ -109,6 +104,9 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
 }
 
 void Chord_evaluator::calc_gstrings_info() {
+    unsigned gstring_bits = 0;  // one bit per string that sounds
+    for (int i = 0; i < num_notes; ++i) gstring_bits |= 1u << gstr_at(i);
+    gstring_bits &= (1u << max_num_gstrings) - 1;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
     int lo = 0;

@@ -69,7 +69,6 @@ class Chord_evaluator {
     // The places of the notes in ascending order, by fret, then string: the barre and
     // finger tests read them many times over. Only the first num_notes entries are set.
     std::int32_t places[max_num_gstrings];
-    unsigned gstring_bits;  // one bit per string that sounds
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
     std::int32_t num_silent_gstrings_outside_chord = 0;
