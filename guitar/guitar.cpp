@@ -274,11 +274,13 @@ bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
     const int capo = guitar.get_capo_idx();
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     std::int32_t places[max_num_gstrings] = {};
-    for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
+    const Voicing_note* voicing[max_num_gstrings];
+    for (int i = 0; i < k; ++i) {
+        places[i] = chosen[i]->place;
+        voicing[i] = chosen[i];
+    }
     Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
-    const Voicing_note* voicing[max_num_gstrings];
-    std::copy(chosen, chosen + k, voicing);
     if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
     add_fingering(guitar, shape, chosen, k, evaluator, res);
     return true;
@@ -695,47 +697,43 @@ class Subset_walk {
     // the choices under it to choose.
     void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
-        // The strings left silent one after another: a loop rather than a call each.
+        // The strings left silent one after another are a loop rather than a call each.
         while (true) {
-            choose_bits_of(s, m, has_first_fret, missing, mask, pitches, clashed);
+            const Walk_note* list = lists[s];
+            const int below = num_below[s];
+            const int placed = m + 1;
+            for (int idx = from[s]; idx < to[s]; ++idx) {
+                const Walk_note& note = list[idx];
+                const auto [taken, at_first, still_missing] =
+                    may_take(s, note, has_first_fret, missing);
+                if (!taken) continue;
+                const std::uint64_t bit = note.pitch_bit;
+                if ((pitches & bit) != 0) {
+                    const int count = notes_of(pitches, chosen);
+                    judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
+                                 still_missing, mask | 1u << s);
+                    continue;
+                }
+                // A minor ninth with a note above or below this one.
+                if (may_clash && ((clashed & bit) != 0 || (note.clash_bit & pitches) != 0)) {
+                    continue;
+                }
+                const std::uint64_t with = pitches | bit;
+                at_pitch[note.pitch_place] = &note;
+                if (still_missing == 0 && at_first && placed >= fewest &&
+                    spacing_may_pass(with, placed, 0u, 0, 0)) {
+                    const Walk_note* voicing[max_num_gstrings];
+                    notes_of(with, voicing);
+                    add_voicing(voicing, placed, mask | 1u << s);
+                }
+                if (below > 0 && placed + below >= fewest &&
+                    spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                    choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
+                                with, clashed | note.clash_bit);
+                }
+            }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
             s = next_below[s];
-        }
-    }
-
-    // The choices of choose_bits where the string `s` sounds a note.
-    void choose_bits_of(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
-                        std::uint64_t pitches, std::uint64_t clashed) {
-        const Walk_note* list = lists[s];
-        const int below = num_below[s];
-        const int placed = m + 1;
-        for (int idx = from[s]; idx < to[s]; ++idx) {
-            const Walk_note& note = list[idx];
-            const auto [taken, at_first, still_missing] =
-                may_take(s, note, has_first_fret, missing);
-            if (!taken) continue;
-            const std::uint64_t bit = note.pitch_bit;
-            if ((pitches & bit) != 0) {
-                const int count = notes_of(pitches, chosen);
-                judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
-                             still_missing, mask | 1u << s);
-                continue;
-            }
-            // A minor ninth with a note above or below this one.
-            if (may_clash && ((clashed & bit) != 0 || (note.clash_bit & pitches) != 0)) continue;
-            const std::uint64_t with = pitches | bit;
-            at_pitch[note.pitch_place] = &note;
-            if (still_missing == 0 && at_first && placed >= fewest &&
-                spacing_may_pass(with, placed, 0u, 0, 0)) {
-                const Walk_note* voicing[max_num_gstrings];
-                notes_of(with, voicing);
-                add_voicing(voicing, placed, mask | 1u << s);
-            }
-            if (below > 0 && placed + below >= fewest &&
-                spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
-                choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s, with,
-                            clashed | note.clash_bit);
-            }
         }
     }
 
