@@ -231,8 +231,8 @@ class Candidate_index {
 
 // True for a voicing the evaluator must refuse at its first step, found without building
 // one: beyond four fretted notes a finger must lie across the notes of the lowest fretted
-// fret, so one note alone there leaves only the second barre, which the default reach
-// refuses.
+// fret and leave at most three notes to the other fingers, else only the second barre
+// remains, which the default reach refuses.
 bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
     if (k <= 4) return false;
     int fretted = 0;
@@ -249,7 +249,7 @@ bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
             ++at_lowest;
         }
     }
-    return fretted > 4 && at_lowest == 1;
+    return fretted > 4 && (at_lowest == 1 || k - at_lowest > 3);
 }
 
 // Makes the fingering of a voicing that passed every test and appends it to `res`.

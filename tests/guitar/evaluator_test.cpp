@@ -96,6 +96,7 @@ const Case cases[] = {
      0},
     {"open strings only", {0, X, X, 0, 0, 0}, 0, true, 40, {0, 0}, false, {}, 0, 0, 3, 1, 2},
     unplayable("five stopped notes at five frets", {1, 2, 3, 4, 5, X}),
+    unplayable("a main barre of two leaves four notes", {1, 1, 2, 3, 4, 5}),
     // Four stopped notes need no barre, but the ring finger would lie two frets above the
     // middle one; the retry lays the index across fret 2.
     {"retry finds the main barre",
