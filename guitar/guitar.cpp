@@ -259,11 +259,9 @@ bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
     const Voicing_note* voicing[max_num_gstrings];
     std::copy(chosen, chosen + k, voicing);
     if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
-    Guitar_note_handle chord_notes[max_num_gstrings];
-    for (int i = 0; i < k; ++i) chord_notes[i] = *handles[i];
     void* storage = res.allocate_chord();
-    res.push_back(new (storage) Guitar_chord(shape, chord_notes, k, capo, guitar.get_num_gstrings(),
-                                             evaluator));
+    res.push_back(new (storage)
+                      Guitar_chord(shape, handles, k, capo, guitar.get_num_gstrings(), evaluator));
     return true;
 }
 
@@ -917,6 +915,8 @@ void get_fewer_gstring_chords(const Guitar& guitar, int root_note, const Chord_s
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
     res.destroy_all();
+    // The fingerings point at the chord type and read it again when first scored.
+    res.shape = chord_shape;
     if (!chord_shape) return;
     const int n = guitar.get_num_gstrings();
     const int fewest = guitar.get_reach().min_num_gstrings;

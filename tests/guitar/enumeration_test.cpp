@@ -2,6 +2,7 @@
 // order of the result; and the voicing acceptance test it applies to every candidate.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -457,6 +458,26 @@ TEST(EnumerationTest, NoChordTypeGivesNothing) {
     Guitar_chord_list list;
     get_all_chords(g, root_c, Shape_handle(), list);
     EXPECT_TRUE(list.empty());
+}
+
+// The fingerings are scored when first read, from the chord type they point at: the list
+// keeps it alive for them, and a copy taken before the list goes keeps its score.
+TEST(EnumerationTest, ListKeepsTheChordTypeItsFingeringsScoreBy) {
+    const Classical_guitar g;
+    std::optional<Guitar_chord> copy;
+    float listed_score = 0.0f;
+    {
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, make_shape(major), list);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.shape.use_count(), 1);
+        EXPECT_EQ(list.front()->get_shape(), list.shape.get());
+        copy.emplace(*list.front());
+        listed_score = list.front()->get_mus_score();
+        get_all_chords(g, root_c, Shape_handle(), list);
+        EXPECT_FALSE(list.shape);
+    }
+    EXPECT_EQ(copy->get_mus_score(), listed_score);
 }
 
 // Every way to sound at least four strings, one chord tone (or the added bass) per string,
