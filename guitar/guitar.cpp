@@ -84,14 +84,26 @@ Classical_guitar::Classical_guitar() {
 
 // ---- Candidates ----
 
+namespace {
+// A note falls on each string once per octave of the frets above the capo.
+std::size_t octaves_above_capo(int num_frets, int capo_idx) {
+    return static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
+}
+}  // namespace
+
 void Guitar::get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const {
+    Counted_pool<Guitar_chord_note> pool(static_cast<std::size_t>(num_gstrings) *
+                                         octaves_above_capo(num_frets, capo_idx));
+    get_gh_notes(note, notes, pool);
+}
+
+void Guitar::get_gh_notes(const Chord_note& note, Guitar_note_list* notes,
+                          Counted_pool<Guitar_chord_note>& pool) const {
     const int p = note.get_pitch();
     for (int s = 0; s < num_gstrings; ++s) {
         const int open = tuning[s];
         for (int f = (pitch_class(p) + 12 - pitch_class(open)) % 12; f < num_frets; f += 12) {
-            if (f >= capo_idx) {
-                notes[s].emplace_back(new Guitar_chord_note(note.get_chord_info(), open + f, f, s));
-            }
+            if (f >= capo_idx) notes[s].push_back(pool.make(note.get_chord_info(), open + f, f, s));
         }
     }
 }
@@ -103,20 +115,26 @@ void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& c
     chord_shape->get_shape(entries, count);
     // Room for every candidate at once: each degree, and the added bass, once per octave of
     // frets.
-    const std::size_t per_degree =
-        static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
+    const std::size_t per_gstring =
+        octaves_above_capo(num_frets, capo_idx) * static_cast<std::size_t>(count + 1);
     for (int s = 0; s < max_num_gstrings; ++s) {
         notes[s].clear();
-        if (s < num_gstrings) notes[s].reserve(per_degree * static_cast<std::size_t>(count + 1));
+        if (s < num_gstrings) notes[s].reserve(per_gstring);
     }
+    // One allocation for the whole table, whose notes go together with the search's list;
+    // room for the added bass only where there may be one.
+    const std::size_t rows =
+        static_cast<std::size_t>(count + (chord_shape->use_altered_bass() ? 1 : 0));
+    Counted_pool<Guitar_chord_note> pool(octaves_above_capo(num_frets, capo_idx) * rows *
+                                         static_cast<std::size_t>(num_gstrings));
     bool bass_is_chord_tone = false;
     for (int i = 0; i < count; ++i) {
         const int pitch = root_note + static_cast<int>(entries[i]->get_root_dist());
-        get_gh_notes(Chord_note(entries[i], pitch), notes);
+        get_gh_notes(Chord_note(entries[i], pitch), notes, pool);
         if (same_pitch_class(pitch, chord_shape->get_altered_bass())) bass_is_chord_tone = true;
     }
     if (chord_shape->use_altered_bass() && !bass_is_chord_tone) {
-        get_gh_notes(Chord_note(nullptr, chord_shape->get_altered_bass()), notes);
+        get_gh_notes(Chord_note(nullptr, chord_shape->get_altered_bass()), notes, pool);
     }
     for (int s = 0; s < max_num_gstrings; ++s) {
         small_stable_sort(

@@ -96,8 +96,10 @@ class Guitar {
     // outside 0..num_frets (checked first), "invalid string" for a string outside the tuning.
     int get_pitch(int fret, int gstring) const;
 
-    // Appends the candidates of one chord note on every string.
+    // Appends the candidates of one chord note on every string, made in `pool`.
     void get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const;
+    void get_gh_notes(const Chord_note& note, Guitar_note_list* notes,
+                      Counted_pool<Guitar_chord_note>& pool) const;
     // Fills the candidate table of a chord, each string's list in ascending pitch.
     void get_chord_notes(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                          Guitar_note_list* notes, int* num_notes) const;
