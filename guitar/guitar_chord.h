@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "guitar/guitar.h"
@@ -50,12 +51,15 @@ class Chord {
     static constexpr int max_notes = max_num_gstrings;
 
     Chord() = default;
-    Chord(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val, int num_notes_val) {
-        take(shape_val, notes_val, num_notes_val);
-    }
-    Chord(const Chord_shape* shape_val, const Counted_handle<Note>* const* notes_val,
-          int num_notes_val) {
-        take(shape_val, notes_val, num_notes_val);
+    // `notes_val` holds the notes' handles, or pointers to them; the score is worked out when
+    // first read.
+    template <class Handles>
+    Chord(const Chord_shape* shape_val, const Handles* notes_val, int num_notes_val)
+        : shape(shape_val), chord_num_notes(clamp_count(num_notes_val)) {
+        // Each handle is still unset, whose end does nothing: it becomes the copy in place.
+        for (int i = 0; i < chord_num_notes; ++i) {
+            std::construct_at(&notes[i], handle_at(notes_val, i));
+        }
     }
     // A copy has its score worked out: it may outlive the list that keeps the chord type.
     Chord(const Chord& other)
@@ -70,7 +74,9 @@ class Chord {
     // Takes the chord type and the first `num_notes_val` notes, then scores them.
     void init(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val,
               int num_notes_val) {
-        take(shape_val, notes_val, num_notes_val);
+        shape = shape_val;
+        chord_num_notes = clamp_count(num_notes_val);
+        for (int i = 0; i < chord_num_notes; ++i) notes[i] = notes_val[i];
         calc_mus_score();
     }
 
@@ -102,15 +108,8 @@ class Chord {
     }
 
   protected:
-    // Takes the chord type and the notes, leaving the score to be worked out.
-    template <class Notes>
-    void take(const Chord_shape* shape_val, const Notes& notes_val, int num_notes_val) {
-        shape = shape_val;
-        chord_num_notes = num_notes_val < 0           ? 0
-                          : num_notes_val > max_notes ? max_notes
-                                                      : num_notes_val;
-        for (int i = 0; i < chord_num_notes; ++i) notes[i] = handle_at(notes_val, i);
-        mus_score = unknown_score;
+    static int clamp_count(int num_notes_val) {
+        return num_notes_val < 0 ? 0 : num_notes_val > max_notes ? max_notes : num_notes_val;
     }
     static const Counted_handle<Note>& handle_at(const Counted_handle<Note>* notes_val, int i) {
         return notes_val[i];
@@ -127,7 +126,7 @@ class Chord {
     const Chord_shape* shape = nullptr;
     Counted_handle<Note> notes[max_notes];
     std::int32_t chord_num_notes = 0;
-    mutable float mus_score = 0.0f;
+    mutable float mus_score = unknown_score;
 };
 
 class Basic_guitar_chord : public Chord<Guitar_chord_note> {
