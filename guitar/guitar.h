@@ -159,7 +159,7 @@ extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
 
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first. The guitar's reach may admit fewer strings (their subsets come after
+// `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit fewer strings (their subsets come after
 // all the larger ones), unisons, and open strings outside the span (found after the
 // ordinary windows of each subset).
 void get_all_chords(const Guitar& guitar, int root_note,
