@@ -96,10 +96,8 @@ class Guitar {
     // outside 0..num_frets (checked first), "invalid string" for a string outside the tuning.
     int get_pitch(int fret, int gstring) const;
 
-    // Appends the candidates of one chord note on every string, made in `pool`.
+    // Appends the candidates of one chord note on every string.
     void get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const;
-    void get_gh_notes(const Chord_note& note, Guitar_note_list* notes,
-                      Counted_pool<Guitar_chord_note>& pool) const;
     // Fills the candidate table of a chord, each string's list in ascending pitch.
     void get_chord_notes(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                          Guitar_note_list* notes, int* num_notes) const;
@@ -159,9 +157,9 @@ extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
 
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit fewer strings (their subsets come after
-// all the larger ones), unisons, and open strings outside the span (found after the
-// ordinary windows of each subset).
+// `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit
+// fewer strings (their subsets come after all the larger ones), unisons, and open strings outside
+// the span (found after the ordinary windows of each subset).
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
 
