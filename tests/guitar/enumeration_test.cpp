@@ -139,6 +139,38 @@ TEST(CandidatesTest, MostFretsHoldEveryPitchClassThreeTimes) {
     }
 }
 
+// Two degrees of one pitch class sound at the same frets: both are candidates there, in the
+// order of the chord type's degrees, with or without a capo.
+TEST(CandidatesTest, DegreesOfOnePitchClassKeepTheirOrder) {
+    const Shape_handle shape = make_shape("1,b3,5,#9");
+    const Chord_shape_note* const* entries;
+    int count;
+    shape->get_shape(entries, count);
+    auto place = [&](const Chord_shape_note* info) {
+        return static_cast<int>(std::find(entries, entries + count, info) - entries);
+    };
+    for (int capo : {0, 4}) {
+        Classical_guitar g;
+        g.set_num_frets(24);
+        ASSERT_TRUE(g.set_capo(capo));
+        Guitar_note_list notes[max_num_gstrings];
+        int num_notes[max_num_gstrings];
+        g.get_chord_notes(root_c, shape, notes, num_notes);
+        for (int s = 0; s < 6; ++s) {
+            int ties = 0;
+            for (std::size_t i = 1; i < notes[s].size(); ++i) {
+                const Guitar_chord_note& a = *notes[s][i - 1];
+                const Guitar_chord_note& b = *notes[s][i];
+                ASSERT_LE(a.get_fret(), b.get_fret()) << "string " << s;
+                if (a.get_fret() != b.get_fret()) continue;
+                ++ties;
+                EXPECT_LT(place(a.get_chord_info()), place(b.get_chord_info())) << "string " << s;
+            }
+            EXPECT_GE(ties, 1) << "capo " << capo << ", string " << s;
+        }
+    }
+}
+
 TEST(CandidatesTest, AlteredBass) {
     const Classical_guitar g;
     auto table = [&](const Shape_handle& shape,
