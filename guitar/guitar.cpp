@@ -31,16 +31,15 @@ void Guitar_chord_list::destroy_all() {
     block_used = 0;
 }
 
-void* Guitar_chord_list::allocate_chord() {
+const std::size_t Guitar_chord_list::chord_size = sizeof(Guitar_chord);
+
+void Guitar_chord_list::add_block() {
     // Blocks of one size, about what a common chord needs: a doubling block would leave the
     // last one up to half empty in every cached list, which is what bounds the peak memory.
     constexpr std::size_t block_size = 64;
-    if (block_used == block_capacity) {
-        block_capacity = block_size;
-        blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
-        block_used = 0;
-    }
-    return blocks.back().get() + block_used++ * sizeof(Guitar_chord);
+    block_capacity = block_size;
+    blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
+    block_used = 0;
 }
 
 // ---- Guitar ----
