@@ -14,20 +14,6 @@ namespace Velmora {
 
 // ---- Basic_guitar_chord ----
 
-Basic_guitar_chord::Basic_guitar_chord(const Chord_shape* shape_val,
-                                       const Guitar_note_handle* notes_val, int num_notes_val,
-                                       int capo_idx_val, int num_gstrings_val,
-                                       bool should_calc_chord_info, int start_fret_val,
-                                       int end_fret_val)
-    : Chord(shape_val, notes_val, num_notes_val),
-      start_fret(start_fret_val),
-      end_fret(end_fret_val),
-      num_gstrings(num_gstrings_val),
-      capo_idx(capo_idx_val),
-      num_notes(chord_num_notes) {
-    if (should_calc_chord_info) calc_chord_info();
-}
-
 Basic_guitar_chord::Basic_guitar_chord(const Basic_guitar_chord& other)
     : Chord(other),
       start_fret(other.start_fret),
@@ -219,6 +205,14 @@ Basic_guitar_chord* Basic_guitar_chord::construct_chord(std::string_view string_
 // ---- Guitar_chord ----
 
 Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
+                           int num_notes_val, int capo_idx_val, int num_gstrings_val,
+                           const Chord_evaluator& chord_evaluator)
+    : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
+                         -1, -1) {
+    chord_evaluator.get_chord_info(*this);
+}
+
+Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* const* notes_val,
                            int num_notes_val, int capo_idx_val, int num_gstrings_val,
                            const Chord_evaluator& chord_evaluator)
     : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
