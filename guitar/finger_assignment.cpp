@@ -221,9 +221,11 @@ Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres&
         const int wanted = 1 + (first >> 3);
         const int highest = 4 - (num_groups - 1 - g);
         finger = std::max(finger + 1, std::min(wanted, highest));
-        // A byte of 1 for each string of the group, times the finger.
+        // A byte of 1 for each string of the group (all at the fret of its first note),
+        // times the finger.
+        const std::uint64_t strings = (groups[g] >> (first & ~7)) & 0xffu;
         const std::uint64_t bytes =
-            (strings_of(groups[g]) * std::uint64_t{0x0002040810204081}) & 0x0101010101010101u;
+            (strings * std::uint64_t{0x0002040810204081}) & 0x0101010101010101u;
         fingers |= bytes * static_cast<std::uint64_t>(finger);
         if (!single(groups[g])) {
             if (num_barres == Finger_assignment::max_barres) {

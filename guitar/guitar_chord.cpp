@@ -241,7 +241,7 @@ Finger_assignment Guitar_chord::get_hand() const {
             natural_score = calc_natural_score_and_hand(*this, full);
             has_natural_score = true;
         }
-        for (int s = 0; s < max_num_gstrings; ++s) hand.fingers[s] = full.fingers[s];
+        std::copy(full.fingers.begin(), full.fingers.end(), hand.fingers);
         for (int i = 0; i < 2; ++i) {
             const Finger_barre& barre = full.barres[static_cast<std::size_t>(i)];
             hand.barres[i][0] = static_cast<std::int8_t>(barre.fret);
@@ -255,7 +255,7 @@ Finger_assignment Guitar_chord::get_hand() const {
         return full;
     }
     Finger_assignment full;
-    for (int s = 0; s < max_num_gstrings; ++s) full.fingers[s] = hand.fingers[s];
+    std::copy(hand.fingers, hand.fingers + max_num_gstrings, full.fingers.begin());
     for (int i = 0; i < 2; ++i) {
         full.barres[static_cast<std::size_t>(i)] = {hand.barres[i][0], hand.barres[i][1],
                                                     hand.barres[i][2], hand.barres[i][3]};
