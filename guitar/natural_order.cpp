@@ -132,7 +132,10 @@ Finger_facts finger_facts(const Hand_note* notes, int num_notes, const Finger_as
     return result;
 }
 
-float score(const Basic_guitar_chord& chord, const Note_facts& facts, const Finger_facts& hand) {
+// Inline in both callers, so that the facts a pass has just gathered stay in registers
+// instead of being read back through memory.
+[[gnu::always_inline]] inline float score(const Basic_guitar_chord& chord, const Note_facts& facts,
+                                          const Finger_facts& hand) {
     const int num_notes = facts.num_notes;
     const int capo = chord.get_capo_idx();
     const int num_gstrings = std::clamp(chord.get_num_gstrings(), 0, max_num_gstrings);
