@@ -227,8 +227,15 @@ float Guitar_chord::get_natural_score() const {
 Finger_assignment Guitar_chord::get_hand() const {
     static_assert(Guitar::max_num_frets <= 127 && Finger_assignment::max_barres == 2);
     if (!has_hand) {
-        const Finger_assignment full = assign_fingers(*this);
-        for (int s = 0; s < max_num_gstrings; ++s) hand.fingers[s] = full.fingers[s];
+        // The score is kept too, as both come from one walk over the notes.
+        Finger_assignment full;
+        if (has_natural_score) {
+            full = assign_fingers(*this);
+        } else {
+            natural_score = calc_natural_score_and_hand(*this, full);
+            has_natural_score = true;
+        }
+        std::copy(full.fingers.begin(), full.fingers.end(), hand.fingers);
         for (int i = 0; i < 2; ++i) {
             const Finger_barre& barre = full.barres[static_cast<std::size_t>(i)];
             hand.barres[i][0] = static_cast<std::int8_t>(barre.fret);
@@ -242,7 +249,7 @@ Finger_assignment Guitar_chord::get_hand() const {
         return full;
     }
     Finger_assignment full;
-    for (int s = 0; s < max_num_gstrings; ++s) full.fingers[s] = hand.fingers[s];
+    std::copy(hand.fingers, hand.fingers + max_num_gstrings, full.fingers.begin());
     for (int i = 0; i < 2; ++i) {
         full.barres[static_cast<std::size_t>(i)] = {hand.barres[i][0], hand.barres[i][1],
                                                     hand.barres[i][2], hand.barres[i][3]};
