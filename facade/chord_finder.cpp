@@ -324,16 +324,22 @@ void ChordFinder::ResetSearchResults() {
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
                                   : chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    const std::size_t refilled = std::min(records.size(), count);
-    for (std::size_t i = 0; i < refilled; ++i) records[i].Refill(*chords[i], names);
-    records.reserve(count);
-    for (std::size_t i = refilled; i < count; ++i) records.emplace_back(*chords[i], names);
+    // The records at the back are the ones refilled (the last list's, freshest in the
+    // cache), so that those left over need not be moved up.
+    const std::size_t base = records.size() - std::min(records.size(), count);
+    for (std::size_t i = 0; base + i < records.size(); ++i) {
+        records[base + i].Refill(*chords[i], names);
+    }
+    records.reserve(base + count);
+    for (std::size_t i = records.size() - base; i < count; ++i) {
+        records.emplace_back(*chords[i], names);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(records[i]));
+        _searchResults.Add(std::move(records[base + i]));
     }
     // What is left is the records this list did not need, with their storage.
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(base), records.end());
     if (records.size() > spare_records().size()) spare_records() = std::move(records);
 }
 

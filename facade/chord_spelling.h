@@ -4,15 +4,14 @@
 #include <string>
 #include <string_view>
 
-namespace Velmora {
+#include "theory/chord_shape.h"
 
-class Chord_shape_note;
-class Guitar_chord_note;
+namespace Velmora {
 
 // The name of a fingering's note in a chord whose root is written `root`: by the degree it
 // plays, or, for a bass outside the chord, `bass` as written (by its interval when `bass` is
 // empty).
-std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_view root,
+std::u16string spell_chord_note(const Chord_note& note, std::u16string_view root,
                                 std::u16string_view bass);
 
 // The names of the notes of many fingerings of one chord, each worked out once: a name
@@ -22,16 +21,30 @@ class Note_namer {
   public:
     Note_namer(std::u16string_view root_val, std::u16string_view bass_val)
         : root(root_val), bass(bass_val) {}
-    const std::u16string& name(const Guitar_chord_note& note);
+    // Valid until the next call. Inline: a search publishes thousands of notes, nearly all
+    // of them of a degree already spelled.
+    const std::u16string& name(const Chord_note& note) {
+        const Chord_shape_note* degree = note.get_chord_info();
+        if (degree != nullptr && !root.empty()) {
+            const auto slot = static_cast<unsigned>(get_degree_index(degree->get_degree()));
+            if (slot < max_degrees && degrees[slot] == degree) return degree_names[slot];
+        }
+        return spell(note);
+    }
 
   private:
-    static constexpr int max_degrees = 8;
+    static constexpr unsigned max_degrees = Tetra_chord_shape::num_slots;
+
+    const std::u16string& spell(const Chord_note& note);
 
     std::u16string_view root;
     std::u16string_view bass;
+    // By the slot of the degree, which no two degrees of a chord type share.
     const Chord_shape_note* degrees[max_degrees] = {};
     std::u16string degree_names[max_degrees];
-    int num_degrees = 0;
+    // A degree whose slot another degree holds (a note of another chord type), spelled each
+    // time.
+    std::u16string other_name;
     bool has_class_name[12] = {};
     std::u16string class_names[12];
 };

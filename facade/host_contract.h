@@ -145,7 +145,12 @@ class ObservableCollection {
         return -1;
     }
 
-    void Add(T item) {
+    void Add(const T& item) {
+        items.push_back(item);
+        OnCollectionChanged(
+            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Add, Count() - 1));
+    }
+    void Add(T&& item) {
         items.push_back(std::move(item));
         OnCollectionChanged(
             NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Add, Count() - 1));

@@ -91,7 +91,7 @@ std::u16string ChartRootName(int pitchClass, bool minor) {
     return minor ? minor_names[pc] : major_names[pc];
 }
 
-std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_view root,
+std::u16string spell_chord_note(const Chord_note& note, std::u16string_view root,
                                 std::u16string_view bass) {
     const Chord_shape_note* degree = note.get_chord_info();
     if (degree == nullptr) {
@@ -104,17 +104,15 @@ std::u16string spell_chord_note(const Guitar_chord_note& note, std::u16string_vi
     return spell_degree_note(*degree, root);
 }
 
-const std::u16string& Note_namer::name(const Guitar_chord_note& note) {
+const std::u16string& Note_namer::spell(const Chord_note& note) {
     const Chord_shape_note* degree = note.get_chord_info();
     if (degree != nullptr && !root.empty()) {
-        for (int i = 0; i < num_degrees; ++i) {
-            if (degrees[i] == degree) return degree_names[i];
-        }
-        // A chord type has at most eight degrees; anything else is spelled each time.
-        const int i = num_degrees < max_degrees ? num_degrees++ : max_degrees - 1;
-        degrees[i] = degree;
-        degree_names[i] = spell_degree_note(*degree, root);
-        return degree_names[i];
+        const auto slot = static_cast<unsigned>(get_degree_index(degree->get_degree()));
+        const bool free = slot < max_degrees && degrees[slot] == nullptr;
+        if (free) degrees[slot] = degree;
+        std::u16string& spelled = free ? degree_names[slot] : other_name;
+        spelled = spell_degree_note(*degree, root);
+        return spelled;
     }
     const int pc = pitch_class(note.get_pitch());
     if (!has_class_name[pc]) {

@@ -1,6 +1,8 @@
 #include "facade/records.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "facade/chord_spelling.h"
 #include "facade/note_spelling.h"
@@ -53,9 +55,8 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     // Widened in place: assigning the narrow range would build a temporary wide string first.
     char text[Basic_guitar_chord::max_notation_len];
     const auto len = static_cast<std::size_t>(chord.write_notation(text, true));
-    char16_t wide[Basic_guitar_chord::max_notation_len];
-    std::copy(text, text + len, wide);
-    _textNotation.assign(wide, len);
+    _textNotation.resize(len);
+    std::copy(text, text + len, _textNotation.begin());
     _numberOfFrets = chord_generator.get_chord_max_num_frets();
     _startFret = chord.get_start_fret();
     _capoFret = chord.get_capo_idx();
@@ -63,37 +64,40 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
     _barreFret = chord.get_barre0_fret();
     // A barre mark on an open string records a string but no barre.
     _barreStartString = _hasBarre ? chord.get_barre0_gstr() : 0;
+    // Read into locals: copying a name is a call, after which fields would be read again.
+    std::array<std::int8_t, max_num_gstrings> fingers{};
+    if (hand != nullptr) fingers = hand->fingers;
     const int num_notes = chord.get_num_notes();
-    int barre_end = 0;
+    int top_gstr = 0;
     _notes.resize(static_cast<std::size_t>(num_notes));
-    for (int i = 0; i < num_notes; ++i) {
+    GuitarChordNote* record = _notes.data();
+    for (int i = 0; i < num_notes; ++i, ++record) {
         const Guitar_chord_note& note = *chord.get_note(i);
-        GuitarChordNote& record = _notes[static_cast<std::size_t>(i)];
         const int gstr = note.get_gstring();
-        record._fret = note.get_fret();
-        record._guitarString = gstr;
-        record._pitch = note.get_pitch();
-        record._isRoot = note.is_root_note();
-        record._spelledName = names.name(note);
-        record._finger = hand != nullptr && gstr >= 0 && gstr < max_num_gstrings
-                             ? hand->fingers[static_cast<std::size_t>(gstr)]
-                             : 0;
-        if (_hasBarre) barre_end = std::max(barre_end, gstr);
+        record->_fret = note.get_fret();
+        record->_guitarString = gstr;
+        record->_pitch = note.get_pitch();
+        record->_isRoot = note.is_root_note();
+        record->_spelledName = names.name(note);
+        record->_finger = static_cast<unsigned>(gstr) < max_num_gstrings
+                              ? fingers[static_cast<std::size_t>(gstr)]
+                              : 0;
+        top_gstr = std::max(top_gstr, gstr);
     }
-    _barreEndString = barre_end;
+    _barreEndString = _hasBarre ? top_gstr : 0;
 }
 
 void GuitarChord::show_barres(const Finger_assignment& hand) {
-    GuitarChordBarre barres[Finger_assignment::max_barres];
     const int count = std::clamp(hand.num_barres, 0, Finger_assignment::max_barres);
+    _barres.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
-        barres[i].Fret(barre.fret);
-        barres[i].FirstString(barre.first_gstr);
-        barres[i].LastString(barre.last_gstr);
-        barres[i].Finger(barre.finger);
+        GuitarChordBarre& shown = _barres[static_cast<std::size_t>(i)];
+        shown.Fret(barre.fret);
+        shown.FirstString(barre.first_gstr);
+        shown.LastString(barre.last_gstr);
+        shown.Finger(barre.finger);
     }
-    _barres.assign(barres, barres + count);
 }
 
 ChordTypeInfo::ChordTypeInfo(const Counted_handle<Chord_shape>& chord_shape)

@@ -1,6 +1,8 @@
 #include "filter/guitar_chord_coln.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "guitar/natural_order.h"
@@ -152,17 +154,33 @@ void sort_by_keys(std::vector<Guitar_chord*>& chords) {
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
-// Sorts the fingerings in the natural order with each natural score read once. The order
-// holds no two fingerings of a list equal, so any sort ends with the same list. The buffer
-// stays with the thread, as for the other orders.
+// Sorts the fingerings in the natural order on one integer each: the natural score and
+// then the playability, the first keys of that order, read once. A comparison reads the
+// fingerings themselves only where both are equal. The order holds no two fingerings of a
+// list equal, so any sort ends with the same list. The buffer stays with the thread, as for
+// the other orders.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
-    thread_local std::vector<std::pair<float, Guitar_chord*>> keyed;
+    struct Entry {
+        std::uint64_t key;
+        Guitar_chord* chord;
+    };
+    // An unsigned integer in the order of the values; a score is never NaN, and both zeros
+    // map to one integer as they compare equal.
+    const auto ascending = [](float value) -> std::uint64_t {
+        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
+        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    };
+    thread_local std::vector<Entry> keyed;
     keyed.clear();
-    for (Guitar_chord* chord : chords) keyed.emplace_back(chord->get_natural_score(), chord);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : is_more_natural(*a.second, *b.second);
+    for (Guitar_chord* chord : chords) {
+        keyed.push_back(
+            {ascending(chord->get_natural_score()) << 32 | ascending(chord->get_pl_score()),
+             chord});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].second;
+    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ Chord_generator::List_ptr Chord_generator::get_chords(
     if (found != cache.end()) return found->second;
 
     auto list = std::make_shared<Guitar_chord_list>();
-    list->shape = chord_shape;
     get_all_chords(*guitar, root_note, chord_shape, *list);
     cache.emplace(key, list);
     cache_keys.push(key);

@@ -1,6 +1,9 @@
 #include "guitar/finger_assignment.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 
 #include "guitar/chord_evaluator.h"
 
@@ -119,6 +122,129 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
                 first.fret, first.gstring, last.gstring, finger};
         }
     }
+    result.num_fingers = num_groups;
+    return result;
+}
+
+namespace {
+
+// The strings of a set of outline notes, whatever their frets.
+unsigned strings_of(std::uint64_t notes) {
+    notes |= notes >> 32;
+    notes |= notes >> 16;
+    notes |= notes >> 8;
+    return static_cast<unsigned>(notes & 0xffu);
+}
+
+int lowest_bit(std::uint64_t notes) {
+    return std::countr_zero(notes);
+}
+
+bool single(std::uint64_t notes) {
+    return (notes & (notes - 1)) == 0;
+}
+
+// The outline notes at the fret of `bit`.
+std::uint64_t fret_of_bit(int bit) {
+    return std::uint64_t{0xff} << (bit & ~7);
+}
+
+// index_across_lowest_fret on an outline, whose groups are sets of notes at one fret.
+int index_across_lowest_fret(const Hand_outline& outline, const std::uint64_t* groups,
+                             int num_groups) {
+    const std::uint64_t at_lowest_fret = 0xff;
+    const int lowest_gstr = lowest_bit(groups[0]);
+    int run = 0;
+    while (run < num_groups && single(groups[run]) && (groups[run] & at_lowest_fret) != 0) ++run;
+    if (run < 2 || (run < num_groups && (groups[run] & at_lowest_fret) != 0)) return 1;
+    const int top = lowest_bit(groups[run - 1]);
+    // Only an open note lies lower than the lowest stopped one.
+    if ((outline.open_gstrings >> (lowest_gstr + 1)) != 0) return 1;
+    // A flat finger cannot leave a string silent.
+    const unsigned under = ((2u << (top - lowest_gstr)) - 1u) << lowest_gstr;
+    if ((outline.sounding_gstrings & under) != under) return 1;
+    if (num_groups == 4) return run;
+    if (run == num_groups) return 1;
+    std::uint64_t rest = 0;
+    for (int g = run; g < num_groups; ++g) rest |= groups[g];
+    if ((strings_of(rest) >> (lowest_gstr + 1)) != 0) return 1;
+    return run;
+}
+
+}  // namespace
+
+Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres& barres,
+                                 int& spread) {
+    spread = 0;
+    const int base_fret = outline.base_fret;
+    const int barre0_fret = barres.barre0_fret;
+    const int barre1_fret = barres.barre1_fret;
+    const int barre1_gstr = barres.barre1_gstr;
+
+    // The groups as above, each a set of notes at one fret.
+    std::uint64_t groups[max_num_gstrings];
+    int num_groups = 0;
+    for (std::uint64_t rest = outline.stopped; rest != 0;) {
+        const int bit = lowest_bit(rest);
+        const int fret = base_fret + (bit >> 3);
+        std::uint64_t group = std::uint64_t{1} << bit;
+        if (num_groups == 0 && barre0_fret > 0 && fret == barre0_fret) {
+            group = rest & fret_of_bit(bit);
+        } else if (num_groups > 0 && barre1_fret > 0 && fret == barre1_fret &&
+                   (bit & 7) == barre1_gstr) {
+            if ((rest & ~fret_of_bit(bit)) != 0) return {};  // not a hand of one finger per fret
+            group = rest;
+        }
+        groups[num_groups++] = group;
+        rest &= ~group;
+    }
+    if (num_groups == 0 || num_groups > 4) return {};
+    if (single(groups[0])) {
+        const int run = index_across_lowest_fret(outline, groups, num_groups);
+        if (run > 1) {
+            for (int g = 1; g < run; ++g) groups[0] |= groups[g];
+            std::copy(groups + run, groups + num_groups, groups + 1);
+            num_groups -= run - 1;
+        }
+    }
+
+    // The fingers as above, gathered in one word, a byte per string, and the barres in
+    // locals: a store into the result's bytes could alias the outline, which the compiler
+    // would then read again.
+    std::uint64_t fingers = 0;
+    Finger_barre found[Finger_assignment::max_barres];
+    int num_barres = 0;
+    int finger = 0;
+    int previous = 0;
+    for (int g = 0; g < num_groups; ++g) {
+        const int first = lowest_bit(groups[g]);
+        const int wanted = 1 + (first >> 3);
+        const int highest = 4 - (num_groups - 1 - g);
+        finger = std::max(finger + 1, std::min(wanted, highest));
+        // A byte of 1 for each string of the group (all at the fret of its first note),
+        // times the finger.
+        const std::uint64_t strings = (groups[g] >> (first & ~7)) & 0xffu;
+        const std::uint64_t bytes =
+            (strings * std::uint64_t{0x0002040810204081}) & 0x0101010101010101u;
+        fingers |= bytes * static_cast<std::uint64_t>(finger);
+        if (!single(groups[g])) {
+            if (num_barres == Finger_assignment::max_barres) {
+                spread = 0;
+                return {};
+            }
+            found[num_barres++] = {base_fret + (first >> 3), first & 7,
+                                   (63 - std::countl_zero(groups[g])) & 7, finger};
+        }
+        if (g > 0)
+            spread += 2 * ((first >> 3) - (previous >> 3)) + std::abs((first & 7) - (previous & 7));
+        previous = first;
+    }
+    Finger_assignment result;
+    for (int s = 0; s < max_num_gstrings; ++s) {
+        result.fingers[static_cast<std::size_t>(s)] = static_cast<std::int8_t>(fingers >> (8 * s));
+    }
+    for (int b = 0; b < num_barres; ++b) result.barres[static_cast<std::size_t>(b)] = found[b];
+    result.num_barres = num_barres;
     result.num_fingers = num_groups;
     return result;
 }

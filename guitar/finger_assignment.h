@@ -57,6 +57,22 @@ struct Hand_barres {
 Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo_idx,
                                  const Hand_barres& barres);
 
+// The notes of a fingering as the hand sees them, for a caller that walks the notes anyway
+// and has one note per string with its stopped notes within eight frets. The stopped notes
+// are a bit set in fret order, then string order: bit 8 * (fret - base_fret) + string.
+struct Hand_outline {
+    std::uint64_t stopped = 0;
+    std::int32_t base_fret = 0;      // the lowest stopped fret
+    unsigned sounding_gstrings = 0;  // bit s: string s sounds
+    unsigned open_gstrings = 0;      // bit s: string s sounds open
+};
+
+// The same fingers as assign_fingers above, chosen on the outline's bits without sorting
+// the notes. Sets `spread` to the hand's spread: between each finger in use and the next
+// (a barre taken at its lowest string), 2 for each fret and 1 for each string apart.
+Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres& barres,
+                                 int& spread);
+
 // The fingers of a fingering from the barres it records: those the evaluator chose for one
 // the enumeration produced, the typed barre for a typed one.
 Finger_assignment assign_fingers(const Basic_guitar_chord& chord);

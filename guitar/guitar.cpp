@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -32,16 +31,15 @@ void Guitar_chord_list::destroy_all() {
     block_used = 0;
 }
 
-void* Guitar_chord_list::allocate_chord() {
+const std::size_t Guitar_chord_list::chord_size = sizeof(Guitar_chord);
+
+void Guitar_chord_list::add_block() {
     // Blocks of one size, about what a common chord needs: a doubling block would leave the
     // last one up to half empty in every cached list, which is what bounds the peak memory.
     constexpr std::size_t block_size = 64;
-    if (block_used == block_capacity) {
-        block_capacity = block_size;
-        blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
-        block_used = 0;
-    }
-    return blocks.back().get() + block_used++ * sizeof(Guitar_chord);
+    block_capacity = block_size;
+    blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
+    block_used = 0;
 }
 
 // ---- Guitar ----
@@ -85,14 +83,26 @@ Classical_guitar::Classical_guitar() {
 
 // ---- Candidates ----
 
+namespace {
+// A note falls on each string once per octave of the frets above the capo.
+std::size_t octaves_above_capo(int num_frets, int capo_idx) {
+    return static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
+}
+
+// The first fret at or above the nut where `open` sounds the pitch class of `pitch`.
+int first_fret_of(int pitch, int open) {
+    return (pitch_class(pitch) + 12 - pitch_class(open)) % 12;
+}
+}  // namespace
+
 void Guitar::get_gh_notes(const Chord_note& note, Guitar_note_list* notes) const {
+    Counted_pool<Guitar_chord_note> pool(static_cast<std::size_t>(num_gstrings) *
+                                         octaves_above_capo(num_frets, capo_idx));
     const int p = note.get_pitch();
     for (int s = 0; s < num_gstrings; ++s) {
         const int open = tuning[s];
-        for (int f = (pitch_class(p) + 12 - pitch_class(open)) % 12; f < num_frets; f += 12) {
-            if (f >= capo_idx) {
-                notes[s].emplace_back(new Guitar_chord_note(note.get_chord_info(), open + f, f, s));
-            }
+        for (int f = first_fret_of(p, open); f < num_frets; f += 12) {
+            if (f >= capo_idx) notes[s].push_back(pool.make(note.get_chord_info(), open + f, f, s));
         }
     }
 }
@@ -102,27 +112,63 @@ void Guitar::get_chord_notes(int root_note, const Counted_handle<Chord_shape>& c
     const Chord_shape_note* const* entries;
     int count;
     chord_shape->get_shape(entries, count);
-    // Room for every candidate at once: each degree, and the added bass, once per octave of
-    // frets.
-    const std::size_t per_degree =
-        static_cast<std::size_t>(std::max(num_frets - capo_idx, 0) + 11) / 12;
-    for (int s = 0; s < max_num_gstrings; ++s) {
-        notes[s].clear();
-        if (s < num_gstrings) notes[s].reserve(per_degree * static_cast<std::size_t>(count + 1));
+    count = std::max(count, 0);
+    // The notes a candidate may play, each degree and then the added bass unless it is a chord
+    // tone, in the order of their pitch classes, ties in that order.
+    struct Class_note {
+        int pitch_class;
+        const Chord_shape_note* info;
+    };
+    constexpr int max_local = 16;
+    Class_note local[max_local];
+    std::vector<Class_note> spilled;
+    Class_note* by_class = local;
+    if (count + 1 > max_local) {
+        spilled.resize(static_cast<std::size_t>(count) + 1);
+        by_class = spilled.data();
     }
+    int n = 0;
     bool bass_is_chord_tone = false;
     for (int i = 0; i < count; ++i) {
         const int pitch = root_note + static_cast<int>(entries[i]->get_root_dist());
-        get_gh_notes(Chord_note(entries[i], pitch), notes);
+        by_class[n++] = {pitch_class(pitch), entries[i]};
         if (same_pitch_class(pitch, chord_shape->get_altered_bass())) bass_is_chord_tone = true;
     }
     if (chord_shape->use_altered_bass() && !bass_is_chord_tone) {
-        get_gh_notes(Chord_note(nullptr, chord_shape->get_altered_bass()), notes);
+        by_class[n++] = {pitch_class(chord_shape->get_altered_bass()), nullptr};
     }
+    small_stable_sort(by_class, by_class + n, [](const Class_note& a, const Class_note& b) {
+        return a.pitch_class < b.pitch_class;
+    });
+
+    const std::size_t per_gstring =
+        octaves_above_capo(num_frets, capo_idx) * static_cast<std::size_t>(n);
+    // One allocation for the whole table, whose notes go together with the search's list.
+    Counted_pool<Guitar_chord_note> pool(per_gstring * static_cast<std::size_t>(num_gstrings));
     for (int s = 0; s < max_num_gstrings; ++s) {
-        small_stable_sort(
-            notes[s].data(), notes[s].data() + notes[s].size(),
-            [](const Guitar_note_handle& a, const Guitar_note_handle& b) { return a < b; });
+        notes[s].clear();
+        if (s >= num_gstrings) {
+            num_notes[s] = 0;
+            continue;
+        }
+        notes[s].reserve(per_gstring);
+        const int open = tuning[s];
+        const int open_class = pitch_class(open);
+        // Within an octave of frets the notes come from the first class at or above the open
+        // string's, round the octave: in the order of their frets, which on one string is the
+        // order of their pitches, ties in the order above.
+        int first = 0;
+        while (first < n && by_class[first].pitch_class < open_class) ++first;
+        for (int octave = 0; octave < num_frets; octave += 12) {
+            for (int j = 0; j < n; ++j) {
+                const bool wraps = first + j >= n;
+                const Class_note& note = by_class[wraps ? first + j - n : first + j];
+                const int f = octave + note.pitch_class - open_class + (wraps ? 12 : 0);
+                if (f >= num_frets) break;
+                if (f < capo_idx) continue;
+                notes[s].push_back(pool.make(note.info, open + f, f, s));
+            }
+        }
         num_notes[s] = static_cast<int>(notes[s].size());
     }
 }
@@ -252,19 +298,6 @@ bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
     return fretted > 4 && (at_lowest == 1 || k - at_lowest > 3);
 }
 
-// Makes the fingering of a voicing that passed every test and appends it to `res`.
-void add_fingering(const Guitar& guitar, const Chord_shape* shape, const Walk_note* const* chosen,
-                   int k, const Chord_evaluator& evaluator, Guitar_chord_list& res) {
-    // Handles of the notes side by side, as the fingering copies them: only the k set are
-    // made and destroyed.
-    alignas(Guitar_note_handle) std::byte storage[max_num_gstrings * sizeof(Guitar_note_handle)];
-    Guitar_note_handle* const chord_notes = reinterpret_cast<Guitar_note_handle*>(storage);
-    for (int i = 0; i < k; ++i) new (chord_notes + i) Guitar_note_handle(*chosen[i]->handle);
-    res.push_back(new (res.allocate_chord()) Guitar_chord(
-        shape, chord_notes, k, guitar.get_capo_idx(), guitar.get_num_gstrings(), evaluator));
-    std::destroy_n(chord_notes, k);
-}
-
 // A voicing with a note on each of its strings, in pitch order, that may_pass has judged
 // with no further notes: the playability evaluation, then the rules of the voicing test on
 // the degrees, which refuse far fewer of the voicings that reach them. True when it joined
@@ -282,7 +315,11 @@ bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
     Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
     if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
-    add_fingering(guitar, shape, chosen, k, evaluator, res);
+    const Guitar_note_handle* handles[max_num_gstrings];
+    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
+    void* storage = res.allocate_chord();
+    res.push_back(new (storage)
+                      Guitar_chord(shape, handles, k, capo, guitar.get_num_gstrings(), evaluator));
     return true;
 }
 
@@ -937,6 +974,8 @@ void get_fewer_gstring_chords(const Guitar& guitar, int root_note, const Chord_s
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
     res.destroy_all();
+    // The fingerings point at the chord type and read it again when first scored.
+    res.shape = chord_shape;
     if (!chord_shape) return;
     const int n = guitar.get_num_gstrings();
     const int fewest = guitar.get_reach().min_num_gstrings;

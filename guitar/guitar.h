@@ -35,12 +35,18 @@ class Guitar_chord_list : public std::vector<Guitar_chord*> {
     void destroy_all();
     // Storage for one more fingering, which the caller builds in place and then appends;
     // every fingering in the list must live in this storage.
-    void* allocate_chord();
+    void* allocate_chord() {
+        if (block_used == block_capacity) add_block();
+        return blocks.back().get() + block_used++ * chord_size;
+    }
 
     // Keeps the chord type the fingerings point at alive as long as the list.
     Counted_handle<Chord_shape> shape;
 
   private:
+    static const std::size_t chord_size;  // sizeof(Guitar_chord), which is not complete here
+    void add_block();
+
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t block_capacity = 0;  // fingerings the last block holds
     std::size_t block_used = 0;
@@ -157,9 +163,9 @@ extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
 
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first. The guitar's reach may admit fewer strings (their subsets come after
-// all the larger ones), unisons, and open strings outside the span (found after the
-// ordinary windows of each subset).
+// `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit
+// fewer strings (their subsets come after all the larger ones), unisons, and open strings outside
+// the span (found after the ordinary windows of each subset).
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
 

@@ -14,20 +14,6 @@ namespace Velmora {
 
 // ---- Basic_guitar_chord ----
 
-Basic_guitar_chord::Basic_guitar_chord(const Chord_shape* shape_val,
-                                       const Guitar_note_handle* notes_val, int num_notes_val,
-                                       int capo_idx_val, int num_gstrings_val,
-                                       bool should_calc_chord_info, int start_fret_val,
-                                       int end_fret_val)
-    : Chord(shape_val, notes_val, num_notes_val),
-      start_fret(start_fret_val),
-      end_fret(end_fret_val),
-      num_gstrings(num_gstrings_val),
-      capo_idx(capo_idx_val),
-      num_notes(chord_num_notes) {
-    if (should_calc_chord_info) calc_chord_info();
-}
-
 Basic_guitar_chord::Basic_guitar_chord(const Basic_guitar_chord& other)
     : Chord(other),
       start_fret(other.start_fret),
@@ -226,6 +212,14 @@ Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handl
     chord_evaluator.get_chord_info(*this);
 }
 
+Guitar_chord::Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* const* notes_val,
+                           int num_notes_val, int capo_idx_val, int num_gstrings_val,
+                           const Chord_evaluator& chord_evaluator)
+    : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val, false,
+                         -1, -1) {
+    chord_evaluator.get_chord_info(*this);
+}
+
 float Guitar_chord::get_natural_score() const {
     return has_natural_score ? natural_score : get_natural_score(get_hand());
 }
@@ -233,8 +227,15 @@ float Guitar_chord::get_natural_score() const {
 Finger_assignment Guitar_chord::get_hand() const {
     static_assert(Guitar::max_num_frets <= 127 && Finger_assignment::max_barres == 2);
     if (!has_hand) {
-        const Finger_assignment full = assign_fingers(*this);
-        for (int s = 0; s < max_num_gstrings; ++s) hand.fingers[s] = full.fingers[s];
+        // The score is kept too, as both come from one walk over the notes.
+        Finger_assignment full;
+        if (has_natural_score) {
+            full = assign_fingers(*this);
+        } else {
+            natural_score = calc_natural_score_and_hand(*this, full);
+            has_natural_score = true;
+        }
+        std::copy(full.fingers.begin(), full.fingers.end(), hand.fingers);
         for (int i = 0; i < 2; ++i) {
             const Finger_barre& barre = full.barres[static_cast<std::size_t>(i)];
             hand.barres[i][0] = static_cast<std::int8_t>(barre.fret);
@@ -248,7 +249,7 @@ Finger_assignment Guitar_chord::get_hand() const {
         return full;
     }
     Finger_assignment full;
-    for (int s = 0; s < max_num_gstrings; ++s) full.fingers[s] = hand.fingers[s];
+    std::copy(hand.fingers, hand.fingers + max_num_gstrings, full.fingers.begin());
     for (int i = 0; i < 2; ++i) {
         full.barres[static_cast<std::size_t>(i)] = {hand.barres[i][0], hand.barres[i][1],
                                                     hand.barres[i][2], hand.barres[i][3]};

@@ -5,6 +5,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "guitar/guitar.h"
@@ -49,10 +51,23 @@ class Chord {
     static constexpr int max_notes = max_num_gstrings;
 
     Chord() = default;
-    Chord(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val, int num_notes_val) {
-        init(shape_val, notes_val, num_notes_val);
+    // `notes_val` holds the notes' handles, or pointers to them; the score is worked out when
+    // first read.
+    template <class Handles>
+    Chord(const Chord_shape* shape_val, const Handles* notes_val, int num_notes_val)
+        : shape(shape_val), chord_num_notes(clamp_count(num_notes_val)) {
+        // Each handle is still unset, whose end does nothing: it becomes the copy in place.
+        for (int i = 0; i < chord_num_notes; ++i) {
+            std::construct_at(&notes[i], handle_at(notes_val, i));
+        }
     }
-    Chord(const Chord&) = default;
+    // A copy has its score worked out: it may outlive the list that keeps the chord type.
+    Chord(const Chord& other)
+        : shape(other.shape),
+          chord_num_notes(other.chord_num_notes),
+          mus_score(other.get_mus_score()) {
+        for (int i = 0; i < chord_num_notes; ++i) notes[i] = other.notes[i];
+    }
     Chord& operator=(const Chord&) = delete;
     virtual ~Chord() = default;
 
@@ -60,15 +75,13 @@ class Chord {
     void init(const Chord_shape* shape_val, const Counted_handle<Note>* notes_val,
               int num_notes_val) {
         shape = shape_val;
-        chord_num_notes = num_notes_val < 0           ? 0
-                          : num_notes_val > max_notes ? max_notes
-                                                      : num_notes_val;
+        chord_num_notes = clamp_count(num_notes_val);
         for (int i = 0; i < chord_num_notes; ++i) notes[i] = notes_val[i];
         calc_mus_score();
     }
 
     // Musical score of the notes, the added bass of an altered-bass chord type left out.
-    void calc_mus_score() {
+    void calc_mus_score() const {
         if (shape == nullptr) {
             mus_score = 0.0f;
             return;
@@ -87,21 +100,50 @@ class Chord {
     }
     const Counted_handle<Note>& get_note(int idx) const { return notes[idx]; }
     const Chord_shape* get_shape() const { return shape; }
-    float get_mus_score() const { return mus_score; }
+    // Worked out when first read: most fingerings of a search fail its rules unread. The
+    // chord type must still be alive then, which the list of the fingerings sees to.
+    float get_mus_score() const {
+        if (!has_mus_score()) calc_mus_score();
+        return mus_score;
+    }
 
   protected:
+    static int clamp_count(int num_notes_val) {
+        return num_notes_val < 0 ? 0 : num_notes_val > max_notes ? max_notes : num_notes_val;
+    }
+    static const Counted_handle<Note>& handle_at(const Counted_handle<Note>* notes_val, int i) {
+        return notes_val[i];
+    }
+    static const Counted_handle<Note>& handle_at(const Counted_handle<Note>* const* notes_val,
+                                                 int i) {
+        return *notes_val[i];
+    }
+
+    // A score is never NaN, so NaN marks one not yet worked out without a field of its own.
+    static constexpr float unknown_score = std::numeric_limits<float>::quiet_NaN();
+    bool has_mus_score() const { return mus_score == mus_score; }
+
     const Chord_shape* shape = nullptr;
     Counted_handle<Note> notes[max_notes];
     std::int32_t chord_num_notes = 0;
-    float mus_score = 0.0f;
+    mutable float mus_score = unknown_score;
 };
 
 class Basic_guitar_chord : public Chord<Guitar_chord_note> {
   public:
-    Basic_guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
-                       int num_notes_val, int capo_idx_val, int num_gstrings_val,
-                       bool should_calc_chord_info, int start_fret_val, int end_fret_val);
-    // Copies every field but the text buffer, which starts empty.
+    // `notes_val` holds the notes' handles, or pointers to them where the caller keeps them.
+    template <class Notes>
+    Basic_guitar_chord(const Chord_shape* shape_val, const Notes* notes_val, int num_notes_val,
+                       int capo_idx_val, int num_gstrings_val, bool should_calc_chord_info,
+                       int start_fret_val, int end_fret_val)
+        : Chord(shape_val, notes_val, num_notes_val),
+          start_fret(start_fret_val),
+          end_fret(end_fret_val),
+          num_gstrings(num_gstrings_val),
+          capo_idx(capo_idx_val),
+          num_notes(chord_num_notes) {
+        if (should_calc_chord_info) calc_chord_info();
+    }
     Basic_guitar_chord(const Basic_guitar_chord& other);
     ~Basic_guitar_chord() override = default;
 
@@ -226,6 +268,9 @@ class Guitar_chord : public Basic_guitar_chord {
     Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* notes_val,
                  int num_notes_val, int capo_idx_val, int num_gstrings_val,
                  const Chord_evaluator& chord_evaluator);
+    Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* const* notes_val,
+                 int num_notes_val, int capo_idx_val, int num_gstrings_val,
+                 const Chord_evaluator& chord_evaluator);
     Guitar_chord(const Guitar_chord& other) = default;
     ~Guitar_chord() override = default;
 
@@ -235,7 +280,7 @@ class Guitar_chord : public Basic_guitar_chord {
     }
     int get_num_silent_gstrings_outside_chord() const { return num_silent_gstrings_outside_chord; }
     float get_pl_score() const { return pl_score; }
-    Chord_order_keys get_order_keys() const { return {mus_score, pl_score, start_fret}; }
+    Chord_order_keys get_order_keys() const { return {get_mus_score(), pl_score, start_fret}; }
     // Worked out once, when first asked: only the natural order and the records read it.
     float get_natural_score() const override;
     // The same, given the fingers assign_fingers gives the fingering.

@@ -28,68 +28,121 @@ int count_chord_tones(const Basic_guitar_chord& chord) {
     return std::popcount(classes);
 }
 
-}  // namespace
-
-float calc_natural_score(const Basic_guitar_chord& chord) {
-    return calc_natural_score(chord, assign_fingers(chord));
-}
-
-float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand) {
-    const int num_notes = chord.get_num_notes();
-    if (num_notes == 0) return 0.0f;
-    const int capo = chord.get_capo_idx();
-    const int num_gstrings = std::clamp(chord.get_num_gstrings(), 0, max_num_gstrings);
-
-    // One pass over the notes, in note order, gathers every fact the terms read: the score
-    // runs for every fingering a list shows, so the notes are not walked once per term.
+// Every fact of the notes that the terms read, gathered in one pass in note order: the
+// score runs for every fingering a list shows, so the notes are not walked once per term.
+struct Note_facts {
+    int num_notes = 0;
     unsigned sounding = 0;  // bit s: string s sounds
+    int num_sounding = 0;   // strings in `sounding`
     int open_pitch[max_num_gstrings];
     int lowest_gstr = max_num_gstrings;
     int highest_gstr = -1;
     int num_open = 0;
     int lowest_stopped = std::numeric_limits<int>::max();
     int highest_stopped = -1;
-    const Guitar_chord_note* bass = nullptr;
+    int bass_pitch = 0;
+    int bass_fret = 0;
+    bool bass_is_root = false;
     int above_bass_pitch = 0;  // the lowest pitch of the notes other than the bass
     bool any_root = false;
-    // Where each finger presses: the fret of its first note and its lowest string.
-    Hand_note finger_at[5];
-    bool finger_used[5] = {};
-    for (int i = 0; i < num_notes; ++i) {
+};
+
+// The lowest note and the one above it, in note order: the first of equal pitches is the
+// bass.
+struct Bass_tracker {
+    void add(int i, int pitch, int fret, bool is_root) {
+        if (i == 0 || pitch < facts.bass_pitch) {
+            if (i != 0) facts.above_bass_pitch = facts.bass_pitch;
+            facts.bass_pitch = pitch;
+            facts.bass_fret = fret;
+            facts.bass_is_root = is_root;
+        } else if (i == 1 || pitch < facts.above_bass_pitch) {
+            facts.above_bass_pitch = pitch;
+        }
+        facts.any_root = facts.any_root || is_root;
+    }
+    Note_facts& facts;
+};
+
+// Any notes, strings out of range and shared strings included.
+Note_facts gather(const Basic_guitar_chord& chord, Hand_note* hand_notes) {
+    Note_facts facts;
+    facts.num_notes = chord.get_num_notes();
+    const int capo = chord.get_capo_idx();
+    Bass_tracker bass{facts};
+    for (int i = 0; i < facts.num_notes; ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
         const int gstr = note.get_gstring();
         const int fret = note.get_fret();
         const int pitch = note.get_pitch();
+        hand_notes[i] = {fret, gstr};
         if (gstr >= 0 && gstr < max_num_gstrings) {
-            sounding |= 1u << gstr;
-            open_pitch[gstr] = pitch - fret;
-            const int finger = hand.fingers[static_cast<std::size_t>(gstr)];
-            if (finger >= 1 && finger <= 4) {
-                if (!finger_used[finger]) {
-                    finger_used[finger] = true;
-                    finger_at[finger] = {fret, gstr};
-                }
-                finger_at[finger].gstring = std::min(finger_at[finger].gstring, gstr);
-            }
+            const unsigned bit = 1u << gstr;
+            facts.num_sounding += (facts.sounding & bit) == 0 ? 1 : 0;
+            facts.sounding |= bit;
+            facts.open_pitch[gstr] = pitch - fret;
         }
-        lowest_gstr = std::min(lowest_gstr, gstr);
-        highest_gstr = std::max(highest_gstr, gstr);
+        facts.lowest_gstr = std::min(facts.lowest_gstr, gstr);
+        facts.highest_gstr = std::max(facts.highest_gstr, gstr);
         if (fret == capo) {
-            ++num_open;
+            ++facts.num_open;
         } else {
-            lowest_stopped = std::min(lowest_stopped, fret);
-            highest_stopped = std::max(highest_stopped, fret);
+            facts.lowest_stopped = std::min(facts.lowest_stopped, fret);
+            facts.highest_stopped = std::max(facts.highest_stopped, fret);
         }
-        if (bass == nullptr || pitch < bass->get_pitch()) {
-            if (bass != nullptr) above_bass_pitch = bass->get_pitch();
-            bass = &note;
-        } else if (i == 1 || pitch < above_bass_pitch) {
-            above_bass_pitch = pitch;
-        }
-        any_root = any_root || note.is_root_note();
+        bass.add(i, pitch, fret, note.is_root_note());
     }
+    return facts;
+}
+
+// The fingers in use and the stretch from each to the next, index first.
+struct Finger_facts {
+    int num_fingers = 0;
+    int spread = 0;
+};
+
+// Where each finger presses: the fret of its first note and its lowest string.
+Finger_facts finger_facts(const Hand_note* notes, int num_notes, const Finger_assignment& hand) {
+    Hand_note finger_at[5];
+    bool finger_used[5] = {};
+    for (int i = 0; i < num_notes; ++i) {
+        const Hand_note& note = notes[i];
+        if (note.gstring < 0 || note.gstring >= max_num_gstrings) continue;
+        const int finger = hand.fingers[static_cast<std::size_t>(note.gstring)];
+        if (finger >= 1 && finger <= 4) {
+            if (!finger_used[finger]) {
+                finger_used[finger] = true;
+                finger_at[finger] = note;
+            }
+            finger_at[finger].gstring = std::min(finger_at[finger].gstring, note.gstring);
+        }
+    }
+    Finger_facts result;
+    const Hand_note* previous = nullptr;
+    for (int finger = 1; finger <= 4; ++finger) {
+        if (!finger_used[finger]) continue;
+        const Hand_note& at = finger_at[finger];
+        if (previous != nullptr) {
+            result.spread +=
+                2 * std::abs(at.fret - previous->fret) + std::abs(at.gstring - previous->gstring);
+        }
+        previous = &at;
+        ++result.num_fingers;
+    }
+    return result;
+}
+
+// Inline in both callers, so that the facts a pass has just gathered stay in registers
+// instead of being read back through memory.
+[[gnu::always_inline]] inline float score(const Basic_guitar_chord& chord, const Note_facts& facts,
+                                          const Finger_facts& hand) {
+    const int num_notes = facts.num_notes;
+    const int capo = chord.get_capo_idx();
+    const int num_gstrings = std::clamp(chord.get_num_gstrings(), 0, max_num_gstrings);
+    const int lowest_gstr = facts.lowest_gstr;
+    const int highest_gstr = facts.highest_gstr;
     const auto sounds = [&](int s) {
-        return s >= 0 && s < max_num_gstrings && (sounding >> s & 1u);
+        return s >= 0 && s < max_num_gstrings && (facts.sounding >> s & 1u);
     };
 
     int score = 0;
@@ -98,12 +151,11 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     // it is not charged for leaving the high strings out or for sounding few of them.
     const bool power_chord = count_chord_tones(chord) < 3;
     if (!power_chord) score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
-    // The strings strictly between the lowest and the highest that do not sound.
+    // The strings strictly between the lowest and the highest that do not sound: every
+    // sounding string lies from the lowest to the highest, and both ends sound.
     int silent_inside = 0;
     if (lowest_gstr >= 0 && highest_gstr < max_num_gstrings && highest_gstr - lowest_gstr > 1) {
-        const unsigned between = ((1u << (highest_gstr - lowest_gstr - 1)) - 1u)
-                                 << (lowest_gstr + 1);
-        silent_inside = highest_gstr - lowest_gstr - 1 - std::popcount(sounding & between);
+        silent_inside = highest_gstr - lowest_gstr - 1 - (facts.num_sounding - 2);
     }
     score += W::silent_inside * silent_inside;
     if (!power_chord) score += W::thin_voicing * std::max(0, 4 - num_notes);
@@ -113,26 +165,29 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     bool re_entrant = false;
     int highest_open = 0;
     bool any_open = false;
-    for (int s = 0; s < max_num_gstrings && !re_entrant; ++s) {
-        if (!(sounding >> s & 1u)) continue;
-        re_entrant = any_open && open_pitch[s] < highest_open;
-        highest_open = any_open ? std::max(highest_open, open_pitch[s]) : open_pitch[s];
+    for (unsigned strings = facts.sounding; strings != 0 && !re_entrant; strings &= strings - 1) {
+        const int s = std::countr_zero(strings);
+        re_entrant = any_open && facts.open_pitch[s] < highest_open;
+        highest_open = any_open ? std::max(highest_open, facts.open_pitch[s]) : facts.open_pitch[s];
         any_open = true;
     }
     if (!re_entrant) {
         // Over a named bass the voicing test has already put that bass at the bottom.
         const Chord_shape* shape = chord.get_shape();
         const bool named_bass = shape != nullptr && shape->use_altered_bass();
-        if (any_root && !named_bass && !bass->is_root_note()) score += W::bass_not_root;
-        if (bass->get_fret() != capo) score += W::bass_stopped;
+        if (facts.any_root && !named_bass && !facts.bass_is_root) score += W::bass_not_root;
+        if (facts.bass_fret != capo) score += W::bass_stopped;
         if (num_notes > 1) {
-            const int interval = (above_bass_pitch - bass->get_pitch()) % 12;
+            const int interval = (facts.above_bass_pitch - facts.bass_pitch) % 12;
             if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
                 score += W::close_above_bass;
             }
         }
     }
 
+    const int num_open = facts.num_open;
+    const int lowest_stopped = facts.lowest_stopped;
+    const int highest_stopped = facts.highest_stopped;
     const bool first_position = highest_stopped < 0 || highest_stopped <= capo + 3;
     const bool any_stopped = num_open < num_notes;
     if (any_stopped && lowest_stopped > capo) score += W::position * (lowest_stopped - capo - 1);
@@ -142,22 +197,8 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     if (!open_chord && !full_barre) score += W::neither_open_nor_barre;
     if (!first_position) score += W::open_string_up_the_neck * num_open;
 
-    // Stretch from each finger in use to the next, index first.
-    int num_fingers = 0;
-    int spread = 0;
-    const Hand_note* previous = nullptr;
-    for (int finger = 1; finger <= 4; ++finger) {
-        if (!finger_used[finger]) continue;
-        const Hand_note& at = finger_at[finger];
-        if (previous != nullptr) {
-            spread +=
-                2 * std::abs(at.fret - previous->fret) + std::abs(at.gstring - previous->gstring);
-        }
-        previous = &at;
-        ++num_fingers;
-    }
-    score += W::finger * num_fingers;
-    score += W::stretch * spread;
+    score += W::finger * hand.num_fingers;
+    score += W::stretch * hand.spread;
 
     if (chord.use_barre0() && !full_barre) score += W::partial_barre;
     const auto over_silent = [&](int barre_gstr) {
@@ -172,6 +213,88 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     }
     if (chord.use_barre1()) score += W::second_barre;
     return static_cast<float>(score);
+}
+
+}  // namespace
+
+float calc_natural_score(const Basic_guitar_chord& chord) {
+    Finger_assignment hand;
+    return calc_natural_score_and_hand(chord, hand);
+}
+
+float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand) {
+    if (chord.get_num_notes() == 0) return 0.0f;
+    Hand_note notes[max_num_gstrings];
+    const Note_facts facts = gather(chord, notes);
+    return score(chord, facts, finger_facts(notes, facts.num_notes, hand));
+}
+
+float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand) {
+    // The enumeration's fingerings: one note per string, none below the capo, the stopped
+    // notes within eight frets. Their facts and their outline come from one lean pass, and
+    // the fingers from the outline; any other fingering takes the general way.
+    const auto general = [&] {
+        hand = assign_fingers(chord);
+        return calc_natural_score(chord, hand);
+    };
+    const int num_notes = chord.get_num_notes();
+    const int capo = chord.get_capo_idx();
+    if (num_notes == 0) return general();
+    Note_facts facts;
+    facts.num_notes = num_notes;
+    Bass_tracker bass{facts};
+    unsigned sounding = 0;
+    unsigned open = 0;
+    int num_open = 0;
+    int lowest_stopped = std::numeric_limits<int>::max();
+    int highest_stopped = -1;
+    int stopped_keys[max_num_gstrings];  // fret * 8 + string
+    int num_stopped = 0;
+    for (int i = 0; i < num_notes; ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        const int gstr = note.get_gstring();
+        const int fret = note.get_fret();
+        const int pitch = note.get_pitch();
+        if (static_cast<unsigned>(gstr) >= max_num_gstrings || (sounding >> gstr & 1u) != 0 ||
+            fret < capo) {
+            return general();
+        }
+        const unsigned bit = 1u << gstr;
+        sounding |= bit;
+        facts.open_pitch[gstr] = pitch - fret;
+        if (fret == capo) {
+            open |= bit;
+            ++num_open;
+        } else {
+            lowest_stopped = std::min(lowest_stopped, fret);
+            highest_stopped = std::max(highest_stopped, fret);
+            stopped_keys[num_stopped++] = fret * 8 + gstr;
+        }
+        bass.add(i, pitch, fret, note.is_root_note());
+    }
+    if (num_stopped > 0 && highest_stopped - lowest_stopped >= 8) return general();
+    facts.sounding = sounding;
+    facts.num_sounding = num_notes;
+    facts.lowest_gstr = std::countr_zero(sounding);
+    facts.highest_gstr = 31 - std::countl_zero(sounding);
+    facts.num_open = num_open;
+    facts.lowest_stopped = lowest_stopped;
+    facts.highest_stopped = highest_stopped;
+
+    Hand_outline outline;
+    outline.sounding_gstrings = sounding;
+    outline.open_gstrings = open;
+    outline.base_fret = num_stopped > 0 ? lowest_stopped : 0;
+    for (int j = 0; j < num_stopped; ++j) {
+        outline.stopped |= std::uint64_t{1} << (stopped_keys[j] - outline.base_fret * 8);
+    }
+    Finger_facts fingers;
+    hand = assign_fingers(outline,
+                          {chord.get_barre0_fret(), chord.get_barre0_gstr(),
+                           chord.get_barre1_fret(), chord.get_barre1_gstr()},
+                          fingers.spread);
+    fingers.num_fingers = hand.num_fingers;
+    return score(chord, facts, fingers);
 }
 
 float Basic_guitar_chord::get_natural_score() const {

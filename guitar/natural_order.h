@@ -71,6 +71,8 @@ struct Natural_weights {
 float calc_natural_score(const Basic_guitar_chord& chord);
 // The same, given the fingers assign_fingers(chord) gives it, for a caller that has them.
 float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand);
+// The same, setting `hand` to assign_fingers(chord): both come from one walk over the notes.
+float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand);
 
 // The natural order: by natural score, ties by ease of play (playability, then musical
 // score, then lowest fret), then by the fret of each string from the lowest, then by the

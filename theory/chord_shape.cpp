@@ -217,23 +217,27 @@ float mus_score_dist(Pitch_at pitch, int num_notes) {
     return score;
 }
 
+// What one interval between neighbouring notes costs: a tritone, a whole tone or a minor
+// seventh.
+void charge_interval(float& score, int gap) {
+    switch (gap) {
+        case 6:
+            score -= 300.0f;
+            break;
+        case 10:
+        case 2:
+            score -= 100.0f;
+            break;
+        default:
+            break;
+    }
+}
+
 template <class Pitch_at>
 float mus_score_intervals(Pitch_at pitch, int num_notes) {
     if (num_notes <= 0) return 0.0f;
     float score = 0.0f;
-    for (int i = 1; i < num_notes; ++i) {
-        switch (pitch(i) - pitch(i - 1)) {
-            case 6:
-                score -= 300.0f;
-                break;
-            case 10:
-            case 2:
-                score -= 100.0f;
-                break;
-            default:
-                break;
-        }
-    }
+    for (int i = 1; i < num_notes; ++i) charge_interval(score, pitch(i) - pitch(i - 1));
     score += 100.0f * static_cast<float>(pitch(num_notes - 1) - pitch(0));
     return score;
 }
@@ -245,16 +249,14 @@ constexpr auto pitch_class_bits = [] {
     return bits;
 }();
 
-template <class Pitch_at>
-float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
-    unsigned seen = 0;  // one bit per pitch class
-    for (int i = 0; i < num_notes; ++i) {
-        const int p = pitch(i);
-        seen |= p >= 0 && p < 128 ? pitch_class_bits[static_cast<std::size_t>(p)]
-                                  : 1u << pitch_class(p);
-    }
-    // Counted in the register: the portable build has no popcount instruction, and the
-    // library call costs more than these few steps on twelve bits.
+unsigned pitch_class_bit(int p) {
+    return p >= 0 && p < 128 ? pitch_class_bits[static_cast<std::size_t>(p)] : 1u << pitch_class(p);
+}
+
+// The term of `seen`, one bit per pitch class sounding. Counted in the register: the portable
+// build has no popcount instruction, and the library call costs more than these few steps on
+// twelve bits.
+float num_diff_notes_term(unsigned seen) {
     seen = seen - (seen >> 1 & 0x555u);
     seen = (seen & 0x333u) + (seen >> 2 & 0x333u);
     seen = (seen + (seen >> 4)) & 0xf0fu;
@@ -262,28 +264,64 @@ float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
     return 100.0f * static_cast<float>(count);
 }
 
+template <class Pitch_at>
+float mus_score_num_diff_notes(Pitch_at pitch, int num_notes) {
+    unsigned seen = 0;
+    for (int i = 0; i < num_notes; ++i) seen |= pitch_class_bit(pitch(i));
+    return num_diff_notes_term(seen);
+}
+
 auto pitch_of(const Chord_note* const* notes) {
     return [notes](int i) { return notes[i]->get_pitch(); };
+}
+
+// The three terms above over at most eight pitches in one pass: each term is summed in the
+// order its own function sums it, and the three are added in the same order, so that the
+// total is the same to the bit.
+float pitch_terms_in_one_pass(const int* pitch, int num_notes) {
+    if (num_notes <= 0) return 0.0f;
+    const int half = num_notes / 2;  // that of mus_score_dist's num_notes - 1 gaps
+    float w = 64.0f;
+    float dist = 0.0f;
+    float intervals = 0.0f;
+    unsigned seen = pitch_class_bit(pitch[0]);
+    int gap_before = 0;
+    for (int i = 1; i < num_notes; ++i) {
+        const int gap = pitch[i] - pitch[i - 1];
+        charge_interval(intervals, gap);
+        // Gap i - 1 against gap i is mus_score_dist's comparison i - 1.
+        if (i >= 2) {
+            dist += static_cast<float>(gap_before - gap) * w;
+            if (i - 1 < half) {
+                w /= 2.0f;
+            } else {
+                w *= 2.0f;
+            }
+        }
+        gap_before = gap;
+        seen |= pitch_class_bit(pitch[i]);
+    }
+    intervals += 100.0f * static_cast<float>(pitch[num_notes - 1] - pitch[0]);
+    float score = dist;
+    score += intervals;
+    score += num_diff_notes_term(seen);
+    return score;
 }
 
 }  // namespace
 
 float Chord_shape::calc_mus_score(const Chord_note* const* notes, int num_notes) const {
-    auto pitch_terms = [num_notes](auto pitch) {
-        float score = mus_score_dist(pitch, num_notes);
-        score += mus_score_intervals(pitch, num_notes);
-        score += mus_score_num_diff_notes(pitch, num_notes);
-        return score;
-    };
     // A fingering has at most seven notes, read once; a longer list is read where it lies.
     constexpr int max_read = 8;
     float score;
     if (num_notes <= max_read) {
         int pitches[max_read];
         for (int i = 0; i < num_notes; ++i) pitches[i] = notes[i]->get_pitch();
-        score = pitch_terms([&pitches](int i) { return pitches[i]; });
+        score = pitch_terms_in_one_pass(pitches, num_notes);
     } else {
-        score = pitch_terms(pitch_of(notes));
+        score = mus_score_dist(pitch_of(notes), num_notes);
+        score += mus_score_intervals(pitch_of(notes), num_notes);
+        score += mus_score_num_diff_notes(pitch_of(notes), num_notes);
     }
     score += calc_mus_score_doubles(notes, num_notes);
     return score;

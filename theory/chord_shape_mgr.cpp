@@ -62,6 +62,12 @@ void Chord_shape_mgr::read(std::istream& in) {
     }
     if (start) throw "expected <chord_type>";
     if (tag != "chord_types") throw "expected </chord_types>";
+    // Sized once: growing it symbol by symbol rehashes it a dozen times.
+    std::size_t num_symbols = 0;
+    for (const Counted_handle<Chord_shape>& shape : shapes) {
+        num_symbols += shape->get_symbols().size();
+    }
+    first_of_symbol.reserve(num_symbols);
     for (int i = 0; i < get_num_shapes(); ++i) {
         for (const std::u16string& symbol : shapes[static_cast<std::size_t>(i)]->get_symbols()) {
             first_of_symbol.try_emplace(symbol, i);

@@ -2,9 +2,32 @@
 // to let go destroys it. Chord types and guitar chord notes are shared this way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace Velmora {
+
+// Storage of a Counted_pool: the number of its objects still alive, plus one while its maker
+// holds it. The last to go frees it.
+struct Handle_block {
+    std::int32_t open;
+
+    void drop() {
+        if (--open == 0) ::operator delete(this);
+    }
+};
+
+// The count a family of handles shares, and where its object lives: an allocation of its own
+// (block null), or a cell of a pool's storage.
+struct Handle_count {
+    std::int32_t value;
+    Handle_block* block;
+};
+
+template <class T>
+class Counted_pool;
 
 template <class T>
 class Counted_handle {
@@ -13,7 +36,8 @@ class Counted_handle {
     Counted_handle() = default;
 
     // Takes ownership of `new_val` (which may be null: an empty handle still owns a count).
-    explicit Counted_handle(T* new_val) : object(new_val), ref_count(new std::int32_t(1)) {}
+    explicit Counted_handle(T* new_val)
+        : object(new_val), ref_count(new Handle_count{1, nullptr}) {}
 
     Counted_handle(const Counted_handle& other) { assign(other); }
 
@@ -54,9 +78,15 @@ class Counted_handle {
 #endif
     void release() {
         if (ref_count == nullptr) return;
-        if (--*ref_count == 0) {
-            delete object;
-            delete ref_count;
+        if (--ref_count->value == 0) {
+            if (ref_count->block == nullptr) {
+                delete object;
+                delete ref_count;
+            } else {
+                // The cell goes with its pool's storage.
+                if (object != nullptr) object->~T();
+                ref_count->block->drop();
+            }
         }
         object = nullptr;
         ref_count = nullptr;
@@ -88,18 +118,65 @@ class Counted_handle {
 
     // Number of handles sharing the object; 0 for an unset handle.
     std::int32_t use_count() const {
-        return ref_count != nullptr ? *ref_count : 0;
+        return ref_count != nullptr ? ref_count->value : 0;
     }
 
   private:
+    friend class Counted_pool<T>;
+
+    // The first handle of an object made in a pool's cell.
+    Counted_handle(T* new_val, Handle_count* cell) : object(new_val), ref_count(cell) {}
+
     void assign(const Counted_handle& other) {
         object = other.object;
         ref_count = other.ref_count;
-        if (ref_count != nullptr) ++*ref_count;
+        if (ref_count != nullptr) ++ref_count->value;
     }
 
     T* object = nullptr;
-    std::int32_t* ref_count = nullptr;
+    Handle_count* ref_count = nullptr;
+};
+
+// Makes objects that are made together and let go together (a search's candidate notes) in
+// one allocation, each object with its count, so that sharing them costs no allocation of its
+// own. Handles behave as for any object; the storage is freed once the pool is gone and the
+// last of its objects is destroyed.
+template <class T>
+class Counted_pool {
+  public:
+    explicit Counted_pool(std::size_t capacity_val) : capacity(capacity_val) {
+        block = ::new (::operator new(cells_offset + capacity * sizeof(Cell))) Handle_block{1};
+        cells = reinterpret_cast<Cell*>(reinterpret_cast<std::byte*>(block) + cells_offset);
+    }
+    Counted_pool(const Counted_pool&) = delete;
+    Counted_pool& operator=(const Counted_pool&) = delete;
+    ~Counted_pool() { block->drop(); }
+
+    // Beyond the capacity an object gets allocations of its own.
+    template <class... Args>
+    Counted_handle<T> make(Args&&... args) {
+        if (used == capacity) return Counted_handle<T>(new T(std::forward<Args>(args)...));
+        Cell& cell = cells[used];
+        T* object = ::new (static_cast<void*>(cell.object)) T(std::forward<Args>(args)...);
+        ++used;
+        cell.count = {1, block};
+        ++block->open;
+        return Counted_handle<T>(object, &cell.count);
+    }
+
+  private:
+    struct Cell {
+        Handle_count count;
+        alignas(T) std::byte object[sizeof(T)];
+    };
+    static constexpr std::size_t cells_offset =
+        (sizeof(Handle_block) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
+    static_assert(alignof(Cell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    Handle_block* block;
+    Cell* cells;
+    std::size_t used = 0;
+    std::size_t capacity;
 };
 
 }  // namespace Velmora

@@ -2,6 +2,7 @@
 // order of the result; and the voicing acceptance test it applies to every candidate.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,6 +135,38 @@ TEST(CandidatesTest, MostFretsHoldEveryPitchClassThreeTimes) {
         EXPECT_EQ(num_notes[s], 24) << "string " << s;
         for (std::size_t i = 1; i < notes[s].size(); ++i) {
             EXPECT_LT(notes[s][i - 1]->get_fret(), notes[s][i]->get_fret());
+        }
+    }
+}
+
+// Two degrees of one pitch class sound at the same frets: both are candidates there, in the
+// order of the chord type's degrees, with or without a capo.
+TEST(CandidatesTest, DegreesOfOnePitchClassKeepTheirOrder) {
+    const Shape_handle shape = make_shape("1,b3,5,#9");
+    const Chord_shape_note* const* entries;
+    int count;
+    shape->get_shape(entries, count);
+    auto place = [&](const Chord_shape_note* info) {
+        return static_cast<int>(std::find(entries, entries + count, info) - entries);
+    };
+    for (int capo : {0, 4}) {
+        Classical_guitar g;
+        g.set_num_frets(24);
+        ASSERT_TRUE(g.set_capo(capo));
+        Guitar_note_list notes[max_num_gstrings];
+        int num_notes[max_num_gstrings];
+        g.get_chord_notes(root_c, shape, notes, num_notes);
+        for (int s = 0; s < 6; ++s) {
+            int ties = 0;
+            for (std::size_t i = 1; i < notes[s].size(); ++i) {
+                const Guitar_chord_note& a = *notes[s][i - 1];
+                const Guitar_chord_note& b = *notes[s][i];
+                ASSERT_LE(a.get_fret(), b.get_fret()) << "string " << s;
+                if (a.get_fret() != b.get_fret()) continue;
+                ++ties;
+                EXPECT_LT(place(a.get_chord_info()), place(b.get_chord_info())) << "string " << s;
+            }
+            EXPECT_GE(ties, 1) << "capo " << capo << ", string " << s;
         }
     }
 }
@@ -457,6 +490,26 @@ TEST(EnumerationTest, NoChordTypeGivesNothing) {
     Guitar_chord_list list;
     get_all_chords(g, root_c, Shape_handle(), list);
     EXPECT_TRUE(list.empty());
+}
+
+// The fingerings are scored when first read, from the chord type they point at: the list
+// keeps it alive for them, and a copy taken before the list goes keeps its score.
+TEST(EnumerationTest, ListKeepsTheChordTypeItsFingeringsScoreBy) {
+    const Classical_guitar g;
+    std::optional<Guitar_chord> copy;
+    float listed_score = 0.0f;
+    {
+        Guitar_chord_list list;
+        get_all_chords(g, root_c, make_shape(major), list);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.shape.use_count(), 1);
+        EXPECT_EQ(list.front()->get_shape(), list.shape.get());
+        copy.emplace(*list.front());
+        listed_score = list.front()->get_mus_score();
+        get_all_chords(g, root_c, Shape_handle(), list);
+        EXPECT_FALSE(list.shape);
+    }
+    EXPECT_EQ(copy->get_mus_score(), listed_score);
 }
 
 // Every way to sound at least four strings, one chord tone (or the added bass) per string,

@@ -1,7 +1,9 @@
 // Fingers: well-known fingerings against the fingers chord charts print for them, the hands
 // with a second barre, typed fingerings, and the invariants over every fingering of every
-// catalogue chord type on the standard and the seven-string guitar.
+// catalogue chord type on the standard and the seven-string guitar and a ukulele.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "guitar/chord_evaluator.h"
 #include "guitar/finger_assignment.h"
 #include "guitar/guitar.h"
+#include "guitar/natural_order.h"
 #include "theory/chord_shape_mgr.h"
 
 namespace Velmora {
@@ -309,10 +312,15 @@ struct Sweep_instrument {
     std::vector<int> tuning;
     int frets;
     int span;
+    Reach_settings reach;
 };
 
-const Sweep_instrument sweep_instruments[] = {{"standard", standard, 12, 4},
-                                              {"seven_string", seven_string, 24, 5}};
+// The ukulele with every reach setting on: second barres, unisons, open strings beyond the
+// span and shapes of two strings, on an instrument whose bass may lie inside the hand.
+const Reach_settings full_reach{true, 2, true, true};
+const Sweep_instrument sweep_instruments[] = {{"standard", standard, 12, 4, {}},
+                                              {"seven_string", seven_string, 24, 5, {}},
+                                              {"ukulele_full_reach", ukulele, 15, 4, full_reach}};
 
 // One test per instrument and root, so that the test runner spreads the sweep over its jobs.
 class CatalogueSweepTest
@@ -326,6 +334,7 @@ TEST_P(CatalogueSweepTest, EveryFingeringHasAHand) {
     guitar.set_tuning(instrument->tuning.data(), static_cast<int>(instrument->tuning.size()));
     guitar.set_num_frets(instrument->frets);
     guitar.set_chord_max_num_frets(instrument->span);
+    guitar.set_reach(instrument->reach);
     int failures = 0;
     for (int shape = 0; shape < catalogue.get_num_shapes(); ++shape) {
         Guitar_chord_list chords;
@@ -335,9 +344,14 @@ TEST_P(CatalogueSweepTest, EveryFingeringHasAHand) {
             std::string broken = broken_rule(*chord, hand);
             if (broken.empty() && assign_typed_fingers(*chord) != hand)
                 broken = "another hand than the evaluator's for the same notes";
-            // The first read works the hand out, the second reads what the fingering kept.
+            // The first read works the hand out on the fingering's own way, the second reads
+            // what the fingering kept; its natural score comes with it.
             if (broken.empty() && (chord->get_hand() != hand || chord->get_hand() != hand))
                 broken = "another hand kept than worked out";
+            if (broken.empty() &&
+                std::bit_cast<std::uint32_t>(chord->get_natural_score()) !=
+                    std::bit_cast<std::uint32_t>(calc_natural_score(*chord, hand)))
+                broken = "another natural score kept than worked out";
             if (!broken.empty() && ++failures <= 10) {
                 Guitar_chord copy(*chord);
                 ADD_FAILURE() << copy.to_string(true) << ": " << broken;
@@ -349,7 +363,8 @@ TEST_P(CatalogueSweepTest, EveryFingeringHasAHand) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSweepTest,
                          ::testing::Combine(::testing::Values(&sweep_instruments[0],
-                                                              &sweep_instruments[1]),
+                                                              &sweep_instruments[1],
+                                                              &sweep_instruments[2]),
                                             ::testing::Range(0, 12)),
                          [](const ::testing::TestParamInfo<CatalogueSweepTest::ParamType>& info) {
                              return std::string(std::get<0>(info.param)->name) + "_" +

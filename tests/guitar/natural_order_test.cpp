@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/guitar_chord_coln.h"
 #include "guitar/chord_evaluator.h"
 #include "guitar/chord_generator.h"
 #include "guitar/guitar.h"
@@ -90,6 +91,33 @@ TEST(NaturalOrderTest, IsATotalOrderWhateverTheArrangement) {
             }
         }
     }
+}
+
+// A list sorts on keys read once per fingering; it must end as the comparator orders it,
+// ties of natural score and playability included (second barres give many).
+TEST(NaturalOrderTest, AListSortsAsTheComparatorOrders) {
+    const int tuning[] = {40, 45, 50, 55, 59, 64};
+    chord_generator.set_tuning(tuning, 6);
+    chord_generator.set_num_frets(12);
+    chord_generator.set_capo(0);
+    chord_generator.set_chord_max_num_frets(4);
+    Reach_settings reach;
+    reach.playable_if_barre1 = true;
+    chord_generator.set_reach(reach);
+    const Chord_comparator_id before = chord_comparator_id;
+    chord_comparator_id = by_natural_score_id;
+    for (const char* formula : {"1,3,5", "1,b3,5,b7", "1,3,(5),b7,(9),13"}) {
+        SCOPED_TRACE(formula);
+        const Counted_handle<Chord_shape> shape(new Tetra_chord_shape(u"test", {u""}, formula));
+        Guitar_chord_coln coln(0, shape);
+        coln.clear();
+        std::vector<Guitar_chord*> expected(coln.get_all_chords()->begin(),
+                                            coln.get_all_chords()->end());
+        std::sort(expected.begin(), expected.end(), less_by_natural_score);
+        EXPECT_EQ(keys_of(*coln.get_chords()), keys_of(expected));
+    }
+    chord_comparator_id = before;
+    chord_generator.set_reach({});
 }
 
 // The fingering `frets` on the standard guitar (notes without chord degrees), evaluated

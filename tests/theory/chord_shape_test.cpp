@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -561,6 +563,38 @@ TEST(MusScore, AbstractChordTypeHasNoDoublingTerm) {
     EXPECT_EQ(plain.calc_mus_score(v.get(), v.size()), 2500);
     EXPECT_EQ(tetra.calc_mus_score(v.get(), v.size()), 1500);
     EXPECT_FALSE(plain.is_degree_optional(5));
+}
+
+// The whole score is its four terms added in order, to the bit, on lists of every length up
+// to nine, in any order, with pitches far apart enough that the float sums round.
+TEST(MusScore, TotalIsTheTermsInOrder) {
+    const Tetra_chord_shape shape = make("1,3,5,b7");
+    std::uint32_t state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
+    };
+    const int spreads[] = {24, 130, 2000000};
+    for (int spread : spreads) {
+        for (int n = 0; n <= 9; ++n) {
+            for (int round = 0; round < 200; ++round) {
+                std::vector<std::pair<int, int>> notes;
+                for (int i = 0; i < n; ++i) {
+                    const int degrees[] = {1, 3, 5, 7, 9};
+                    notes.emplace_back(next(spread) - spread / 4, degrees[next(5)]);
+                }
+                const Voicing v(shape, notes);
+                float expected = shape.calc_mus_score_dist(v.get(), v.size());
+                expected += shape.calc_mus_score_intervals(v.get(), v.size());
+                expected += shape.calc_mus_score_num_diff_notes(v.get(), v.size());
+                expected += shape.calc_mus_score_doubles(v.get(), v.size());
+                const float total = shape.calc_mus_score(v.get(), v.size());
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(total),
+                          std::bit_cast<std::uint32_t>(expected))
+                    << "spread " << spread << ", " << n << " notes, round " << round;
+            }
+        }
+    }
 }
 
 }  // namespace

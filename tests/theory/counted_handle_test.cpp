@@ -180,6 +180,33 @@ class Counting_shape : public Tetra_chord_shape {
 };
 int Counting_shape::destroyed = 0;
 
+// Objects made in a pool share like any other; each goes with its last handle, whether the
+// pool is gone by then or not, and objects beyond its room get storage of their own.
+TEST_F(CountedHandleTest, PooledObjectsOutliveThePoolAndGoOnce) {
+    std::optional<Handle> kept;
+    std::optional<Handle> spilled;
+    {
+        Counted_pool<Tracked> pool(2);
+        Handle first = pool.make(1);
+        Handle second = pool.make(2);
+        spilled.emplace(pool.make(3));
+        EXPECT_EQ(Tracked::alive, 3);
+        kept.emplace(second);
+        EXPECT_EQ(second.use_count(), 2);
+        EXPECT_EQ(first.use_count(), 1);
+        first = second;
+        EXPECT_EQ(Tracked::destroyed, 1);
+        EXPECT_EQ(kept->use_count(), 3);
+    }
+    EXPECT_EQ(Tracked::alive, 2);
+    EXPECT_EQ((*kept)->value, 2);
+    EXPECT_EQ(kept->use_count(), 1);
+    EXPECT_EQ((*spilled)->value, 3);
+    kept.reset();
+    spilled.reset();
+    EXPECT_EQ(Tracked::destroyed, 3);
+}
+
 TEST(ChordTypeHandle, DestroysTheConcreteChordType) {
     Counting_shape::destroyed = 0;
     {
