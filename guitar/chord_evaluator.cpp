@@ -4,57 +4,109 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <utility>
 
 namespace Velmora {
 
 namespace {
 
-std::array<const Guitar_note_handle*, max_num_gstrings> handles_of(const Guitar_note_handle* notes,
-                                                                   int num_notes) {
-    std::array<const Guitar_note_handle*, max_num_gstrings> handles{};
+// The places of the first notes, `note_at(i)` the note i. A note lies on one of the
+// instrument's strings and at one of its frets; the bounds only keep the arithmetic defined
+// for whatever a caller builds.
+template <class Note_at>
+std::array<std::int32_t, max_num_gstrings> places_of(int num_notes, Note_at note_at) {
+    std::array<std::int32_t, max_num_gstrings> places{};
     for (int i = 0; i < std::min(num_notes, static_cast<int>(max_num_gstrings)); ++i) {
-        handles[static_cast<std::size_t>(i)] = &notes[i];
+        const Guitar_chord_note& note = note_at(i);
+        places[static_cast<std::size_t>(i)] = Chord_evaluator::place_of(
+            std::clamp(note.get_fret(), -Guitar::max_num_frets - 1, Guitar::max_num_frets + 1),
+            std::clamp(note.get_gstring(), 0, 7));
     }
-    return handles;
+    return places;
+}
+
+// Networks of comparisons that sort four to seven values: each pair (i, j) puts the lower
+// of the values at i and j first.
+using Network_step = std::pair<int, int>;
+constexpr Network_step network_4[] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+constexpr Network_step network_5[] = {{0, 1}, {3, 4}, {2, 4}, {2, 3}, {0, 3},
+                                      {0, 2}, {1, 4}, {1, 3}, {1, 2}};
+constexpr Network_step network_6[] = {{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4},
+                                      {2, 5}, {0, 3}, {1, 4}, {2, 4}, {1, 3}, {2, 3}};
+constexpr Network_step network_7[] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6},
+                                      {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
+                                      {2, 5}, {1, 3}, {2, 4}, {2, 3}};
+
+// Puts the `n` values at `in` into `out` in ascending order by `network`: each step a
+// minimum and a maximum, with no branch on the values.
+template <int n, std::size_t steps>
+void sort_by_network(const std::int32_t* in, std::int32_t* out,
+                     const Network_step (&network)[steps]) {
+    std::int32_t v[n];
+    std::copy(in, in + n, v);
+    for (const auto& [i, j] : network) {
+        const std::int32_t low = std::min(v[i], v[j]);
+        v[j] = std::max(v[i], v[j]);
+        v[i] = low;
+    }
+    std::copy(v, v + n, out);
+}
+
+// The same for any number of values up to seven: the fewest by insertion.
+void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
+    switch (n) {
+        case 4:
+            return sort_by_network<4>(in, out, network_4);
+        case 5:
+            return sort_by_network<5>(in, out, network_5);
+        case 6:
+            return sort_by_network<6>(in, out, network_6);
+        case 7:
+            return sort_by_network<7>(in, out, network_7);
+        default:
+            for (int i = 0; i < n; ++i) {
+                const std::int32_t value = in[i];
+                int j = i;
+                for (; j > 0 && value < out[j - 1]; --j) out[j] = out[j - 1];
+                out[j] = value;
+            }
+    }
 }
 
 }  // namespace
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
                                  int capo_idx_val, const Reach_settings& reach)
-    : Chord_evaluator(handles_of(gl_notes, num_notes_val).data(), num_notes_val, capo_idx_val,
-                      reach) {}
+    : Chord_evaluator(
+          places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return *gl_notes[i]; })
+              .data(),
+          num_notes_val, capo_idx_val, reach) {}
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val,
+                                 int capo_idx_val, const Reach_settings& reach)
+    : Chord_evaluator(
+          places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return **gl_notes[i]; })
+              .data(),
+          num_notes_val, capo_idx_val, reach) {}
+
+Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_val,
                                  int capo_idx_val, const Reach_settings& reach)
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    // A stable insertion sort by fret, then string: one note per string makes the order
-    // total.
-    for (int i = 0; i < num_notes; ++i) {
-        const Guitar_chord_note& note = **gl_notes[i];
-        const int fret = note.get_fret();
-        const int gstr = note.get_gstring();
-        if (gstr >= 0 && gstr < max_num_gstrings) gstring_bits |= 1u << gstr;
-        int j = i;
-        for (; j > 0 && (fret < frets[j - 1] || (fret == frets[j - 1] && gstr < gstrs[j - 1]));
-             --j) {
-            notes_by_fret[j] = notes_by_fret[j - 1];
-            frets[j] = frets[j - 1];
-            gstrs[j] = gstrs[j - 1];
-        }
-        notes_by_fret[j] = gl_notes[i];
-        frets[j] = fret;
-        gstrs[j] = gstr;
-    }
-    calc_gstrings_info();
+    sort_places(places_val, places, num_notes);
+    num_open_notes = 0;
+    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
     notes_info_ok = calc_notes_info();
+    if (!notes_info_ok) return;
+    calc_gstrings_info();
+    pl_score = calc_pl_score();
 }
 
 void Chord_evaluator::calc_gstrings_info() {
-    num_open_notes = 0;
-    while (num_open_notes < num_notes && frets[num_open_notes] == capo_idx) ++num_open_notes;
+    unsigned gstring_bits = 0;  // one bit per string that sounds
+    for (int i = 0; i < num_notes; ++i) gstring_bits |= 1u << gstr_at(i);
+    gstring_bits &= (1u << max_num_gstrings) - 1;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
     int lo = 0;
@@ -89,10 +141,10 @@ bool Chord_evaluator::calc_barre_info() {
 
 void Chord_evaluator::calc_barre0_info() {
     const int i = num_open_notes;
-    barre0_fret = frets[i];
-    barre0_gstr = gstrs[i];
+    barre0_fret = fret_at(i);
+    barre0_gstr = gstr_at(i);
     barre0_num_notes = 0;
-    for (int j = i; j < num_notes && frets[j] == barre0_fret; ++j) {
+    for (int j = i; j < num_notes && fret_at(j) == barre0_fret; ++j) {
         ++barre0_num_notes;
     }
     has_barre0 = barre0_num_notes > 1;
@@ -100,13 +152,13 @@ void Chord_evaluator::calc_barre0_info() {
 
 void Chord_evaluator::calc_barre1_info() {
     const int n = num_notes;
-    barre1_fret = frets[n - 1];
+    barre1_fret = fret_at(n - 1);
     int j = n - 2;
-    while (j >= num_open_notes + barre0_num_notes && frets[j] == barre1_fret && (n - 1 - j) < 2) {
+    while (j >= num_open_notes + barre0_num_notes && fret_at(j) == barre1_fret && (n - 1 - j) < 2) {
         --j;
     }
     barre1_first_idx = j + 1;
-    barre1_gstr = gstrs[j + 1];
+    barre1_gstr = gstr_at(j + 1);
     barre1_num_notes = n - 1 - j;
     has_barre1 = barre1_num_notes > 1;
 }
@@ -119,8 +171,8 @@ bool Chord_evaluator::test_barre() const {
     if (!has_barre0 && !has_barre1) return false;
     // A barre presses every string from its lowest one up, open strings included.
     for (int i = 0; i < n; ++i) {
-        const int fret = frets[i];
-        const int gstr = gstrs[i];
+        const int fret = fret_at(i);
+        const int gstr = gstr_at(i);
         if (has_barre0 && gstr > barre0_gstr && fret < barre0_fret) return false;
         if (has_barre1 && gstr > barre1_gstr && fret < barre1_fret) return false;
     }
@@ -128,27 +180,25 @@ bool Chord_evaluator::test_barre() const {
 }
 
 void Chord_evaluator::calc_top_pl_fret_notes() {
-    num_top_pl_fret_notes = 0;
     const int n = num_notes;
+    int count = 0;
     int i = num_open_notes;
-    if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-    i += has_barre0 ? barre0_num_notes : 1;
-    if (i >= n) return;
-    top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-    for (int finger = 0; finger < 2; ++finger) {
-        ++i;
-        if (i >= n) return;
-        top_pl_fret_notes[num_top_pl_fret_notes++] = i;
-        if (has_barre1 && i >= barre1_first_idx) return;
+    if (i < n) {
+        top_pl_fret_notes[count++] = i;
+        i += has_barre0 ? barre0_num_notes : 1;
+        for (int finger = 1; finger < 4 && i < n; ++finger, ++i) {
+            top_pl_fret_notes[count++] = i;
+            if (finger > 1 && has_barre1 && i >= barre1_first_idx) break;
+        }
     }
+    num_top_pl_fret_notes = count;
 }
 
 bool Chord_evaluator::test_top_pl_fret_notes() const {
     if (num_top_pl_fret_notes < 4) return true;
-    const int middle = frets[top_pl_fret_notes[1]];
-    const int ring = frets[top_pl_fret_notes[2]];
-    const int little = frets[top_pl_fret_notes[3]];
+    const int middle = fret_at(top_pl_fret_notes[1]);
+    const int ring = fret_at(top_pl_fret_notes[2]);
+    const int little = fret_at(top_pl_fret_notes[3]);
     return ring - middle <= 1 && little - ring <= 1;
 }
 
@@ -174,32 +224,28 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
     return false;
 }
 
-float Chord_evaluator::calc_dist_score() const {
-    float score = 0.0f;
-    for (int i = 1; i < num_top_pl_fret_notes; ++i) {
-        const int a = top_pl_fret_notes[i - 1];
-        const int b = top_pl_fret_notes[i];
-        score +=
-            static_cast<float>(2 * std::abs(frets[b] - frets[a]) + std::abs(gstrs[b] - gstrs[a]));
+float Chord_evaluator::calc_pl_score() const {
+    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
+    // score always had in floats, bit for bit. The fingers' notes ascend by fret, so their
+    // steps along the frets add up to the span of them.
+    int dist = 0;
+    if (num_top_pl_fret_notes > 1) {
+        dist = 2 * (fret_at(top_pl_fret_notes[num_top_pl_fret_notes - 1]) -
+                    fret_at(top_pl_fret_notes[0]));
     }
-    return score * 50.0f;
-}
-
-bool Chord_evaluator::is_chord_playable() {
-    if (!notes_info_ok) return false;
-    pl_score = 0.0f;
-    if (has_barre0) pl_score += 10000.0f;
-    if (has_barre1) pl_score += 50000.0f;
-    pl_score += 100.0f * static_cast<float>(num_fretted_notes);
-    pl_score += 20.0f * static_cast<float>(num_silent_gstrings - num_silent_gstrings_outside_chord);
-    pl_score += calc_dist_score();
-    return true;
+    for (int i = 1; i < num_top_pl_fret_notes; ++i) {
+        dist += std::abs(gstr_at(top_pl_fret_notes[i]) - gstr_at(top_pl_fret_notes[i - 1]));
+    }
+    const int score = (has_barre0 ? 10000 : 0) + (has_barre1 ? 50000 : 0) +
+                      100 * num_fretted_notes +
+                      20 * (num_silent_gstrings - num_silent_gstrings_outside_chord) + 50 * dist;
+    return static_cast<float>(score);
 }
 
 void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
     if (num_notes > 0) {
-        chord.start_fret = frets[0];
-        chord.end_fret = frets[num_notes - 1];
+        chord.start_fret = fret_at(0);
+        chord.end_fret = fret_at(num_notes - 1);
     }
     chord.barre0_fret = has_barre0 ? barre0_fret : 0;
     chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;

@@ -12,8 +12,14 @@ namespace Velmora {
 
 class Chord_evaluator {
   public:
-    // Runs the whole analysis on at most seven notes; notes at `capo_idx_val` are open. The
-    // notes must outlive the evaluator. `reach` says whether a fingering that needs the
+    // A note's fret and string in one integer that orders notes by fret, then string, the
+    // order the evaluator reads them in; the string lies in 0..7.
+    static constexpr std::int32_t place_of(std::int32_t fret, std::int32_t gstring) {
+        return fret * 8 + gstring;
+    }
+
+    // Runs the whole analysis on at most seven notes, each on its own string; notes at
+    // `capo_idx_val` are open. `reach` says whether a fingering that needs the
     // second barre in the barre step is playable.
     Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val,
                     const Reach_settings& reach = Reach_settings());
@@ -21,11 +27,15 @@ class Chord_evaluator {
     // before it copies (and counts) a handle of each note.
     Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val, int capo_idx_val,
                     const Reach_settings& reach = Reach_settings());
+    // The same on each note's place_of, in any order: the enumeration keeps them in its own
+    // candidate records, so that the evaluator reads no note.
+    Chord_evaluator(const std::int32_t* places, int num_notes_val, int capo_idx_val,
+                    const Reach_settings& reach = Reach_settings());
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
 
-    // False for an unplayable candidate; otherwise computes the playability score.
-    bool is_chord_playable();
+    // False for an unplayable candidate, whose score stays 0.
+    bool is_chord_playable() const { return notes_info_ok; }
     // Copies the hand position and scores into a fingering being built.
     void get_chord_info(Guitar_chord& chord) const;
 
@@ -35,9 +45,9 @@ class Chord_evaluator {
     int get_barre0_fret() const { return barre0_fret; }
     int get_barre0_gstr() const { return barre0_gstr; }
     int get_num_top_pl_fret_notes() const { return num_top_pl_fret_notes; }
-    const Guitar_note_handle& get_top_pl_fret_note(int idx) const {
-        return *notes_by_fret[top_pl_fret_notes[idx]];
-    }
+    // The fret and string of the note a finger presses, idx 0 the index.
+    int get_top_pl_fret(int idx) const { return fret_at(top_pl_fret_notes[idx]); }
+    int get_top_pl_gstr(int idx) const { return gstr_at(top_pl_fret_notes[idx]); }
 
   private:
     void calc_gstrings_info();
@@ -49,23 +59,22 @@ class Chord_evaluator {
     void calc_top_pl_fret_notes();
     bool test_top_pl_fret_notes() const;
     bool calc_top_pl_fret_notes_info();
-    float calc_dist_score() const;
+    float calc_pl_score() const;
+    // The fret and string of the note i in the order of places.
+    int fret_at(int i) const { return places[i] >> 3; }
+    int gstr_at(int i) const { return places[i] & 7; }
 
     std::int32_t capo_idx;
     bool playable_if_barre1;
-    // The notes by fret, then string, with each fret and string read out once: the barre
-    // and finger tests read them many times over.
-    // Only the first num_notes entries are set.
-    const Guitar_note_handle* notes_by_fret[max_num_gstrings];
-    std::int32_t frets[max_num_gstrings];
-    std::int32_t gstrs[max_num_gstrings];
-    unsigned gstring_bits = 0;  // one bit per string that sounds
+    // The places of the notes in ascending order, by fret, then string: the barre and
+    // finger tests read them many times over. Only the first num_notes entries are set.
+    std::int32_t places[max_num_gstrings];
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
-    std::int32_t top_pl_fret_notes[4];  // positions in notes_by_fret, the first few set
+    std::int32_t top_pl_fret_notes[4];  // positions in frets and gstrs, the first few set
     std::int32_t num_top_pl_fret_notes = 0;
     std::int32_t num_fretted_notes = 0;
     bool has_barre0 = false;

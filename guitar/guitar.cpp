@@ -201,14 +201,17 @@ constexpr int popcount(unsigned bits) {
     return count;
 }
 
-// A candidate as the walk reads it: what the voicing test asks of it, its fret, and the
-// handle a fingering that takes it shares.
+// A candidate as the walk reads it: what the voicing test asks of it, its fret, its place
+// for the evaluator, and the handle a fingering that takes it shares.
 struct Walk_note : Voicing_note {
     std::int32_t fret;
+    std::int32_t place;  // Chord_evaluator::place_of
     const Guitar_note_handle* handle;
     // Its pitch as one bit of a set of the search's pitches (Candidate_index::pitch_bits),
-    // and the place of that bit.
+    // and the place of that bit; the bit of the pitch a minor ninth above, which would clash
+    // with it, or 0.
     std::uint64_t pitch_bit;
+    std::uint64_t clash_bit;
     std::int32_t pitch_place;
 };
 
@@ -233,7 +236,9 @@ class Candidate_index {
             for (int idx = 0; idx < num_notes[s]; ++idx) {
                 const Guitar_chord_note& note = *notes[s][idx];
                 walk_notes[s].push_back(
-                    {Ok_shape::get_voicing_note(note), note.get_fret(), &notes[s][idx], 0, 0});
+                    {Ok_shape::get_voicing_note(note), note.get_fret(),
+                     Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
+                     0, 0, 0});
                 const Walk_note& added = walk_notes[s].back();
                 const unsigned bit = 1u << pitch_class(added.pitch);
                 classes |= bit;
@@ -255,6 +260,7 @@ class Candidate_index {
             for (Walk_note& note : list) {
                 note.pitch_place = note.pitch - lowest;
                 note.pitch_bit = std::uint64_t{1} << note.pitch_place;
+                note.clash_bit = note.clashes_below ? note.pitch_bit << 13 : 0;
             }
         }
     }
@@ -271,9 +277,10 @@ class Candidate_index {
 
 // True for a voicing the evaluator must refuse at its first step, found without building
 // one: beyond four fretted notes a finger must lie across the notes of the lowest fretted
-// fret, so one note alone there leaves only the second barre, which the default reach
-// refuses.
+// fret and leave at most three notes to the other fingers, else only the second barre
+// remains, which the default reach refuses.
 bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
+    if (k <= 4) return false;
     int fretted = 0;
     int lowest = std::numeric_limits<int>::max();
     int at_lowest = 0;
@@ -288,7 +295,7 @@ bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
             ++at_lowest;
         }
     }
-    return fretted > 4 && at_lowest == 1;
+    return fretted > 4 && (at_lowest == 1 || k - at_lowest > 3);
 }
 
 // A voicing with a note on each of its strings, in pitch order, that may_pass has judged
@@ -299,13 +306,17 @@ bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
     const int capo = guitar.get_capo_idx();
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
-    const Guitar_note_handle* handles[max_num_gstrings] = {};
-    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
-    Chord_evaluator evaluator(handles, k, capo, guitar.get_reach());
-    if (!evaluator.is_chord_playable()) return false;
+    std::int32_t places[max_num_gstrings] = {};
     const Voicing_note* voicing[max_num_gstrings];
-    std::copy(chosen, chosen + k, voicing);
+    for (int i = 0; i < k; ++i) {
+        places[i] = chosen[i]->place;
+        voicing[i] = chosen[i];
+    }
+    Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
+    if (!evaluator.is_chord_playable()) return false;
     if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
+    const Guitar_note_handle* handles[max_num_gstrings];
+    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
     void* storage = res.allocate_chord();
     res.push_back(new (storage)
                       Guitar_chord(shape, handles, k, capo, guitar.get_num_gstrings(), evaluator));
@@ -717,48 +728,49 @@ class Subset_walk {
     }
 
     // choose on the notes chosen so far as the set `pitches` of their pitch bits, each found
-    // in at_pitch, and the bits of those a minor ninth above would clash with, `clashing`:
+    // in at_pitch, and the pitches a minor ninth above those that would clash, `clashed`:
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
     void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
-                     std::uint64_t pitches, std::uint64_t clashing) {
-        const Walk_note* list = lists[s];
-        const int below = num_below[s];
-        const int placed = m + 1;
-        for (int idx = from[s]; idx < to[s]; ++idx) {
-            const Walk_note& note = list[idx];
-            const auto [taken, at_first, still_missing] =
-                may_take(s, note, has_first_fret, missing);
-            if (!taken) continue;
-            const std::uint64_t bit = note.pitch_bit;
-            if ((pitches & bit) != 0) {
-                const int count = notes_of(pitches, chosen);
-                judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
-                             still_missing, mask | 1u << s);
-                continue;
+                     std::uint64_t pitches, std::uint64_t clashed) {
+        // The strings left silent one after another are a loop rather than a call each.
+        while (true) {
+            const Walk_note* list = lists[s];
+            const int below = num_below[s];
+            const int placed = m + 1;
+            for (int idx = from[s]; idx < to[s]; ++idx) {
+                const Walk_note& note = list[idx];
+                const auto [taken, at_first, still_missing] =
+                    may_take(s, note, has_first_fret, missing);
+                if (!taken) continue;
+                const std::uint64_t bit = note.pitch_bit;
+                if ((pitches & bit) != 0) {
+                    const int count = notes_of(pitches, chosen);
+                    judge_placed(s, placed, place_in_pitch_order(chosen, count, -1, note), at_first,
+                                 still_missing, mask | 1u << s);
+                    continue;
+                }
+                // A minor ninth with a note above or below this one.
+                if (may_clash && ((clashed & bit) != 0 || (note.clash_bit & pitches) != 0)) {
+                    continue;
+                }
+                const std::uint64_t with = pitches | bit;
+                at_pitch[note.pitch_place] = &note;
+                if (still_missing == 0 && at_first && placed >= fewest &&
+                    spacing_may_pass(with, placed, 0u, 0, 0)) {
+                    const Walk_note* voicing[max_num_gstrings];
+                    notes_of(with, voicing);
+                    add_voicing(voicing, placed, mask | 1u << s);
+                }
+                if (below > 0 && placed + below >= fewest &&
+                    spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                    choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
+                                with, clashed | note.clash_bit);
+                }
             }
-            // A minor ninth with a note above or below this one.
-            if (may_clash && (((clashing << 13) & bit) != 0 ||
-                              (note.clashes_below && ((bit << 13) & pitches) != 0))) {
-                continue;
-            }
-            const std::uint64_t with = pitches | bit;
-            at_pitch[note.pitch_place] = &note;
-            if (still_missing == 0 && at_first && placed >= fewest &&
-                spacing_may_pass(with, placed, 0u, 0, 0)) {
-                const Walk_note* voicing[max_num_gstrings];
-                notes_of(with, voicing);
-                add_voicing(voicing, placed, mask | 1u << s);
-            }
-            if (below > 0 && placed + below >= fewest &&
-                spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
-                choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s, with,
-                            note.clashes_below ? clashing | bit : clashing);
-            }
-        }
-        if (may_stay_silent(s, m, has_first_fret, missing)) {
-            choose_bits(next_below[s], m, has_first_fret, missing, mask, pitches, clashing);
+            if (!may_stay_silent(s, m, has_first_fret, missing)) return;
+            s = next_below[s];
         }
     }
 

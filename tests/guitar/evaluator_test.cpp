@@ -96,6 +96,7 @@ const Case cases[] = {
      0},
     {"open strings only", {0, X, X, 0, 0, 0}, 0, true, 40, {0, 0}, false, {}, 0, 0, 3, 1, 2},
     unplayable("five stopped notes at five frets", {1, 2, 3, 4, 5, X}),
+    unplayable("a main barre of two leaves four notes", {1, 1, 2, 3, 4, 5}),
     // Four stopped notes need no barre, but the ring finger would lie two frets above the
     // middle one; the retry lays the index across fret 2.
     {"retry finds the main barre",
@@ -237,8 +238,7 @@ void check(const Case& c, const std::vector<Guitar_note_handle>& notes) {
     EXPECT_EQ(evaluator.use_barre1(), c.barre1);
     std::vector<Finger> fingers;
     for (int i = 0; i < evaluator.get_num_top_pl_fret_notes(); ++i) {
-        const Guitar_note_handle& note = evaluator.get_top_pl_fret_note(i);
-        fingers.emplace_back(note->get_fret(), note->get_gstring());
+        fingers.emplace_back(evaluator.get_top_pl_fret(i), evaluator.get_top_pl_gstr(i));
     }
     EXPECT_EQ(fingers, c.fingers);
 
@@ -260,19 +260,24 @@ void check(const Case& c, const std::vector<Guitar_note_handle>& notes) {
 
 class EvaluatorTest : public ::testing::TestWithParam<Case> {};
 
+// Calls `fn` with the notes in every order.
+template <class Fn>
+void for_each_order(const std::vector<Guitar_note_handle>& notes, Fn fn) {
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    do {
+        std::vector<Guitar_note_handle> ordered;
+        for (std::size_t i : order) ordered.push_back(notes[i]);
+        fn(ordered);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_P(EvaluatorTest, Fingering) {
-    const Case& c = GetParam();
-    std::vector<Guitar_note_handle> notes = notes_of(c);
-    {
-        SCOPED_TRACE("notes in string order");
-        check(c, notes);
-    }
     // The evaluator sorts the notes itself: the order given does not matter.
-    std::reverse(notes.begin(), notes.end());
-    {
-        SCOPED_TRACE("notes in reverse order");
-        check(c, notes);
-    }
+    for_each_order(notes_of(GetParam()), [&](const std::vector<Guitar_note_handle>& notes) {
+        SCOPED_TRACE("first note on string " + std::to_string(notes.front()->get_gstring()));
+        check(GetParam(), notes);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluatorTest, ::testing::ValuesIn(cases), case_name<Case>);
@@ -294,15 +299,18 @@ TEST(EvaluatorSilentStringsTest, CountedOverSevenPositions) {
         std::vector<Guitar_note_handle> notes;
         for (int s : c.strings)
             notes.emplace_back(new Guitar_chord_note(nullptr, 40 + 5 * s, 0, s));
-        Chord_evaluator evaluator(notes.data(), static_cast<int>(notes.size()), 0);
-        ASSERT_TRUE(evaluator.is_chord_playable()) << c.name;
-        const Guitar_chord chord(nullptr, notes.data(), static_cast<int>(notes.size()), 0, 7,
-                                 evaluator);
-        EXPECT_EQ(chord.get_num_silent_gstrings(), c.silent) << c.name;
-        EXPECT_EQ(chord.get_num_silent_gstrings_outside_chord(), c.outside) << c.name;
-        EXPECT_EQ(chord.get_num_silent_gstrings_btw_index_n_thumb(), c.btw) << c.name;
-        // Open strings only: the score is the inside silent strings alone.
-        EXPECT_EQ(chord.get_pl_score(), 20.0f * static_cast<float>(c.silent - c.outside)) << c.name;
+        for_each_order(notes, [&](const std::vector<Guitar_note_handle>& ordered) {
+            Chord_evaluator evaluator(ordered.data(), static_cast<int>(ordered.size()), 0);
+            ASSERT_TRUE(evaluator.is_chord_playable()) << c.name;
+            const Guitar_chord chord(nullptr, ordered.data(), static_cast<int>(ordered.size()), 0,
+                                     7, evaluator);
+            EXPECT_EQ(chord.get_num_silent_gstrings(), c.silent) << c.name;
+            EXPECT_EQ(chord.get_num_silent_gstrings_outside_chord(), c.outside) << c.name;
+            EXPECT_EQ(chord.get_num_silent_gstrings_btw_index_n_thumb(), c.btw) << c.name;
+            // Open strings only: the score is the inside silent strings alone.
+            EXPECT_EQ(chord.get_pl_score(), 20.0f * static_cast<float>(c.silent - c.outside))
+                << c.name;
+        });
     }
 }
 
