@@ -3,7 +3,8 @@
 //       enumeration, filtering and sorting of the engine, per search and per candidate;
 //   (b) 12 roots of ten common chord types through ChordFinder::Search, every result
 //       published as a record, with the default rules and without rules;
-//   (c) C13 on a seven-string guitar with 24 frets and a span of 5, per candidate;
+//   (c) C13 on a seven-string guitar with 24 frets and a span of 5, per candidate, with and
+//       without reading every fingering's musical score;
 //   (d) reading the catalogue, the start-up cost of every process.
 // It uses only entry points that have been stable from the first release of the engine, so
 // that bench/compare.sh can build it against an older engine.
@@ -179,7 +180,10 @@ void BM_batch_120(benchmark::State& state, bool default_rules) {
 }
 
 // (c)
+// With `scored`, every fingering's musical score is read as a sort reads it: an engine that
+// works it out only when asked pays for it there.
 void BM_seven_strings_c13(benchmark::State& state) {
+    const bool scored = state.range(0) != 0;
     const Shape_handle shape(new Tetra_chord_shape(u"thirteenth", {u"13"}, "1,3,(5),b7,(9),13"));
     const int root_c = 0;
     use_instrument(seven_strings);
@@ -190,6 +194,11 @@ void BM_seven_strings_c13(benchmark::State& state) {
     Guitar_chord_list list;
     for (auto _ : state) {
         get_all_chords(guitar, root_c, shape, list);
+        float sum = 0.0f;
+        for (const Guitar_chord* chord : list) {
+            if (scored) sum += chord->get_mus_score();
+        }
+        benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(list.data());
     }
     state.counters["fingerings"] = static_cast<double>(list.size());
@@ -209,7 +218,7 @@ void BM_catalogue_read(benchmark::State& state) {
 BENCHMARK(BM_catalogue_standard_no_rules)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_batch_120, default_rules, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_batch_120, no_rules, false)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_seven_strings_c13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_seven_strings_c13)->ArgName("scored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_catalogue_read)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
