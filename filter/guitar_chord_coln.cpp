@@ -196,9 +196,8 @@ void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
 
 // Puts the first `count` fingerings of the natural order at the front, in that order, and the
 // rest after them in no order. Only the fingerings whose floors can still reach the first
-// `count` are scored in full: the cheap floor of each decides the order in which they are
-// tried, and the dearer one, worked out only when the cheap one cannot tell, whether they
-// are. The order holds no two fingerings equal, so these are exactly the first `count` a full
+// `count` are scored in full: the dearer floor is worked out only where the cheap one cannot
+// tell. The order holds no two fingerings equal, so these are exactly the first `count` a full
 // sort gives. 0 < count < size.
 struct Selection {
     struct Floor {
@@ -208,6 +207,7 @@ struct Selection {
     struct Entry {
         std::uint64_t key;
         Guitar_chord* chord;
+        std::size_t floor_idx;
     };
     std::vector<Floor> floors;
     std::vector<Entry> best;  // in the order, at most the count asked for
@@ -229,23 +229,22 @@ void select_most_natural(std::vector<Guitar_chord*>& chords, std::size_t count) 
     floors.clear();
     best.clear();
     for (Guitar_chord* chord : chords) floors.push_back({cheap_natural_score_floor(*chord), chord});
-    // A heap with the lowest floor on top: most lists need only a few taken off it.
-    const auto above = [](const Floor& a, const Floor& b) { return a.floor > b.floor; };
-    std::make_heap(floors.begin(), floors.end(), above);
+    // The `count` lowest floors first: their fingerings are most often the first, so the
+    // last of the first `count` found soon lies close to its final place.
+    std::nth_element(floors.begin(), floors.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                     floors.end(),
+                     [](const Floor& a, const Floor& b) { return a.floor < b.floor; });
     const auto precedes = [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
     };
     // The natural score decides first, and no score lies below its floors: a fingering
     // whose floor lies above the last of `count` found so far cannot come before it.
-    auto heap_end = floors.end();
     float last = 0.0f;  // the natural score of the last of `best` once it holds `count`
-    while (heap_end != floors.begin()) {
-        const Floor next = floors.front();
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        Guitar_chord* chord = floors[i].chord;
         const bool full = best.size() == count;
-        if (full && next.floor > last) break;
-        std::pop_heap(floors.begin(), heap_end--, above);
-        if (full && natural_score_floor(*next.chord) > last) continue;
-        const Entry entry{natural_key(*next.chord), next.chord};
+        if (full && (floors[i].floor > last || natural_score_floor(*chord) > last)) continue;
+        const Entry entry{natural_key(*chord), chord, i};
         if (full && !precedes(entry, best.back())) continue;
         if (full) best.pop_back();
         auto at = best.end();
@@ -254,12 +253,12 @@ void select_most_natural(std::vector<Guitar_chord*>& chords, std::size_t count) 
         if (best.size() == count) last = best.back().chord->get_natural_score();
     }
     std::size_t out = 0;
-    for (const Entry& entry : best) chords[out++] = entry.chord;
-    // The rest: those left in the heap, then those taken off it and not kept.
-    for (auto floor = floors.begin(); floor != heap_end; ++floor) chords[out++] = floor->chord;
-    for (auto floor = heap_end; floor != floors.end(); ++floor) {
-        const auto is_it = [&](const Entry& entry) { return entry.chord == floor->chord; };
-        if (std::none_of(best.begin(), best.end(), is_it)) chords[out++] = floor->chord;
+    for (const Entry& entry : best) {
+        chords[out++] = entry.chord;
+        floors[entry.floor_idx].chord = nullptr;
+    }
+    for (const Floor& floor : floors) {
+        if (floor.chord != nullptr) chords[out++] = floor.chord;
     }
 }
 
