@@ -194,11 +194,7 @@ void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
-// Puts the first `count` fingerings of the natural order at the front, in that order, and the
-// rest after them in no order. Only the fingerings whose floors can still reach the first
-// `count` are scored in full: the dearer floor is worked out only where the cheap one cannot
-// tell. The order holds no two fingerings equal, so these are exactly the first `count` a full
-// sort gives. 0 < count < size.
+// The buffers of a selection.
 struct Selection {
     struct Floor {
         float floor;
@@ -220,6 +216,11 @@ struct Selection {
     return selection;
 }
 
+// Puts the first `count` fingerings of the natural order at the front, in that order, and the
+// rest after them in no order. Only the fingerings whose floors can still reach the first
+// `count` are scored in full: the dearer floor is worked out only where the cheap one cannot
+// tell. The order holds no two fingerings equal, so these are exactly the first `count` a full
+// sort gives. 0 < count < size.
 void select_most_natural(std::vector<Guitar_chord*>& chords, std::size_t count) {
     using Floor = Selection::Floor;
     using Entry = Selection::Entry;

@@ -239,8 +239,8 @@ namespace {
 
 // The facts of one of the enumeration's fingerings (one note per string, none below the capo,
 // the stopped notes within eight frets) in one lean pass, and with `outline` its outline for
-// the fingers. False for any other fingering, which takes the general way. The facts of
-// the bass only for every term.
+// the fingers. False for any other fingering, which takes the general way. The cheap terms
+// read nothing of the bass, so their pass leaves its facts out.
 template <Terms terms>
 [[gnu::always_inline]] inline bool gather_lean(const Basic_guitar_chord& chord, Note_facts& facts,
                                                Hand_outline* outline) {
@@ -319,7 +319,8 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
 
 namespace {
 
-// Every term adds a count that is never negative: without the fingers, the stretch and any
+// Every term adds a count that is never negative (the silent strings inside count the
+// strings between the outer two that do not sound): without the fingers, the stretch and any
 // other terms the same integer sum is no larger, and its conversion to float keeps that.
 template <Terms terms>
 float score_floor(const Basic_guitar_chord& chord) {
