@@ -318,7 +318,8 @@ void ChordFinder::ResetSearchResults() {
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
-    const std::vector<Guitar_chord*>& chords = *chord_coln->get_chords();
+    const std::vector<Guitar_chord*>& chords =
+        *chord_coln->get_chords(static_cast<std::size_t>(_resultLimit));
     _resultsFound = static_cast<int>(chords.size());
     const std::size_t count = _resultLimit > 0
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))

@@ -75,10 +75,15 @@ void Guitar_chord_coln::reset(int root_note_val, const Counted_handle<Chord_shap
     all_chords = chord_generator.get_chords(root_note, chord_shape);
 }
 
-const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords() {
+const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords(std::size_t count) {
     if (!chords_valid) {
-        apply_predicates();
+        filter();
+        ordered_by = chord_comparator_id;
+        num_ordered = 0;
+        order_front(count);  // an unknown order throws here, the list staying stale
         chords_valid = true;
+    } else if (num_ordered < (count == 0 ? chords.size() : std::min(count, chords.size()))) {
+        order_front(count);
     }
     return &chords;
 }
@@ -117,6 +122,11 @@ void Guitar_chord_coln::remove_null_predicates() {
 }
 
 void Guitar_chord_coln::apply_predicates() {
+    filter();
+    reorder(chord_comparator_id);
+}
+
+void Guitar_chord_coln::filter() {
     chords.clear();
     if (all_chords) {
         chords.reserve(all_chords->size());
@@ -131,7 +141,6 @@ void Guitar_chord_coln::apply_predicates() {
             if (passes) chords.push_back(chord);
         }
     }
-    reorder(chord_comparator_id);
 }
 
 namespace {
@@ -154,6 +163,18 @@ void sort_by_keys(std::vector<Guitar_chord*>& chords) {
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
+// The natural score and then the playability, the first keys of the natural order, as one
+// integer in that order.
+std::uint64_t natural_key(const Guitar_chord& chord) {
+    // An unsigned integer in the order of the values; a score is never NaN, and both zeros
+    // map to one integer as they compare equal.
+    const auto ascending = [](float value) -> std::uint64_t {
+        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
+        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    };
+    return ascending(chord.get_natural_score()) << 32 | ascending(chord.get_pl_score());
+}
+
 // Sorts the fingerings in the natural order on one integer each: the natural score and
 // then the playability, the first keys of that order, read once. A comparison reads the
 // fingerings themselves only where both are equal. The order holds no two fingerings of a
@@ -164,26 +185,98 @@ void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
         std::uint64_t key;
         Guitar_chord* chord;
     };
-    // An unsigned integer in the order of the values; a score is never NaN, and both zeros
-    // map to one integer as they compare equal.
-    const auto ascending = [](float value) -> std::uint64_t {
-        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
-        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-    };
     thread_local std::vector<Entry> keyed;
     keyed.clear();
-    for (Guitar_chord* chord : chords) {
-        keyed.push_back(
-            {ascending(chord->get_natural_score()) << 32 | ascending(chord->get_pl_score()),
-             chord});
-    }
+    for (Guitar_chord* chord : chords) keyed.push_back({natural_key(*chord), chord});
     std::sort(keyed.begin(), keyed.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
     });
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
 }
 
+// The buffers of a selection.
+struct Selection {
+    struct Floor {
+        float floor;
+        Guitar_chord* chord;
+    };
+    struct Entry {
+        std::uint64_t key;
+        Guitar_chord* chord;
+        std::size_t floor_idx;
+    };
+    std::vector<Floor> floors;
+    std::vector<Entry> best;  // in the order, at most the count asked for
+};
+
+// The selection's buffers stay with the thread, as the sorts' do. Found through a call of its
+// own: the compiler would otherwise look the thread's variable up again after every call.
+[[gnu::noinline]] Selection& thread_selection() {
+    thread_local Selection selection;
+    return selection;
+}
+
+// Puts the first `count` fingerings of the natural order at the front, in that order, and the
+// rest after them in no order. Only the fingerings whose floors can still reach the first
+// `count` are scored in full: the dearer floor is worked out only where the cheap one cannot
+// tell. The order holds no two fingerings equal, so these are exactly the first `count` a full
+// sort gives. 0 < count < size.
+void select_most_natural(std::vector<Guitar_chord*>& chords, std::size_t count) {
+    using Floor = Selection::Floor;
+    using Entry = Selection::Entry;
+    Selection& selection = thread_selection();
+    std::vector<Floor>& floors = selection.floors;
+    std::vector<Entry>& best = selection.best;
+    floors.clear();
+    best.clear();
+    for (Guitar_chord* chord : chords) floors.push_back({cheap_natural_score_floor(*chord), chord});
+    // The `count` lowest floors first: their fingerings are most often the first, so the
+    // last of the first `count` found soon lies close to its final place.
+    std::nth_element(floors.begin(), floors.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                     floors.end(),
+                     [](const Floor& a, const Floor& b) { return a.floor < b.floor; });
+    const auto precedes = [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
+    };
+    // The natural score decides first, and no score lies below its floors: a fingering
+    // whose floor lies above the last of `count` found so far cannot come before it.
+    float last = 0.0f;  // the natural score of the last of `best` once it holds `count`
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        Guitar_chord* chord = floors[i].chord;
+        const bool full = best.size() == count;
+        if (full && (floors[i].floor > last || natural_score_floor(*chord) > last)) continue;
+        const Entry entry{natural_key(*chord), chord, i};
+        if (full && !precedes(entry, best.back())) continue;
+        if (full) best.pop_back();
+        auto at = best.end();
+        while (at != best.begin() && precedes(entry, *(at - 1))) --at;
+        best.insert(at, entry);
+        if (best.size() == count) last = best.back().chord->get_natural_score();
+    }
+    std::size_t out = 0;
+    for (const Entry& entry : best) {
+        chords[out++] = entry.chord;
+        floors[entry.floor_idx].chord = nullptr;
+    }
+    for (const Floor& floor : floors) {
+        if (floor.chord != nullptr) chords[out++] = floor.chord;
+    }
+}
+
 }  // namespace
+
+void Guitar_chord_coln::order_front(std::size_t count) {
+    // Selecting costs a floor for every fingering and an insertion into the few for each one
+    // scored in full, so it pays only for a few out of many.
+    constexpr std::size_t max_selected = 64;
+    if (ordered_by == by_natural_score_id && count > 0 && count <= max_selected &&
+        count < chords.size()) {
+        select_most_natural(chords, count);
+        num_ordered = count;
+    } else {
+        reorder(ordered_by);
+    }
+}
 
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
     switch (comparator_id) {
@@ -202,6 +295,8 @@ void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
         default:
             throw "unknown comparator id";
     }
+    ordered_by = comparator_id;
+    num_ordered = chords.size();
 }
 
 }  // namespace Velmora

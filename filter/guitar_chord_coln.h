@@ -40,7 +40,12 @@ class Guitar_chord_coln {
                bool make_root_pos_chord);
 
     // The filtered, ordered list, recomputed when stale. Owned by the collection.
-    const std::vector<Guitar_chord*>* get_chords();
+    const std::vector<Guitar_chord*>* get_chords() { return get_chords(0); }
+    // The same list (every fingering that passes) for a caller that reads only its first
+    // `count`, 0 for all: those are in the order, and the rest may follow in none until a
+    // caller asks for more. The order is the one in force when the list was filtered, as
+    // for a list sorted in full then.
+    const std::vector<Guitar_chord*>* get_chords(std::size_t count);
 
     // Slot operations; the caller keeps `idx` in range.
     void add_predicate(int idx);
@@ -53,6 +58,7 @@ class Guitar_chord_coln {
     void invalidate_predicate(int idx);
     void remove_null_predicates();
 
+    // Filters and sorts in full.
     void apply_predicates();
     // Sorts the filtered list; throws the bare text "unknown comparator id" for an
     // identifier other than 0 to 3, before anything moves.
@@ -66,7 +72,16 @@ class Guitar_chord_coln {
     const Chord_generator::List_ptr& get_all_chords() const { return all_chords; }
 
   private:
+    // Puts the first `count` of the order `ordered_by` at the front, sorting all or
+    // selecting those few.
+    void order_front(std::size_t count);
+    // The source list's fingerings that pass every predicate, in source order.
+    void filter();
+
     bool chords_valid = false;
+    // How many at the front of `chords` are in the order `ordered_by`.
+    std::size_t num_ordered = 0;
+    Chord_comparator_id ordered_by = by_fret_id;
     std::int32_t root_note;
     Counted_handle<Chord_shape> chord_shape;
     std::vector<Chord_predicate*> predicates;

@@ -132,8 +132,13 @@ Finger_facts finger_facts(const Hand_note* notes, int num_notes, const Finger_as
     return result;
 }
 
-// Inline in both callers, so that the facts a pass has just gathered stay in registers
+// What a floor of the score leaves out besides the hand: the terms of the bass, which need
+// every pitch, and the barre over a silent string, which needs a walk over the strings.
+enum class Terms { all, cheap };
+
+// Inline in every caller, so that the facts a pass has just gathered stay in registers
 // instead of being read back through memory.
+template <Terms terms = Terms::all>
 [[gnu::always_inline]] inline float score(const Basic_guitar_chord& chord, const Note_facts& facts,
                                           const Finger_facts& hand) {
     const int num_notes = facts.num_notes;
@@ -165,13 +170,14 @@ Finger_facts finger_facts(const Hand_note* notes, int num_notes, const Finger_as
     bool re_entrant = false;
     int highest_open = 0;
     bool any_open = false;
-    for (unsigned strings = facts.sounding; strings != 0 && !re_entrant; strings &= strings - 1) {
+    for (unsigned strings = terms == Terms::all ? facts.sounding : 0; strings != 0 && !re_entrant;
+         strings &= strings - 1) {
         const int s = std::countr_zero(strings);
         re_entrant = any_open && facts.open_pitch[s] < highest_open;
         highest_open = any_open ? std::max(highest_open, facts.open_pitch[s]) : facts.open_pitch[s];
         any_open = true;
     }
-    if (!re_entrant) {
+    if (terms == Terms::all && !re_entrant) {
         // Over a named bass the voicing test has already put that bass at the bottom.
         const Chord_shape* shape = chord.get_shape();
         const bool named_bass = shape != nullptr && shape->use_altered_bass();
@@ -207,8 +213,8 @@ Finger_facts finger_facts(const Hand_note* notes, int num_notes, const Finger_as
         }
         return false;
     };
-    if ((chord.use_barre0() && over_silent(chord.get_barre0_gstr())) ||
-        (chord.use_barre1() && over_silent(chord.get_barre1_gstr()))) {
+    if (terms == Terms::all && ((chord.use_barre0() && over_silent(chord.get_barre0_gstr())) ||
+                                (chord.use_barre1() && over_silent(chord.get_barre1_gstr())))) {
         score += W::barre_over_silent;
     }
     if (chord.use_barre1()) score += W::second_barre;
@@ -229,18 +235,18 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
     return score(chord, facts, finger_facts(notes, facts.num_notes, hand));
 }
 
-float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand) {
-    // The enumeration's fingerings: one note per string, none below the capo, the stopped
-    // notes within eight frets. Their facts and their outline come from one lean pass, and
-    // the fingers from the outline; any other fingering takes the general way.
-    const auto general = [&] {
-        hand = assign_fingers(chord);
-        return calc_natural_score(chord, hand);
-    };
+namespace {
+
+// The facts of one of the enumeration's fingerings (one note per string, none below the capo,
+// the stopped notes within eight frets) in one lean pass, and with `outline` its outline for
+// the fingers. False for any other fingering, which takes the general way. The cheap terms
+// read nothing of the bass, so their pass leaves its facts out.
+template <Terms terms>
+[[gnu::always_inline]] inline bool gather_lean(const Basic_guitar_chord& chord, Note_facts& facts,
+                                               Hand_outline* outline) {
     const int num_notes = chord.get_num_notes();
     const int capo = chord.get_capo_idx();
-    if (num_notes == 0) return general();
-    Note_facts facts;
+    if (num_notes == 0) return false;
     facts.num_notes = num_notes;
     Bass_tracker bass{facts};
     unsigned sounding = 0;
@@ -257,22 +263,23 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
         const int pitch = note.get_pitch();
         if (static_cast<unsigned>(gstr) >= max_num_gstrings || (sounding >> gstr & 1u) != 0 ||
             fret < capo) {
-            return general();
+            return false;
         }
         const unsigned bit = 1u << gstr;
         sounding |= bit;
-        facts.open_pitch[gstr] = pitch - fret;
+        if (terms == Terms::all) facts.open_pitch[gstr] = pitch - fret;
         if (fret == capo) {
             open |= bit;
             ++num_open;
         } else {
             lowest_stopped = std::min(lowest_stopped, fret);
             highest_stopped = std::max(highest_stopped, fret);
-            stopped_keys[num_stopped++] = fret * 8 + gstr;
+            if (outline != nullptr) stopped_keys[num_stopped] = fret * 8 + gstr;
+            ++num_stopped;
         }
-        bass.add(i, pitch, fret, note.is_root_note());
+        if (terms == Terms::all) bass.add(i, pitch, fret, note.is_root_note());
     }
-    if (num_stopped > 0 && highest_stopped - lowest_stopped >= 8) return general();
+    if (num_stopped > 0 && highest_stopped - lowest_stopped >= 8) return false;
     facts.sounding = sounding;
     facts.num_sounding = num_notes;
     facts.lowest_gstr = std::countr_zero(sounding);
@@ -280,13 +287,26 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
     facts.num_open = num_open;
     facts.lowest_stopped = lowest_stopped;
     facts.highest_stopped = highest_stopped;
+    if (outline != nullptr) {
+        outline->sounding_gstrings = sounding;
+        outline->open_gstrings = open;
+        outline->base_fret = num_stopped > 0 ? lowest_stopped : 0;
+        for (int j = 0; j < num_stopped; ++j) {
+            outline->stopped |= std::uint64_t{1} << (stopped_keys[j] - outline->base_fret * 8);
+        }
+    }
+    return true;
+}
 
+}  // namespace
+
+float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand) {
+    // The facts and the outline come from one lean pass, and the fingers from the outline.
+    Note_facts facts;
     Hand_outline outline;
-    outline.sounding_gstrings = sounding;
-    outline.open_gstrings = open;
-    outline.base_fret = num_stopped > 0 ? lowest_stopped : 0;
-    for (int j = 0; j < num_stopped; ++j) {
-        outline.stopped |= std::uint64_t{1} << (stopped_keys[j] - outline.base_fret * 8);
+    if (!gather_lean<Terms::all>(chord, facts, &outline)) {
+        hand = assign_fingers(chord);
+        return calc_natural_score(chord, hand);
     }
     Finger_facts fingers;
     hand = assign_fingers(outline,
@@ -295,6 +315,31 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
                           fingers.spread);
     fingers.num_fingers = hand.num_fingers;
     return score(chord, facts, fingers);
+}
+
+namespace {
+
+// Every term adds a count that is never negative (the silent strings inside count the
+// strings between the outer two that do not sound): without the fingers, the stretch and any
+// other terms the same integer sum is no larger, and its conversion to float keeps that.
+template <Terms terms>
+float score_floor(const Basic_guitar_chord& chord) {
+    const Finger_facts no_hand;
+    Note_facts facts;
+    if (gather_lean<terms>(chord, facts, nullptr)) return score<terms>(chord, facts, no_hand);
+    if (chord.get_num_notes() == 0) return 0.0f;
+    Hand_note notes[max_num_gstrings];
+    return score<terms>(chord, gather(chord, notes), no_hand);
+}
+
+}  // namespace
+
+float natural_score_floor(const Basic_guitar_chord& chord) {
+    return score_floor<Terms::all>(chord);
+}
+
+float cheap_natural_score_floor(const Basic_guitar_chord& chord) {
+    return score_floor<Terms::cheap>(chord);
 }
 
 float Basic_guitar_chord::get_natural_score() const {

@@ -73,6 +73,12 @@ float calc_natural_score(const Basic_guitar_chord& chord);
 float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignment& hand);
 // The same, setting `hand` to assign_fingers(chord): both come from one walk over the notes.
 float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand);
+// Floors of the natural score, never above calc_natural_score(chord) and cheaper to work out,
+// so that a selection of the most natural few computes the full score only of the fingerings
+// whose floor can still beat them. The first leaves out the terms that need the fingers; the
+// cheaper one also those of the bass and of a barre over a silent string.
+float natural_score_floor(const Basic_guitar_chord& chord);
+float cheap_natural_score_floor(const Basic_guitar_chord& chord);
 
 // The natural order: by natural score, ties by ease of play (playability, then musical
 // score, then lowest fret), then by the fret of each string from the lowest, then by the
