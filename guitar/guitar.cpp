@@ -193,11 +193,19 @@ int lowest_window_end(const Guitar& guitar) {
     return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
 }
 
-// The bits set in `bits`, a handful at most here: a loop, where std::popcount may become a
-// library call on a target without the instruction.
+// The bits of a byte, the slots of the degrees a chord type requires.
+constexpr auto byte_popcounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = 1; b < 256; ++b)
+        counts[b] = static_cast<std::uint8_t>(counts[b >> 1] + (b & 1));
+    return counts;
+}();
+
+// The bits set in `bits`, a handful at most here: a table and a loop, where std::popcount
+// may become a library call on a target without the instruction.
 constexpr int popcount(unsigned bits) {
-    int count = 0;
-    for (; bits != 0; bits &= bits - 1) ++count;
+    int count = byte_popcounts[bits & 0xffu];
+    for (bits >>= 8; bits != 0; bits &= bits - 1) ++count;
     return count;
 }
 
