@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "guitar/guitar_chord.h"
 #include "theory/pitch.h"
@@ -97,7 +99,10 @@ extern const Ok_shape ok_shape_p;
 class Voicing_degree_test {
   public:
     Voicing_degree_test(int root_note, const Chord_shape* chord_shape);
-    bool passes(const Voicing_note* const* notes, int num_notes) const;
+    // On notes of a type derived from Voicing_note, so that the enumeration hands over its
+    // own records.
+    template <class Note>
+    bool passes(const Note* const* notes, int num_notes) const;
 
   private:
     int root_note;
@@ -166,9 +171,15 @@ inline bool Ok_shape::may_pass_unclashed(unsigned missing_degree_bits, const Not
     return true;
 }
 
-inline bool Voicing_degree_test::passes(const Voicing_note* const* notes, int num_notes) const {
+template <class Note>
+inline bool Voicing_degree_test::passes(const Note* const* notes, int num_notes) const {
     if (by_slots == nullptr || num_notes > max_num_gstrings) {
-        return ok_shape_p.eval_degrees(root_note, chord_shape, notes, num_notes);
+        if constexpr (std::is_same_v<Note, Voicing_note>) {
+            return ok_shape_p.eval_degrees(root_note, chord_shape, notes, num_notes);
+        } else {
+            const std::vector<const Voicing_note*> voicing(notes, notes + std::max(num_notes, 0));
+            return ok_shape_p.eval_degrees(root_note, chord_shape, voicing.data(), num_notes);
+        }
     }
     // The rules of eval_degrees in the same terms: an added bass without a degree only at
     // the bottom, a degree in the bass of a chord over a bass only the bass asked for.

@@ -316,14 +316,10 @@ bool try_voicing(const Guitar& guitar, const Chord_shape* shape, const Voicing_d
     const int capo = guitar.get_capo_idx();
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     std::int32_t places[max_num_gstrings] = {};
-    const Voicing_note* voicing[max_num_gstrings];
-    for (int i = 0; i < k; ++i) {
-        places[i] = chosen[i]->place;
-        voicing[i] = chosen[i];
-    }
+    for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
     Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
-    if (!degrees.passes(voicing, k)) return false;
+    if (!degrees.passes(chosen, k)) return false;
     const Guitar_note_handle* handles[max_num_gstrings];
     for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
     void* storage = res.allocate_chord();
