@@ -254,11 +254,15 @@ class Candidate_index {
                 lowest = std::min(lowest, added.pitch);
                 highest = std::max(highest, added.pitch);
             }
-            int idx = 0;
-            for (int f = 0; f <= frets; ++f) {
-                while (idx < num_notes[s] && walk_notes[s][idx].fret < f) ++idx;
-                first_at[s][f] = idx;
+            // Each candidate is the first at or above the frets from just above the one before
+            // it up to its own.
+            int f = 0;
+            for (int idx = 0; idx < num_notes[s]; ++idx) {
+                for (const int fret = walk_notes[s][idx].fret; f <= fret && f <= frets; ++f) {
+                    first_at[s][f] = idx;
+                }
             }
+            for (; f <= frets; ++f) first_at[s][f] = num_notes[s];
         }
         may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
         pitch_bits = lowest <= highest && highest - lowest < 64;
