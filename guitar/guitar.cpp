@@ -613,6 +613,9 @@ class Subset_walk {
           may_clash(index_val.may_clash),
           res(res_val) {
         for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
+        // Room for the fingerings of a common chord at once, rather than a growth step each
+        // few of them.
+        ranks.reserve(256);
     }
 
     // Out of line: inlined into get_all_chords, the walk and its first levels of choices
