@@ -1,6 +1,7 @@
 #include "filter/ok_shape.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "theory/pitch.h"
 
@@ -85,5 +86,13 @@ bool Ok_shape::eval_degrees(int root_note, const Chord_shape* chord_shape,
         root_note, chord_shape, num_notes, [&](int i) { return notes[i]->info; },
         [&](int i) { return notes[i]->pitch; }, true);
 }
+
+Voicing_degree_test::Voicing_degree_test(int root_note_val, const Chord_shape* chord_shape_val)
+    : root_note(root_note_val),
+      chord_shape(chord_shape_val),
+      // A type derived from it may judge voicings its own way.
+      by_slots(chord_shape_val != nullptr && typeid(*chord_shape_val) == typeid(Tetra_chord_shape)
+                   ? static_cast<const Tetra_chord_shape*>(chord_shape_val)
+                   : nullptr) {}
 
 }  // namespace Velmora

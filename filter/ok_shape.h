@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "guitar/guitar_chord.h"
+#include "theory/pitch.h"
 
 namespace Velmora {
 
@@ -90,6 +93,24 @@ class Ok_shape {
 
 extern const Ok_shape ok_shape_p;
 
+// Ok_shape::eval_degrees on the voicings of one chord type on one root, set up once per
+// search: for the catalogue's chord type its own test reads the degree bits the notes carry,
+// and their degrees and pitches only when a root and a ninth both sound.
+class Voicing_degree_test {
+  public:
+    Voicing_degree_test(int root_note, const Chord_shape* chord_shape);
+    // On notes of a type derived from Voicing_note, so that the enumeration hands over its
+    // own records.
+    template <class Note>
+    bool passes(const Note* const* notes, int num_notes) const;
+
+  private:
+    int root_note;
+    const Chord_shape* chord_shape;
+    // The chord type when it is exactly the catalogue's, whose test is known here; else null.
+    const Tetra_chord_shape* by_slots;
+};
+
 // Inline: the enumeration asks it at every choice.
 template <class Note>
 inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Note* const* notes,
@@ -148,6 +169,41 @@ inline bool Ok_shape::may_pass_unclashed(unsigned missing_degree_bits, const Not
         return false;
     }
     return true;
+}
+
+template <class Note>
+inline bool Voicing_degree_test::passes(const Note* const* notes, int num_notes) const {
+    if (by_slots == nullptr || num_notes > max_num_gstrings) {
+        if constexpr (std::is_same_v<Note, Voicing_note>) {
+            return ok_shape_p.eval_degrees(root_note, chord_shape, notes, num_notes);
+        } else {
+            const std::vector<const Voicing_note*> voicing(notes, notes + std::max(num_notes, 0));
+            return ok_shape_p.eval_degrees(root_note, chord_shape, voicing.data(), num_notes);
+        }
+    }
+    // The rules of eval_degrees in the same terms: an added bass without a degree only at
+    // the bottom, a degree in the bass of a chord over a bass only the bass asked for.
+    int first = 0;
+    if (num_notes > 0 && by_slots->use_altered_bass()) {
+        const Chord_shape_note* info = notes[0]->info;
+        if (info == nullptr) {
+            first = 1;
+        } else if (!same_pitch_class(root_note + static_cast<int>(info->get_root_dist()),
+                                     by_slots->get_altered_bass())) {
+            return false;
+        }
+    }
+    unsigned sounding = 0;
+    for (int i = first; i < num_notes; ++i) {
+        if (notes[i]->info == nullptr) return false;
+        sounding |= notes[i]->degree_bit;
+    }
+    // degree_bit sets bits beyond the chord type's slots for no degree it stores; its test
+    // reads only the slots.
+    sounding &= (1u << Tetra_chord_shape::num_slots) - 1;
+    return by_slots->is_ok_sounding(
+        sounding, num_notes - first, [&](int i) { return notes[first + i]->info->get_degree(); },
+        [&](int i) { return notes[first + i]->pitch; });
 }
 
 }  // namespace Velmora

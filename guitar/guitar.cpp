@@ -193,11 +193,19 @@ int lowest_window_end(const Guitar& guitar) {
     return static_cast<int>(std::max(capo, std::min<std::int64_t>(end, guitar.get_num_frets())));
 }
 
-// The bits set in `bits`, a handful at most here: a loop, where std::popcount may become a
-// library call on a target without the instruction.
+// The bits of a byte, the slots of the degrees a chord type requires.
+constexpr auto byte_popcounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = 1; b < 256; ++b)
+        counts[b] = static_cast<std::uint8_t>(counts[b >> 1] + (b & 1));
+    return counts;
+}();
+
+// The bits set in `bits`, a handful at most here: a table and a loop, where std::popcount
+// may become a library call on a target without the instruction.
 constexpr int popcount(unsigned bits) {
-    int count = 0;
-    for (; bits != 0; bits &= bits - 1) ++count;
+    int count = byte_popcounts[bits & 0xffu];
+    for (bits >>= 8; bits != 0; bits &= bits - 1) ++count;
     return count;
 }
 
@@ -222,9 +230,9 @@ using Walk_note_list = std::vector<Walk_note>;
 // candidates without reading them.
 class Candidate_index {
   public:
-    Candidate_index(const Guitar& guitar, const Chord_shape& shape, const Guitar_note_list* notes,
-                    const int* num_notes)
-        : required_degree_bits(shape.get_required_degree_bits()) {
+    Candidate_index(const Guitar& guitar, int root_note, const Chord_shape& shape,
+                    const Guitar_note_list* notes, const int* num_notes)
+        : required_degree_bits(shape.get_required_degree_bits()), degrees(root_note, &shape) {
         const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
         // A minor ninth needs a clashing note a semitone's pitch class below another note.
         unsigned clashing = 0;
@@ -246,11 +254,15 @@ class Candidate_index {
                 lowest = std::min(lowest, added.pitch);
                 highest = std::max(highest, added.pitch);
             }
-            int idx = 0;
-            for (int f = 0; f <= frets; ++f) {
-                while (idx < num_notes[s] && walk_notes[s][idx].fret < f) ++idx;
-                first_at[s][f] = idx;
+            // Each candidate is the first at or above the frets from just above the one before
+            // it up to its own.
+            int f = 0;
+            for (int idx = 0; idx < num_notes[s]; ++idx) {
+                for (const int fret = walk_notes[s][idx].fret; f <= fret && f <= frets; ++f) {
+                    first_at[s][f] = idx;
+                }
             }
+            for (; f <= frets; ++f) first_at[s][f] = num_notes[s];
         }
         may_clash = (((clashing << 1) | (clashing >> 11)) & classes) != 0;
         pitch_bits = lowest <= highest && highest - lowest < 64;
@@ -266,6 +278,7 @@ class Candidate_index {
     }
 
     unsigned required_degree_bits;
+    Voicing_degree_test degrees;
     bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
     // Every candidate pitch lies less than 64 semitones above lowest_pitch, so that a set of
     // pitches fits in one word.
@@ -302,19 +315,15 @@ bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
 // with no further notes: the playability evaluation, then the rules of the voicing test on
 // the degrees, which refuse far fewer of the voicings that reach them. True when it joined
 // `res`.
-bool try_voicing(const Guitar& guitar, int root_note, const Chord_shape* shape,
+bool try_voicing(const Guitar& guitar, const Chord_shape* shape, const Voicing_degree_test& degrees,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
     const int capo = guitar.get_capo_idx();
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     std::int32_t places[max_num_gstrings] = {};
-    const Voicing_note* voicing[max_num_gstrings];
-    for (int i = 0; i < k; ++i) {
-        places[i] = chosen[i]->place;
-        voicing[i] = chosen[i];
-    }
+    for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
     Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
     if (!evaluator.is_chord_playable()) return false;
-    if (!ok_shape_p.eval_degrees(root_note, shape, voicing, k)) return false;
+    if (!degrees.passes(chosen, k)) return false;
     const Guitar_note_handle* handles[max_num_gstrings];
     for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
     void* storage = res.allocate_chord();
@@ -357,13 +366,13 @@ class Window_walk {
   public:
     // `open_pass` keeps only the voicings that ring an open string under stopped notes
     // beyond the lowest window, the others being found by the ordinary walk.
-    Window_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
-                int start_fret_val, const int* gstrings_val, int num_gstrings_val,
-                const Walk_note_list* notes_val, unsigned required_degree_bits_val,
-                const int* from_val, const int* to_val, Guitar_chord_list& res_val,
-                bool open_pass_val = false)
+    Window_walk(const Guitar& guitar_val, const Voicing_degree_test& degrees_val,
+                const Chord_shape* shape_val, int start_fret_val, const int* gstrings_val,
+                int num_gstrings_val, const Walk_note_list* notes_val,
+                unsigned required_degree_bits_val, const int* from_val, const int* to_val,
+                Guitar_chord_list& res_val, bool open_pass_val = false)
         : guitar(guitar_val),
-          root_note(root_note_val),
+          degrees(degrees_val),
           shape(shape_val),
           start_fret(start_fret_val),
           gstrings(gstrings_val),
@@ -433,7 +442,7 @@ class Window_walk {
     // Every string has its note: the voicing test, then the playability evaluation.
     void try_chord() {
         if (open_pass && !rings_open_outside_span()) return;
-        try_voicing(guitar, root_note, shape, chosen, k, res);
+        try_voicing(guitar, shape, degrees, chosen, k, res);
     }
 
     // An open string, and a stopped note the lowest window cannot hold.
@@ -448,7 +457,7 @@ class Window_walk {
     }
 
     const Guitar& guitar;
-    int root_note;
+    const Voicing_degree_test& degrees;
     const Chord_shape* shape;
     int start_fret;
     const int* gstrings;
@@ -471,8 +480,8 @@ class Window_walk {
 // The fingerings of one string subset whose open strings ring under stopped notes beyond
 // the lowest window: each later window again, with every string's open note before its
 // stopped ones.
-void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_shape* shape,
-                            const int* gstrings, int num_gstrings_val, const Candidate_index& index,
+void walk_open_outside_span(const Guitar& guitar, const Chord_shape* shape, const int* gstrings,
+                            int num_gstrings_val, const Candidate_index& index,
                             Guitar_chord_list& res) {
     const int num_frets = guitar.get_num_frets();
     const int capo_idx = guitar.get_capo_idx();
@@ -503,7 +512,7 @@ void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_sha
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val, window,
+            Window_walk(guitar, index.degrees, shape, first, gstrings, num_gstrings_val, window,
                         index.required_degree_bits, from, to, res, true)
                 .walk();
         }
@@ -511,9 +520,8 @@ void walk_open_outside_span(const Guitar& guitar, int root_note, const Chord_sha
 }
 
 // Every fingering of one string subset: the windows of the hand span up the neck.
-void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
-                  const int* gstrings, int num_gstrings_val, const Candidate_index& index,
-                  Guitar_chord_list& res) {
+void walk_windows(const Guitar& guitar, const Chord_shape* shape, const int* gstrings,
+                  int num_gstrings_val, const Candidate_index& index, Guitar_chord_list& res) {
     const int num_frets = guitar.get_num_frets();
     const int capo_idx = guitar.get_capo_idx();
     const std::int64_t span = guitar.get_chord_max_num_frets();
@@ -540,7 +548,7 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
             at_first = at_first || first_at[first + 1] != first_at[first];
         }
         if (!given_up && at_first) {
-            Window_walk(guitar, root_note, shape, first, gstrings, num_gstrings_val,
+            Window_walk(guitar, index.degrees, shape, first, gstrings, num_gstrings_val,
                         index.walk_notes, index.required_degree_bits, from, to, res)
                 .walk();
         }
@@ -548,7 +556,7 @@ void walk_windows(const Guitar& guitar, int root_note, const Chord_shape* shape,
         end = bounded_end(first, first + span);
     }
     if (guitar.get_reach().open_outside_span) {
-        walk_open_outside_span(guitar, root_note, shape, gstrings, num_gstrings_val, index, res);
+        walk_open_outside_span(guitar, shape, gstrings, num_gstrings_val, index, res);
     }
 }
 
@@ -593,10 +601,9 @@ static_assert(subset_ranks[6][0b111111] == 0 && subset_ranks[6][0b011111] == 1 &
 // union of what they hold, and at most as many notes as they have candidates in the window.
 class Subset_walk {
   public:
-    Subset_walk(const Guitar& guitar_val, int root_note_val, const Chord_shape* shape_val,
+    Subset_walk(const Guitar& guitar_val, const Chord_shape* shape_val,
                 const Candidate_index& index_val, int fewest_val, Guitar_chord_list& res_val)
         : guitar(guitar_val),
-          root_note(root_note_val),
           shape(shape_val),
           index(index_val),
           n(guitar_val.get_num_gstrings()),
@@ -606,9 +613,14 @@ class Subset_walk {
           may_clash(index_val.may_clash),
           res(res_val) {
         for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
+        // Room for the fingerings of a common chord at once, rather than a growth step each
+        // few of them.
+        ranks.reserve(256);
     }
 
-    void walk() {
+    // Out of line: inlined into get_all_chords, the walk and its first levels of choices
+    // came out more costly.
+    [[gnu::noinline]] void walk() {
         const int num_frets = guitar.get_num_frets();
         const std::int64_t span = guitar.get_chord_max_num_frets();
         auto bounded_end = [&](std::int64_t first, std::int64_t end) {
@@ -722,7 +734,7 @@ class Subset_walk {
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
-        if (try_voicing(guitar, root_note, shape, notes, k, res)) {
+        if (try_voicing(guitar, shape, index.degrees, notes, k, res)) {
             ranks.push_back(subset_ranks[n][mask]);
         }
     }
@@ -834,7 +846,6 @@ class Subset_walk {
     }
 
     const Guitar& guitar;
-    int root_note;
     const Chord_shape* shape;
     const Candidate_index& index;
     int n;
@@ -865,8 +876,8 @@ class Subset_walk {
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
                         const int* gstrings, int num_gstrings_val, const Guitar_note_list* notes,
                         const int* num_notes, Guitar_chord_list& res) const {
-    walk_windows(*this, root_note, chord_shape.get(), gstrings, num_gstrings_val,
-                 Candidate_index(*this, *chord_shape, notes, num_notes), res);
+    walk_windows(*this, chord_shape.get(), gstrings, num_gstrings_val,
+                 Candidate_index(*this, root_note, *chord_shape, notes, num_notes), res);
 }
 
 void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_shape,
@@ -882,8 +893,8 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
         to[s] = from[s];
         while (to[s] < num_notes[s] && notes[s][to[s]]->get_fret() < end_fret) ++to[s];
     }
-    const Candidate_index index(*this, *chord_shape, notes, num_notes);
-    Window_walk(*this, root_note, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
+    const Candidate_index index(*this, root_note, *chord_shape, notes, num_notes);
+    Window_walk(*this, index.degrees, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
                 index.walk_notes, index.required_degree_bits, from, to, res)
         .walk();
 }
@@ -944,24 +955,23 @@ static_assert(four_gstrings_7.size() == 35 && four_gstrings_7.back()[0] == 3);
 
 namespace {
 template <class Table>
-void get_table_chords(const Guitar& guitar, int root_note, const Chord_shape* shape,
-                      const Table& table, const Candidate_index& index, Guitar_chord_list& res) {
+void get_table_chords(const Guitar& guitar, const Chord_shape* shape, const Table& table,
+                      const Candidate_index& index, Guitar_chord_list& res) {
     if (static_cast<int>(table.front().size()) < guitar.get_reach().min_num_gstrings) return;
     for (const auto& gstrings : table) {
-        walk_windows(guitar, root_note, shape, gstrings.data(), static_cast<int>(gstrings.size()),
-                     index, res);
+        walk_windows(guitar, shape, gstrings.data(), static_cast<int>(gstrings.size()), index, res);
     }
 }
 
 // Every combination of `k` of the guitar's strings, in the order of the tables above.
-void get_fewer_gstring_chords(const Guitar& guitar, int root_note, const Chord_shape* shape, int k,
+void get_fewer_gstring_chords(const Guitar& guitar, const Chord_shape* shape, int k,
                               const Candidate_index& index, Guitar_chord_list& res) {
     const int n = guitar.get_num_gstrings();
     if (k < 1 || k > n) return;
     int gstrings[max_num_gstrings];
     for (int i = 0; i < k; ++i) gstrings[i] = i;
     while (true) {
-        walk_windows(guitar, root_note, shape, gstrings, k, index, res);
+        walk_windows(guitar, shape, gstrings, k, index, res);
         int i = k - 1;
         while (i >= 0 && gstrings[i] == n - k + i) --i;
         if (i < 0) return;
@@ -984,13 +994,13 @@ void get_all_chords(const Guitar& guitar, int root_note,
     Guitar_note_list notes[max_num_gstrings];
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
-    const Candidate_index index(guitar, *chord_shape, notes, num_notes);
+    const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
     if (!guitar.get_reach().open_outside_span) {
-        Subset_walk(guitar, root_note, chord_shape.get(), index, fewest, res).walk();
+        Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
         return;
     }
     auto walk = [&](const auto& table) {
-        get_table_chords(guitar, root_note, chord_shape.get(), table, index, res);
+        get_table_chords(guitar, chord_shape.get(), table, index, res);
     };
     switch (n) {
         case 4:
@@ -1016,7 +1026,7 @@ void get_all_chords(const Guitar& guitar, int root_note,
     }
     // Fewer than four strings only when the reach allows them, after every larger subset.
     for (int k = std::min(n, 3); k >= fewest; --k) {
-        get_fewer_gstring_chords(guitar, root_note, chord_shape.get(), k, index, res);
+        get_fewer_gstring_chords(guitar, chord_shape.get(), k, index, res);
     }
 }
 

@@ -512,19 +512,9 @@ bool Tetra_chord_shape::is_ok(const int* pitches, const int* degrees, int num_no
         const unsigned degree = static_cast<unsigned>(degrees[i]);
         if (degree < 2 * num_slots) sounding |= 1u << (degree / 2);
     }
-    if ((required_bits & ~sounding) != 0) return false;
-    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster. Their
-    // slots both sounding is rare, and only then are the first of each looked for.
-    constexpr unsigned root_and_ninth_slots = 1u << (1 / 2) | 1u << (9 / 2);
-    if ((sounding & root_and_ninth_slots) != root_and_ninth_slots) return true;
-    int root = -1;
-    int ninth = -1;
-    for (int i = 0; i < num_notes_val; ++i) {
-        if (degrees[i] == 1 && root < 0) root = i;
-        if (degrees[i] == 9 && ninth < 0) ninth = i;
-    }
-    if (root >= 0 && ninth >= 0 && std::abs(pitches[ninth] - pitches[root]) <= 2) return false;
-    return true;
+    return is_ok_sounding(
+        sounding, num_notes_val, [&](int i) { return degrees[i]; },
+        [&](int i) { return pitches[i]; });
 }
 
 unsigned Tetra_chord_shape::get_required_degree_bits() const {

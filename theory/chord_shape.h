@@ -166,6 +166,12 @@ class Tetra_chord_shape : public Chord_shape {
     void get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const override;
     Chord_shape* get_dyn_copy() const override;
     bool is_ok(const int* pitches, const int* degrees, int num_notes) const override;
+    // is_ok on notes whose slots `sounding` (bits 1 << (d / 2) of their stored degrees d) the
+    // caller has gathered, each note's stored degree and pitch read through `degree_at(i)`
+    // and `pitch_at(i)` only when a root and a ninth both sound.
+    template <class Degree_at, class Pitch_at>
+    bool is_ok_sounding(unsigned sounding, int num_notes, Degree_at degree_at,
+                        Pitch_at pitch_at) const;
     unsigned get_required_degree_bits() const override;
     bool is_complete(const int* degrees, int num_degrees) const override;
     ~Tetra_chord_shape() override = default;
@@ -195,6 +201,28 @@ class Tetra_chord_shape : public Chord_shape {
     std::int32_t num_notes = 0;
     unsigned required_bits = 0;
 };
+
+template <class Degree_at, class Pitch_at>
+bool Tetra_chord_shape::is_ok_sounding(unsigned sounding, int num_notes_val, Degree_at degree_at,
+                                       Pitch_at pitch_at) const {
+    if ((required_bits & ~sounding) != 0) return false;
+    // A ninth (or a written 2) crowded against the lowest root sounds as a cluster. Their
+    // slots both sounding is rare, and only then are the first of each looked for.
+    constexpr unsigned root_and_ninth_slots = 1u << (1 / 2) | 1u << (9 / 2);
+    if ((sounding & root_and_ninth_slots) != root_and_ninth_slots) return true;
+    int root = -1;
+    int ninth = -1;
+    for (int i = 0; i < num_notes_val; ++i) {
+        const int degree = degree_at(i);
+        if (degree == 1 && root < 0) root = i;
+        if (degree == 9 && ninth < 0) ninth = i;
+    }
+    if (root >= 0 && ninth >= 0) {
+        const int step = pitch_at(ninth) - pitch_at(root);
+        if (step >= -2 && step <= 2) return false;
+    }
+    return true;
+}
 
 // Chord type handles order by identity: two handles are equivalent exactly when they hold
 // the same object.

@@ -54,6 +54,18 @@ bool every_choice_passes(const Chord_shape& shape, const std::vector<Guitar_note
     return true;
 }
 
+// The notes of a voicing as the enumeration hands them to Voicing_degree_test.
+const Voicing_note* const* voicing_notes(const std::vector<Guitar_note_handle>& voicing) {
+    static std::vector<Voicing_note> notes;
+    static std::vector<const Voicing_note*> pointers;
+    notes.clear();
+    pointers.clear();
+    for (const Guitar_note_handle& note : voicing)
+        notes.push_back(Ok_shape::get_voicing_note(*note));
+    for (const Voicing_note& note : notes) pointers.push_back(&note);
+    return pointers.data();
+}
+
 TEST(OkShapeChoicesTest, AgreeWithTheWholeTest) {
     struct Case {
         const char* name;
@@ -77,6 +89,7 @@ TEST(OkShapeChoicesTest, AgreeWithTheWholeTest) {
         const Chord_shape_note* const* entries;
         int count;
         shape->get_shape(entries, count);
+        const Voicing_degree_test degree_test(root, shape.get());
         int accepted = 0;
         int refused_early = 0;
         for (int trial = 0; trial < 40000; ++trial) {
@@ -102,6 +115,7 @@ TEST(OkShapeChoicesTest, AgreeWithTheWholeTest) {
             const bool choices = every_choice_passes(*shape, by_gstr);
             const bool degrees = ok_shape_p.eval_degrees(root, shape.get(), voicing.data(), k);
             ASSERT_EQ(whole, choices && degrees) << "trial " << trial;
+            ASSERT_EQ(degree_test.passes(voicing_notes(voicing), k), degrees) << "trial " << trial;
             accepted += whole;
             refused_early += !choices;
         }
@@ -109,6 +123,27 @@ TEST(OkShapeChoicesTest, AgreeWithTheWholeTest) {
         EXPECT_GT(accepted, 100);
         EXPECT_GT(refused_early, 1000);
     }
+}
+
+// A chord type derived from the catalogue's may judge voicings its own way: the test set up
+// for a search asks it rather than assume the catalogue's rule.
+TEST(VoicingDegreeTest, AsksADerivedChordTypeItsOwnTest) {
+    struct Refusing_shape : Tetra_chord_shape {
+        Refusing_shape() : Tetra_chord_shape(u"test", {u""}, "1,3,5") {}
+        bool is_ok(const int*, const int*, int) const override { return false; }
+    };
+    const Shape_handle plain = make_shape("1,3,5");
+    const Shape_handle refusing(new Refusing_shape);
+    const Chord_shape_note* const* entries;
+    int count;
+    plain->get_shape(entries, count);
+    std::vector<Guitar_note_handle> voicing;
+    const int pitches[] = {48, 52, 55};
+    for (int i = 0; i < 3; ++i) {
+        voicing.emplace_back(new Guitar_chord_note(entries[i], pitches[i], 0, i));
+    }
+    EXPECT_TRUE(Voicing_degree_test(0, plain.get()).passes(voicing_notes(voicing), 3));
+    EXPECT_FALSE(Voicing_degree_test(0, refusing.get()).passes(voicing_notes(voicing), 3));
 }
 
 }  // namespace
