@@ -97,7 +97,8 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     sort_places(places_val, places, num_notes);
     num_open_notes = 0;
     while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
-    notes_info_ok = calc_notes_info();
+    num_fretted_notes = num_notes - num_open_notes;
+    notes_info_ok = has_finger_per_note() || calc_notes_info();
     if (!notes_info_ok) return;
     calc_gstrings_info();
     pl_score = calc_pl_score();
@@ -121,6 +122,22 @@ void Chord_evaluator::calc_gstrings_info() {
     num_silent_gstrings_outside_chord = lo + (max_num_gstrings - 1 - hi);
     num_silent_gstrings_btw_index_n_thumb = second <= hi ? second - lo - 1 : 0;
     num_silent_gstrings = max_num_gstrings - num_notes;
+}
+
+bool Chord_evaluator::has_finger_per_note() {
+    // What calc_notes_info finds, without its steps, for most voicings: at most four fretted
+    // notes, a finger each, the three highest close enough for the middle, ring and little.
+    const int i = num_open_notes;
+    if (num_fretted_notes > 4) return false;
+    if (num_fretted_notes == 4 &&
+        (fret_at(i + 2) - fret_at(i + 1) > 1 || fret_at(i + 3) - fret_at(i + 2) > 1)) {
+        return false;
+    }
+    for (int finger = 0; finger < num_fretted_notes; ++finger) {
+        top_pl_fret_notes[finger] = i + finger;
+    }
+    num_top_pl_fret_notes = num_fretted_notes;
+    return true;
 }
 
 bool Chord_evaluator::calc_notes_info() {
@@ -240,24 +257,6 @@ float Chord_evaluator::calc_pl_score() const {
                       100 * num_fretted_notes +
                       20 * (num_silent_gstrings - num_silent_gstrings_outside_chord) + 50 * dist;
     return static_cast<float>(score);
-}
-
-void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
-    if (num_notes > 0) {
-        chord.start_fret = fret_at(0);
-        chord.end_fret = fret_at(num_notes - 1);
-    }
-    chord.barre0_fret = has_barre0 ? barre0_fret : 0;
-    chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;
-    chord.barre1_fret = has_barre1 ? barre1_fret : 0;
-    chord.barre1_gstr = has_barre1 ? barre1_gstr : 0;
-    chord.num_notes = num_notes;
-    chord.num_silent_gstrings = static_cast<std::int8_t>(num_silent_gstrings);
-    chord.num_silent_gstrings_btw_index_n_thumb =
-        static_cast<std::int8_t>(num_silent_gstrings_btw_index_n_thumb);
-    chord.num_silent_gstrings_outside_chord =
-        static_cast<std::int8_t>(num_silent_gstrings_outside_chord);
-    chord.pl_score = pl_score;
 }
 
 }  // namespace Velmora

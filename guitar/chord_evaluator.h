@@ -36,7 +36,8 @@ class Chord_evaluator {
 
     // False for an unplayable candidate, whose score stays 0.
     bool is_chord_playable() const { return notes_info_ok; }
-    // Copies the hand position and scores into a fingering being built.
+    // Copies the hand position and scores into a fingering being built; inline, as every kept
+    // fingering takes it.
     void get_chord_info(Guitar_chord& chord) const;
 
     float get_pl_score() const { return pl_score; }
@@ -51,6 +52,7 @@ class Chord_evaluator {
 
   private:
     void calc_gstrings_info();
+    bool has_finger_per_note();
     bool calc_notes_info();
     bool calc_barre_info();
     void calc_barre0_info();
@@ -89,5 +91,23 @@ class Chord_evaluator {
     bool notes_info_ok = false;
     float pl_score = 0.0f;
 };
+
+inline void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
+    if (num_notes > 0) {
+        chord.start_fret = fret_at(0);
+        chord.end_fret = fret_at(num_notes - 1);
+    }
+    chord.barre0_fret = has_barre0 ? barre0_fret : 0;
+    chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;
+    chord.barre1_fret = has_barre1 ? barre1_fret : 0;
+    chord.barre1_gstr = has_barre1 ? barre1_gstr : 0;
+    chord.num_notes = num_notes;
+    chord.num_silent_gstrings = static_cast<std::int8_t>(num_silent_gstrings);
+    chord.num_silent_gstrings_btw_index_n_thumb =
+        static_cast<std::int8_t>(num_silent_gstrings_btw_index_n_thumb);
+    chord.num_silent_gstrings_outside_chord =
+        static_cast<std::int8_t>(num_silent_gstrings_outside_chord);
+    chord.pl_score = pl_score;
+}
 
 }  // namespace Velmora

@@ -24,7 +24,9 @@ Guitar_chord_list::~Guitar_chord_list() {
 }
 
 void Guitar_chord_list::destroy_all() {
-    for (Guitar_chord* chord : *this) chord->~Guitar_chord();
+    // Every fingering here is a Guitar_chord built in the list's own storage, so the end
+    // needs no virtual call.
+    for (Guitar_chord* chord : *this) chord->Guitar_chord::~Guitar_chord();
     clear();
     blocks.clear();
     block_capacity = 0;
