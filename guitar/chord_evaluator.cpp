@@ -96,9 +96,14 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     sort_places(places_val, places, num_notes);
     num_open_notes = 0;
-    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
+    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) {
+        open_gstring_bits |= 1u << gstr_at(num_open_notes);
+        ++num_open_notes;
+    }
     num_fretted_notes = num_notes - num_open_notes;
-    notes_info_ok = has_finger_per_note() || calc_notes_info();
+    const Verdict quick = judge_finger_per_note();
+    notes_info_ok =
+        quick == Verdict::playable || (quick == Verdict::undecided && calc_notes_info());
     if (!notes_info_ok) return;
     calc_gstrings_info();
     pl_score = calc_pl_score();
@@ -124,20 +129,23 @@ void Chord_evaluator::calc_gstrings_info() {
     num_silent_gstrings = max_num_gstrings - num_notes;
 }
 
-bool Chord_evaluator::has_finger_per_note() {
+Chord_evaluator::Verdict Chord_evaluator::judge_finger_per_note() {
     // What calc_notes_info finds, without its steps, for most voicings: at most four fretted
     // notes, a finger each, the three highest close enough for the middle, ring and little.
     const int i = num_open_notes;
-    if (num_fretted_notes > 4) return false;
+    if (num_fretted_notes > 4) return Verdict::undecided;
     if (num_fretted_notes == 4 &&
         (fret_at(i + 2) - fret_at(i + 1) > 1 || fret_at(i + 3) - fret_at(i + 2) > 1)) {
-        return false;
+        // Too far apart: only a barre over the two lowest or the two highest notes frees a
+        // finger, and without either the finger step refuses the voicing.
+        const bool may_barre = fret_at(i) == fret_at(i + 1) || fret_at(i + 2) == fret_at(i + 3);
+        return may_barre ? Verdict::undecided : Verdict::refused;
     }
     for (int finger = 0; finger < num_fretted_notes; ++finger) {
         top_pl_fret_notes[finger] = i + finger;
     }
     num_top_pl_fret_notes = num_fretted_notes;
-    return true;
+    return Verdict::playable;
 }
 
 bool Chord_evaluator::calc_notes_info() {
@@ -186,12 +194,12 @@ bool Chord_evaluator::test_barre() const {
     if (!has_barre0 && has_barre1 && n - barre1_num_notes > 3) return false;
     if (has_barre0 && has_barre1 && n - barre0_num_notes - barre1_num_notes > 2) return false;
     if (!has_barre0 && !has_barre1) return false;
-    // A barre presses every string from its lowest one up, open strings included.
+    // A barre presses every string from its lowest one up, open strings included. The main
+    // barre lies at the lowest fretted fret, so only the open strings lie below it.
+    if (has_barre0 && (open_gstring_bits >> barre0_gstr) > 1) return false;
+    if (!has_barre1) return true;
     for (int i = 0; i < n; ++i) {
-        const int fret = fret_at(i);
-        const int gstr = gstr_at(i);
-        if (has_barre0 && gstr > barre0_gstr && fret < barre0_fret) return false;
-        if (has_barre1 && gstr > barre1_gstr && fret < barre1_fret) return false;
+        if (gstr_at(i) > barre1_gstr && fret_at(i) < barre1_fret) return false;
     }
     return true;
 }

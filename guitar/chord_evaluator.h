@@ -52,7 +52,8 @@ class Chord_evaluator {
 
   private:
     void calc_gstrings_info();
-    bool has_finger_per_note();
+    enum class Verdict { playable, refused, undecided };
+    Verdict judge_finger_per_note();
     bool calc_notes_info();
     bool calc_barre_info();
     void calc_barre0_info();
@@ -73,6 +74,7 @@ class Chord_evaluator {
     std::int32_t places[max_num_gstrings];
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
+    unsigned open_gstring_bits = 0;  // one bit per open string that sounds
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
