@@ -37,23 +37,33 @@ constexpr Network_step network_7[] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4
                                       {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
                                       {2, 5}, {1, 3}, {2, 4}, {2, 3}};
 
+// A bit for each string of the places, found while a sort reads them anyway.
+constexpr unsigned gstring_bit(std::int32_t place) {
+    return 1u << (place & 7);
+}
+
 // Puts the `n` values at `in` into `out` in ascending order by `network`: each step a
-// minimum and a maximum, with no branch on the values.
+// minimum and a maximum, with no branch on the values. Returns their strings' bits.
 template <int n, std::size_t steps>
-void sort_by_network(const std::int32_t* in, std::int32_t* out,
-                     const Network_step (&network)[steps]) {
+unsigned sort_by_network(const std::int32_t* in, std::int32_t* out,
+                         const Network_step (&network)[steps]) {
     std::int32_t v[n];
-    std::copy(in, in + n, v);
+    unsigned bits = 0;
+    for (int i = 0; i < n; ++i) {
+        v[i] = in[i];
+        bits |= gstring_bit(in[i]);
+    }
     for (const auto& [i, j] : network) {
         const std::int32_t low = std::min(v[i], v[j]);
         v[j] = std::max(v[i], v[j]);
         v[i] = low;
     }
     std::copy(v, v + n, out);
+    return bits;
 }
 
 // The same for any number of values up to seven: the fewest by insertion.
-void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
+unsigned sort_places(const std::int32_t* in, std::int32_t* out, int n) {
     switch (n) {
         case 4:
             return sort_by_network<4>(in, out, network_4);
@@ -64,12 +74,15 @@ void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
         case 7:
             return sort_by_network<7>(in, out, network_7);
         default:
+            unsigned bits = 0;
             for (int i = 0; i < n; ++i) {
                 const std::int32_t value = in[i];
+                bits |= gstring_bit(value);
                 int j = i;
                 for (; j > 0 && value < out[j - 1]; --j) out[j] = out[j - 1];
                 out[j] = value;
             }
+            return bits;
     }
 }
 
@@ -94,7 +107,7 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    sort_places(places_val, places, num_notes);
+    const unsigned gstring_bits = sort_places(places_val, places, num_notes);
     num_open_notes = 0;
     while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) {
         open_gstring_bits |= 1u << gstr_at(num_open_notes);
@@ -105,13 +118,13 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     notes_info_ok =
         quick == Verdict::playable || (quick == Verdict::undecided && calc_notes_info());
     if (!notes_info_ok) return;
-    calc_gstrings_info();
-    pl_score = calc_pl_score();
+    calc_gstrings_info(gstring_bits);
+    // A finger for each fretted note: the fingers' notes are the fretted ones, in order.
+    pl_score = calc_pl_score(quick == Verdict::playable ? steps_between(num_open_notes, num_notes)
+                                                        : calc_finger_steps());
 }
 
-void Chord_evaluator::calc_gstrings_info() {
-    unsigned gstring_bits = 0;  // one bit per string that sounds
-    for (int i = 0; i < num_notes; ++i) gstring_bits |= 1u << gstr_at(i);
+void Chord_evaluator::calc_gstrings_info(unsigned gstring_bits) {
     gstring_bits &= (1u << max_num_gstrings) - 1;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
@@ -249,10 +262,9 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
     return false;
 }
 
-float Chord_evaluator::calc_pl_score() const {
-    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
-    // score always had in floats, bit for bit. The fingers' notes ascend by fret, so their
-    // steps along the frets add up to the span of them.
+// The fingers' notes ascend by fret, so their steps along the frets add up to the span of
+// them.
+int Chord_evaluator::calc_finger_steps() const {
     int dist = 0;
     if (num_top_pl_fret_notes > 1) {
         dist = 2 * (fret_at(top_pl_fret_notes[num_top_pl_fret_notes - 1]) -
@@ -261,6 +273,19 @@ float Chord_evaluator::calc_pl_score() const {
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
         dist += std::abs(gstr_at(top_pl_fret_notes[i]) - gstr_at(top_pl_fret_notes[i - 1]));
     }
+    return dist;
+}
+
+int Chord_evaluator::steps_between(int first, int end) const {
+    if (end - first < 2) return 0;
+    int dist = 2 * (fret_at(end - 1) - fret_at(first));
+    for (int i = first + 1; i < end; ++i) dist += std::abs(gstr_at(i) - gstr_at(i - 1));
+    return dist;
+}
+
+float Chord_evaluator::calc_pl_score(int dist) const {
+    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
+    // score always had in floats, bit for bit.
     const int score = (has_barre0 ? 10000 : 0) + (has_barre1 ? 50000 : 0) +
                       100 * num_fretted_notes +
                       20 * (num_silent_gstrings - num_silent_gstrings_outside_chord) + 50 * dist;

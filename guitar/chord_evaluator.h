@@ -51,7 +51,7 @@ class Chord_evaluator {
     int get_top_pl_gstr(int idx) const { return gstr_at(top_pl_fret_notes[idx]); }
 
   private:
-    void calc_gstrings_info();
+    void calc_gstrings_info(unsigned gstring_bits);
     enum class Verdict { playable, refused, undecided };
     Verdict judge_finger_per_note();
     bool calc_notes_info();
@@ -62,7 +62,11 @@ class Chord_evaluator {
     void calc_top_pl_fret_notes();
     bool test_top_pl_fret_notes() const;
     bool calc_top_pl_fret_notes_info();
-    float calc_pl_score() const;
+    // Steps of the fingers along the frets (twice each) and across the strings; the second
+    // for fingers on the notes first to end - 1.
+    int calc_finger_steps() const;
+    int steps_between(int first, int end) const;
+    float calc_pl_score(int dist) const;
     // The fret and string of the note i in the order of places.
     int fret_at(int i) const { return places[i] >> 3; }
     int gstr_at(int i) const { return places[i] & 7; }
