@@ -170,6 +170,7 @@ const Case cases[] = {
      3,
      0},
     unplayable("span 1-2-4-5", {1, 2, 4, 5, X, X}),
+    unplayable("span 1-2-4-5 over an open string", {0, 1, 2, 4, 5, X}),
     // One silent string inside the chord costs 20.
     {"four strings 1, 2, 4, 5",
      {X, 3, 2, X, 1, 0},
