@@ -120,8 +120,9 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     if (!notes_info_ok) return;
     calc_gstrings_info(gstring_bits);
     // A finger for each fretted note: the fingers' notes are the fretted ones, in order.
-    pl_score = calc_pl_score(quick == Verdict::playable ? steps_between(num_open_notes, num_notes)
-                                                        : calc_finger_steps());
+    const bool finger_per_note = quick == Verdict::playable && !has_barre0;
+    pl_score = calc_pl_score(finger_per_note ? steps_between(num_open_notes, num_notes)
+                                             : calc_finger_steps());
 }
 
 void Chord_evaluator::calc_gstrings_info(unsigned gstring_bits) {
@@ -146,7 +147,7 @@ Chord_evaluator::Verdict Chord_evaluator::judge_finger_per_note() {
     // What calc_notes_info finds, without its steps, for most voicings: at most four fretted
     // notes, a finger each, the three highest close enough for the middle, ring and little.
     const int i = num_open_notes;
-    if (num_fretted_notes > 4) return Verdict::undecided;
+    if (num_fretted_notes > 4) return judge_barre0_and_fingers();
     if (num_fretted_notes == 4 &&
         (fret_at(i + 2) - fret_at(i + 1) > 1 || fret_at(i + 3) - fret_at(i + 2) > 1)) {
         // Too far apart: only a barre over the two lowest or the two highest notes frees a
@@ -158,6 +159,25 @@ Chord_evaluator::Verdict Chord_evaluator::judge_finger_per_note() {
         top_pl_fret_notes[finger] = i + finger;
     }
     num_top_pl_fret_notes = num_fretted_notes;
+    return Verdict::playable;
+}
+
+Chord_evaluator::Verdict Chord_evaluator::judge_barre0_and_fingers() {
+    // The same beyond four fretted notes where the main barre leaves at most three notes, one
+    // finger each: the barre step then needs no second barre, and its barre test reads only
+    // the open strings. Any other case takes every step.
+    calc_barre0_info();
+    const int above = num_notes - barre0_num_notes;
+    if (!has_barre0 || above > 3) return Verdict::undecided;
+    if ((open_gstring_bits >> barre0_gstr) > 1) return Verdict::refused;
+    const int first = num_open_notes + barre0_num_notes;
+    top_pl_fret_notes[0] = num_open_notes;
+    num_top_pl_fret_notes = 1;
+    for (int j = first; j < num_notes; ++j) top_pl_fret_notes[num_top_pl_fret_notes++] = j;
+    if (num_top_pl_fret_notes == 4 &&
+        (fret_at(first + 1) - fret_at(first) > 1 || fret_at(first + 2) - fret_at(first + 1) > 1)) {
+        return Verdict::undecided;  // the finger step's retries
+    }
     return Verdict::playable;
 }
 

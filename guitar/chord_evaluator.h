@@ -54,6 +54,7 @@ class Chord_evaluator {
     void calc_gstrings_info(unsigned gstring_bits);
     enum class Verdict { playable, refused, undecided };
     Verdict judge_finger_per_note();
+    Verdict judge_barre0_and_fingers();
     bool calc_notes_info();
     bool calc_barre_info();
     void calc_barre0_info();
