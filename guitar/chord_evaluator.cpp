@@ -37,23 +37,33 @@ constexpr Network_step network_7[] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4
                                       {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
                                       {2, 5}, {1, 3}, {2, 4}, {2, 3}};
 
+// A bit for each string of the places, found while a sort reads them anyway.
+constexpr unsigned gstring_bit(std::int32_t place) {
+    return 1u << (place & 7);
+}
+
 // Puts the `n` values at `in` into `out` in ascending order by `network`: each step a
-// minimum and a maximum, with no branch on the values.
+// minimum and a maximum, with no branch on the values. Returns their strings' bits.
 template <int n, std::size_t steps>
-void sort_by_network(const std::int32_t* in, std::int32_t* out,
-                     const Network_step (&network)[steps]) {
+unsigned sort_by_network(const std::int32_t* in, std::int32_t* out,
+                         const Network_step (&network)[steps]) {
     std::int32_t v[n];
-    std::copy(in, in + n, v);
+    unsigned bits = 0;
+    for (int i = 0; i < n; ++i) {
+        v[i] = in[i];
+        bits |= gstring_bit(in[i]);
+    }
     for (const auto& [i, j] : network) {
         const std::int32_t low = std::min(v[i], v[j]);
         v[j] = std::max(v[i], v[j]);
         v[i] = low;
     }
     std::copy(v, v + n, out);
+    return bits;
 }
 
 // The same for any number of values up to seven: the fewest by insertion.
-void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
+unsigned sort_places(const std::int32_t* in, std::int32_t* out, int n) {
     switch (n) {
         case 4:
             return sort_by_network<4>(in, out, network_4);
@@ -64,12 +74,15 @@ void sort_places(const std::int32_t* in, std::int32_t* out, int n) {
         case 7:
             return sort_by_network<7>(in, out, network_7);
         default:
+            unsigned bits = 0;
             for (int i = 0; i < n; ++i) {
                 const std::int32_t value = in[i];
+                bits |= gstring_bit(value);
                 int j = i;
                 for (; j > 0 && value < out[j - 1]; --j) out[j] = out[j - 1];
                 out[j] = value;
             }
+            return bits;
     }
 }
 
@@ -94,18 +107,25 @@ Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_v
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
-    sort_places(places_val, places, num_notes);
+    const unsigned gstring_bits = sort_places(places_val, places, num_notes);
     num_open_notes = 0;
-    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) ++num_open_notes;
-    notes_info_ok = calc_notes_info();
+    while (num_open_notes < num_notes && fret_at(num_open_notes) == capo_idx) {
+        open_gstring_bits |= 1u << gstr_at(num_open_notes);
+        ++num_open_notes;
+    }
+    num_fretted_notes = num_notes - num_open_notes;
+    const Verdict quick = judge_finger_per_note();
+    notes_info_ok =
+        quick == Verdict::playable || (quick == Verdict::undecided && calc_notes_info());
     if (!notes_info_ok) return;
-    calc_gstrings_info();
-    pl_score = calc_pl_score();
+    calc_gstrings_info(gstring_bits);
+    // A finger for each fretted note: the fingers' notes are the fretted ones, in order.
+    const bool finger_per_note = quick == Verdict::playable && !has_barre0;
+    pl_score = calc_pl_score(finger_per_note ? steps_between(num_open_notes, num_notes)
+                                             : calc_finger_steps());
 }
 
-void Chord_evaluator::calc_gstrings_info() {
-    unsigned gstring_bits = 0;  // one bit per string that sounds
-    for (int i = 0; i < num_notes; ++i) gstring_bits |= 1u << gstr_at(i);
+void Chord_evaluator::calc_gstrings_info(unsigned gstring_bits) {
     gstring_bits &= (1u << max_num_gstrings) - 1;
     // Lowest and highest sounding string, both 0 when none sounds; then the next one up
     // from the lowest.
@@ -121,6 +141,44 @@ void Chord_evaluator::calc_gstrings_info() {
     num_silent_gstrings_outside_chord = lo + (max_num_gstrings - 1 - hi);
     num_silent_gstrings_btw_index_n_thumb = second <= hi ? second - lo - 1 : 0;
     num_silent_gstrings = max_num_gstrings - num_notes;
+}
+
+Chord_evaluator::Verdict Chord_evaluator::judge_finger_per_note() {
+    // What calc_notes_info finds, without its steps, for most voicings: at most four fretted
+    // notes, a finger each, the three highest close enough for the middle, ring and little.
+    const int i = num_open_notes;
+    if (num_fretted_notes > 4) return judge_barre0_and_fingers();
+    if (num_fretted_notes == 4 &&
+        (fret_at(i + 2) - fret_at(i + 1) > 1 || fret_at(i + 3) - fret_at(i + 2) > 1)) {
+        // Too far apart: only a barre over the two lowest or the two highest notes frees a
+        // finger, and without either the finger step refuses the voicing.
+        const bool may_barre = fret_at(i) == fret_at(i + 1) || fret_at(i + 2) == fret_at(i + 3);
+        return may_barre ? Verdict::undecided : Verdict::refused;
+    }
+    for (int finger = 0; finger < num_fretted_notes; ++finger) {
+        top_pl_fret_notes[finger] = i + finger;
+    }
+    num_top_pl_fret_notes = num_fretted_notes;
+    return Verdict::playable;
+}
+
+Chord_evaluator::Verdict Chord_evaluator::judge_barre0_and_fingers() {
+    // The same beyond four fretted notes where the main barre leaves at most three notes, one
+    // finger each: the barre step then needs no second barre, and its barre test reads only
+    // the open strings. Any other case takes every step.
+    calc_barre0_info();
+    const int above = num_notes - barre0_num_notes;
+    if (!has_barre0 || above > 3) return Verdict::undecided;
+    if ((open_gstring_bits >> barre0_gstr) > 1) return Verdict::refused;
+    const int first = num_open_notes + barre0_num_notes;
+    top_pl_fret_notes[0] = num_open_notes;
+    num_top_pl_fret_notes = 1;
+    for (int j = first; j < num_notes; ++j) top_pl_fret_notes[num_top_pl_fret_notes++] = j;
+    if (num_top_pl_fret_notes == 4 &&
+        (fret_at(first + 1) - fret_at(first) > 1 || fret_at(first + 2) - fret_at(first + 1) > 1)) {
+        return Verdict::undecided;  // the finger step's retries
+    }
+    return Verdict::playable;
 }
 
 bool Chord_evaluator::calc_notes_info() {
@@ -169,12 +227,12 @@ bool Chord_evaluator::test_barre() const {
     if (!has_barre0 && has_barre1 && n - barre1_num_notes > 3) return false;
     if (has_barre0 && has_barre1 && n - barre0_num_notes - barre1_num_notes > 2) return false;
     if (!has_barre0 && !has_barre1) return false;
-    // A barre presses every string from its lowest one up, open strings included.
+    // A barre presses every string from its lowest one up, open strings included. The main
+    // barre lies at the lowest fretted fret, so only the open strings lie below it.
+    if (has_barre0 && (open_gstring_bits >> barre0_gstr) > 1) return false;
+    if (!has_barre1) return true;
     for (int i = 0; i < n; ++i) {
-        const int fret = fret_at(i);
-        const int gstr = gstr_at(i);
-        if (has_barre0 && gstr > barre0_gstr && fret < barre0_fret) return false;
-        if (has_barre1 && gstr > barre1_gstr && fret < barre1_fret) return false;
+        if (gstr_at(i) > barre1_gstr && fret_at(i) < barre1_fret) return false;
     }
     return true;
 }
@@ -224,10 +282,9 @@ bool Chord_evaluator::calc_top_pl_fret_notes_info() {
     return false;
 }
 
-float Chord_evaluator::calc_pl_score() const {
-    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
-    // score always had in floats, bit for bit. The fingers' notes ascend by fret, so their
-    // steps along the frets add up to the span of them.
+// The fingers' notes ascend by fret, so their steps along the frets add up to the span of
+// them.
+int Chord_evaluator::calc_finger_steps() const {
     int dist = 0;
     if (num_top_pl_fret_notes > 1) {
         dist = 2 * (fret_at(top_pl_fret_notes[num_top_pl_fret_notes - 1]) -
@@ -236,28 +293,23 @@ float Chord_evaluator::calc_pl_score() const {
     for (int i = 1; i < num_top_pl_fret_notes; ++i) {
         dist += std::abs(gstr_at(top_pl_fret_notes[i]) - gstr_at(top_pl_fret_notes[i - 1]));
     }
+    return dist;
+}
+
+int Chord_evaluator::steps_between(int first, int end) const {
+    if (end - first < 2) return 0;
+    int dist = 2 * (fret_at(end - 1) - fret_at(first));
+    for (int i = first + 1; i < end; ++i) dist += std::abs(gstr_at(i) - gstr_at(i - 1));
+    return dist;
+}
+
+float Chord_evaluator::calc_pl_score(int dist) const {
+    // Every term is a whole number far below 2^24, so the sum in integers is the sum the
+    // score always had in floats, bit for bit.
     const int score = (has_barre0 ? 10000 : 0) + (has_barre1 ? 50000 : 0) +
                       100 * num_fretted_notes +
                       20 * (num_silent_gstrings - num_silent_gstrings_outside_chord) + 50 * dist;
     return static_cast<float>(score);
-}
-
-void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
-    if (num_notes > 0) {
-        chord.start_fret = fret_at(0);
-        chord.end_fret = fret_at(num_notes - 1);
-    }
-    chord.barre0_fret = has_barre0 ? barre0_fret : 0;
-    chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;
-    chord.barre1_fret = has_barre1 ? barre1_fret : 0;
-    chord.barre1_gstr = has_barre1 ? barre1_gstr : 0;
-    chord.num_notes = num_notes;
-    chord.num_silent_gstrings = static_cast<std::int8_t>(num_silent_gstrings);
-    chord.num_silent_gstrings_btw_index_n_thumb =
-        static_cast<std::int8_t>(num_silent_gstrings_btw_index_n_thumb);
-    chord.num_silent_gstrings_outside_chord =
-        static_cast<std::int8_t>(num_silent_gstrings_outside_chord);
-    chord.pl_score = pl_score;
 }
 
 }  // namespace Velmora

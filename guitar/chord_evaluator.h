@@ -36,7 +36,8 @@ class Chord_evaluator {
 
     // False for an unplayable candidate, whose score stays 0.
     bool is_chord_playable() const { return notes_info_ok; }
-    // Copies the hand position and scores into a fingering being built.
+    // Copies the hand position and scores into a fingering being built; inline, as every kept
+    // fingering takes it.
     void get_chord_info(Guitar_chord& chord) const;
 
     float get_pl_score() const { return pl_score; }
@@ -50,7 +51,10 @@ class Chord_evaluator {
     int get_top_pl_gstr(int idx) const { return gstr_at(top_pl_fret_notes[idx]); }
 
   private:
-    void calc_gstrings_info();
+    void calc_gstrings_info(unsigned gstring_bits);
+    enum class Verdict { playable, refused, undecided };
+    Verdict judge_finger_per_note();
+    Verdict judge_barre0_and_fingers();
     bool calc_notes_info();
     bool calc_barre_info();
     void calc_barre0_info();
@@ -59,7 +63,11 @@ class Chord_evaluator {
     void calc_top_pl_fret_notes();
     bool test_top_pl_fret_notes() const;
     bool calc_top_pl_fret_notes_info();
-    float calc_pl_score() const;
+    // Steps of the fingers along the frets (twice each) and across the strings; the second
+    // for fingers on the notes first to end - 1.
+    int calc_finger_steps() const;
+    int steps_between(int first, int end) const;
+    float calc_pl_score(int dist) const;
     // The fret and string of the note i in the order of places.
     int fret_at(int i) const { return places[i] >> 3; }
     int gstr_at(int i) const { return places[i] & 7; }
@@ -71,6 +79,7 @@ class Chord_evaluator {
     std::int32_t places[max_num_gstrings];
     std::int32_t num_notes;
     std::int32_t num_open_notes = 0;
+    unsigned open_gstring_bits = 0;  // one bit per open string that sounds
     std::int32_t num_silent_gstrings_outside_chord = 0;
     std::int32_t num_silent_gstrings_btw_index_n_thumb = 0;
     std::int32_t num_silent_gstrings = 0;
@@ -89,5 +98,23 @@ class Chord_evaluator {
     bool notes_info_ok = false;
     float pl_score = 0.0f;
 };
+
+inline void Chord_evaluator::get_chord_info(Guitar_chord& chord) const {
+    if (num_notes > 0) {
+        chord.start_fret = fret_at(0);
+        chord.end_fret = fret_at(num_notes - 1);
+    }
+    chord.barre0_fret = has_barre0 ? barre0_fret : 0;
+    chord.barre0_gstr = has_barre0 ? barre0_gstr : 0;
+    chord.barre1_fret = has_barre1 ? barre1_fret : 0;
+    chord.barre1_gstr = has_barre1 ? barre1_gstr : 0;
+    chord.num_notes = num_notes;
+    chord.num_silent_gstrings = static_cast<std::int8_t>(num_silent_gstrings);
+    chord.num_silent_gstrings_btw_index_n_thumb =
+        static_cast<std::int8_t>(num_silent_gstrings_btw_index_n_thumb);
+    chord.num_silent_gstrings_outside_chord =
+        static_cast<std::int8_t>(num_silent_gstrings_outside_chord);
+    chord.pl_score = pl_score;
+}
 
 }  // namespace Velmora

@@ -24,7 +24,9 @@ Guitar_chord_list::~Guitar_chord_list() {
 }
 
 void Guitar_chord_list::destroy_all() {
-    for (Guitar_chord* chord : *this) chord->~Guitar_chord();
+    // Every fingering here is a Guitar_chord built in the list's own storage, so the end
+    // needs no virtual call.
+    for (Guitar_chord* chord : *this) chord->Guitar_chord::~Guitar_chord();
     clear();
     blocks.clear();
     block_capacity = 0;
@@ -40,6 +42,10 @@ void Guitar_chord_list::add_block() {
     block_capacity = block_size;
     blocks.emplace_back(new std::byte[block_capacity * sizeof(Guitar_chord)]);
     block_used = 0;
+    // Room for the block's fingerings in the list too, so that it does not grow by doubling
+    // from one; past that it still doubles.
+    if (capacity() < size() + block_capacity)
+        reserve(std::max(2 * capacity(), size() + block_capacity));
 }
 
 // ---- Guitar ----
