@@ -15,6 +15,21 @@
 
 namespace Velmora {
 
+namespace {
+
+// A refilled record's name is overwritten in place: names are one or two letters, which a
+// string holds in its own buffer, and an assignment is a call that checks for aliasing and
+// capacity first.
+inline void copy_name(std::u16string& to, const std::u16string& from) {
+    const std::size_t len = from.size();
+    if (to.size() != len) to.resize(len);
+    char16_t* out = to.data();
+    const char16_t* in = from.data();
+    for (std::size_t i = 0; i < len; ++i) out[i] = in[i];
+}
+
+}  // namespace
+
 GuitarChord::GuitarChord(Guitar_chord& chord, std::u16string_view root, std::u16string_view bass) {
     const auto lock = library_lock();
     Note_namer names(root, bass);
@@ -78,7 +93,7 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
         record->_guitarString = gstr;
         record->_pitch = note.get_pitch();
         record->_isRoot = note.is_root_note();
-        record->_spelledName = names.name(note);
+        copy_name(record->_spelledName, names.name(note));
         record->_finger = static_cast<unsigned>(gstr) < max_num_gstrings
                               ? fingers[static_cast<std::size_t>(gstr)]
                               : 0;
