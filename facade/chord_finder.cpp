@@ -61,6 +61,14 @@ std::vector<GuitarChord>& spare_records() {
 // Beyond this the storage is let go, so that one huge list is not held for good.
 constexpr std::size_t max_spare_records = 2048;
 
+// An empty list's worth of room that a publication lends to the results it clears, so that
+// appending the new records never moves the ones already appended. Guarded and kept like
+// the spare records.
+std::vector<GuitarChord>& spare_room() {
+    static auto* room = new std::vector<GuitarChord>();
+    return *room;
+}
+
 // Moves the records of `list` to the end of `records`, up to the bound: only for a list
 // that drops them next, before any observer can look.
 void take_storage(const ObservableCollection<GuitarChord>& list,
@@ -312,9 +320,10 @@ void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
     std::vector<GuitarChord> records = std::exchange(spare_records(), {});
-    // The records about to be cleared lend their storage to the new ones.
-    take_storage(_searchResults, records);
-    _searchResults.Clear();
+    // The cleared records, kept rather than destroyed, are refilled first: no observer sees
+    // them any more, and refilling them in place spares moving each one out and back.
+    std::vector<GuitarChord> old = std::exchange(spare_room(), {});
+    _searchResults.Clear(old);
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
@@ -325,23 +334,34 @@ void ChordFinder::ResetSearchResults() {
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
                                   : chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    // The records at the back are the ones refilled (the last list's, freshest in the
-    // cache), so that those left over need not be moved up.
-    const std::size_t base = records.size() - std::min(records.size(), count);
+    const std::size_t reused = std::min(old.size(), count);
+    for (std::size_t i = 0; i < reused; ++i) old[i].Refill(*chords[i], names);
+    // Then the spare records at the back (the freshest in the cache), so that those left
+    // over need not be moved up.
+    const std::size_t extra = count - reused;
+    const std::size_t base = records.size() - std::min(records.size(), extra);
     for (std::size_t i = 0; base + i < records.size(); ++i) {
-        records[base + i].Refill(*chords[i], names);
+        records[base + i].Refill(*chords[reused + i], names);
     }
-    records.reserve(base + count);
-    for (std::size_t i = records.size() - base; i < count; ++i) {
-        records.emplace_back(*chords[i], names);
+    records.reserve(base + extra);
+    for (std::size_t i = records.size() - base; i < extra; ++i) {
+        records.emplace_back(*chords[reused + i], names);
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(records[base + i]));
+        _searchResults.Add(std::move(i < reused ? old[i] : records[base + i - reused]));
     }
-    // What is left is the records this list did not need, with their storage.
+    // What is left is the records this list did not need, with their storage, and the room
+    // of the list before.
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(base), records.end());
+    for (std::size_t i = reused; i < old.size() && records.size() < max_spare_records; ++i) {
+        records.push_back(std::move(old[i]));
+    }
     if (records.size() > spare_records().size()) spare_records() = std::move(records);
+    old.clear();
+    if (old.capacity() <= max_spare_records && old.capacity() > spare_room().capacity()) {
+        spare_room() = std::move(old);
+    }
 }
 
 void ChordFinder::ResetChordNoteDegrees(const Counted_handle<Chord_shape>& chord_shape) {

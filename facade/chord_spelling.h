@@ -1,6 +1,7 @@
 // Library-internal: the spelled names the finder's records carry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,9 @@ class Note_namer {
     // of them of a degree already spelled.
     const std::u16string& name(const Chord_note& note) {
         const Chord_shape_note* degree = note.get_chord_info();
-        if (degree != nullptr && !root.empty()) {
-            const auto slot = static_cast<unsigned>(get_degree_index(degree->get_degree()));
-            if (slot < max_degrees && degrees[slot] == degree) return degree_names[slot];
+        // Only degrees spelled from a root are kept, so a null degree or root never matches.
+        if (degree != nullptr && degrees[slot_of(degree)] == degree) {
+            return degree_names[slot_of(degree)];
         }
         return spell(note);
     }
@@ -35,11 +36,18 @@ class Note_namer {
   private:
     static constexpr unsigned max_degrees = Tetra_chord_shape::num_slots;
 
+    // A chord type's degrees lie in one array, so their addresses, counted in degrees, differ
+    // modulo its size: a slot from the address alone, without reading the degree.
+    static unsigned slot_of(const Chord_shape_note* degree) {
+        return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(degree) /
+                                     sizeof(Chord_shape_note) % max_degrees);
+    }
+
     const std::u16string& spell(const Chord_note& note);
 
     std::u16string_view root;
     std::u16string_view bass;
-    // By the slot of the degree, which no two degrees of a chord type share.
+    // By slot_of the degree.
     const Chord_shape_note* degrees[max_degrees] = {};
     std::u16string degree_names[max_degrees];
     // A degree whose slot another degree holds (a note of another chord type), spelled each

@@ -107,8 +107,8 @@ std::u16string spell_chord_note(const Chord_note& note, std::u16string_view root
 const std::u16string& Note_namer::spell(const Chord_note& note) {
     const Chord_shape_note* degree = note.get_chord_info();
     if (degree != nullptr && !root.empty()) {
-        const auto slot = static_cast<unsigned>(get_degree_index(degree->get_degree()));
-        const bool free = slot < max_degrees && degrees[slot] == nullptr;
+        const unsigned slot = slot_of(degree);
+        const bool free = degrees[slot] == nullptr;
         if (free) degrees[slot] = degree;
         std::u16string& spelled = free ? degree_names[slot] : other_name;
         spelled = spell_degree_note(*degree, root);

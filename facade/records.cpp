@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "facade/chord_spelling.h"
 #include "facade/note_spelling.h"
@@ -14,6 +15,46 @@
 #include "theory/pitch.h"
 
 namespace Velmora {
+
+namespace {
+
+// A refilled record's name is overwritten in place: nearly every name is one or two letters
+// on both sides, which a string holds in its own buffer, and an assignment is a call that
+// checks for aliasing and capacity first.
+inline void copy_name(std::u16string& to, const std::u16string& from) {
+    const std::size_t len = from.size();
+    if (len - 1 >= 2 || to.size() - 1 >= 2) {
+        to = from;
+        return;
+    }
+    if (to.size() < len) {
+        to.push_back(u' ');
+    } else if (to.size() > len) {
+        to.pop_back();
+    }
+    // Two characters in one move: a one-letter name's second is its terminating null, which
+    // a string lets be written with a null.
+    std::memcpy(to.data(), from.data(), 2 * sizeof(char16_t));
+}
+
+}  // namespace
+
+// Inline into the search's records, nearly all of which keep the count of barres the
+// record had.
+inline void GuitarChord::show_barres(const Finger_assignment& hand) {
+    const int count = std::clamp(hand.num_barres, 0, Finger_assignment::max_barres);
+    if (_barres.size() != static_cast<std::size_t>(count)) {
+        _barres.resize(static_cast<std::size_t>(count));
+    }
+    for (int i = 0; i < count; ++i) {
+        const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
+        GuitarChordBarre& shown = _barres[static_cast<std::size_t>(i)];
+        shown.Fret(barre.fret);
+        shown.FirstString(barre.first_gstr);
+        shown.LastString(barre.last_gstr);
+        shown.Finger(barre.finger);
+    }
+}
 
 GuitarChord::GuitarChord(Guitar_chord& chord, std::u16string_view root, std::u16string_view bass) {
     const auto lock = library_lock();
@@ -78,26 +119,13 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
         record->_guitarString = gstr;
         record->_pitch = note.get_pitch();
         record->_isRoot = note.is_root_note();
-        record->_spelledName = names.name(note);
+        copy_name(record->_spelledName, names.name(note));
         record->_finger = static_cast<unsigned>(gstr) < max_num_gstrings
                               ? fingers[static_cast<std::size_t>(gstr)]
                               : 0;
         top_gstr = std::max(top_gstr, gstr);
     }
     _barreEndString = _hasBarre ? top_gstr : 0;
-}
-
-void GuitarChord::show_barres(const Finger_assignment& hand) {
-    const int count = std::clamp(hand.num_barres, 0, Finger_assignment::max_barres);
-    _barres.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
-        GuitarChordBarre& shown = _barres[static_cast<std::size_t>(i)];
-        shown.Fret(barre.fret);
-        shown.FirstString(barre.first_gstr);
-        shown.LastString(barre.last_gstr);
-        shown.Finger(barre.finger);
-    }
 }
 
 ChordTypeInfo::ChordTypeInfo(const Counted_handle<Chord_shape>& chord_shape)
