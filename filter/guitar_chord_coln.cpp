@@ -145,22 +145,34 @@ void Guitar_chord_coln::filter() {
 
 namespace {
 
-// Sorts the fingerings on their keys, read once each and packed into integers. The sort
-// makes the same comparisons and moves as one through the fingerings' own comparators, so
-// equal fingerings end in the same places. The buffer stays with the thread, so that a
+// Sorts the fingerings on a key read once from each, with `less` deciding on the entries
+// (key and fingering). The buffer stays with the thread (one per kind of key), so that a
 // sort allocates nothing once lists of its length have been sorted.
-template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
-void sort_by_keys(std::vector<Guitar_chord*>& chords) {
+template <class Key, class Key_of, class Less>
+void sort_on_keys(std::vector<Guitar_chord*>& chords, Key_of key_of, Less less) {
     struct Entry {
-        Chord_order_keys::Packed key;
+        Key key;
         Guitar_chord* chord;
     };
     thread_local std::vector<Entry> keyed;
     keyed.clear();
-    for (Guitar_chord* chord : chords) keyed.push_back({(chord->get_order_keys().*pack)(), chord});
-    std::sort(keyed.begin(), keyed.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (Guitar_chord* chord : chords) keyed.push_back({key_of(*chord), chord});
+    std::sort(keyed.begin(), keyed.end(), [&](const Entry& a, const Entry& b) {
+        return less(a.key, *a.chord, b.key, *b.chord);
+    });
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
+}
+
+// The fingerings' keys packed into integers: the sort makes the same comparisons and moves
+// as one through the fingerings' own comparators, so equal fingerings end in the same places.
+template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
+void sort_by_keys(std::vector<Guitar_chord*>& chords) {
+    using Packed = Chord_order_keys::Packed;
+    sort_on_keys<Packed>(
+        chords, [](const Guitar_chord& chord) { return (chord.get_order_keys().*pack)(); },
+        [](const Packed& a, const Guitar_chord&, const Packed& b, const Guitar_chord&) {
+            return a < b;
+        });
 }
 
 // The natural score and then the playability, the first keys of the natural order, as one
@@ -175,23 +187,17 @@ std::uint64_t natural_key(const Guitar_chord& chord) {
     return ascending(chord.get_natural_score()) << 32 | ascending(chord.get_pl_score());
 }
 
-// Sorts the fingerings in the natural order on one integer each: the natural score and
-// then the playability, the first keys of that order, read once. A comparison reads the
-// fingerings themselves only where both are equal. The order holds no two fingerings of a
-// list equal, so any sort ends with the same list. The buffer stays with the thread, as for
-// the other orders.
+// The natural order on natural keys: the fingerings themselves are read only where both
+// keys are equal.
+bool natural_precedes(std::uint64_t key_a, const Guitar_chord& a, std::uint64_t key_b,
+                      const Guitar_chord& b) {
+    return key_a != key_b ? key_a < key_b : is_more_natural(a, b);
+}
+
+// The natural order holds no two fingerings of a list equal, so any sort ends with the same
+// list.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
-    struct Entry {
-        std::uint64_t key;
-        Guitar_chord* chord;
-    };
-    thread_local std::vector<Entry> keyed;
-    keyed.clear();
-    for (Guitar_chord* chord : chords) keyed.push_back({natural_key(*chord), chord});
-    std::sort(keyed.begin(), keyed.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
+    sort_on_keys<std::uint64_t>(chords, natural_key, natural_precedes);
 }
 
 // The buffers of a selection.
@@ -236,7 +242,7 @@ void select_most_natural(std::vector<Guitar_chord*>& chords, std::size_t count) 
                      floors.end(),
                      [](const Floor& a, const Floor& b) { return a.floor < b.floor; });
     const auto precedes = [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : is_more_natural(*a.chord, *b.chord);
+        return natural_precedes(a.key, *a.chord, b.key, *b.chord);
     };
     // The natural score decides first, and no score lies below its floors: a fingering
     // whose floor lies above the last of `count` found so far cannot come before it.
