@@ -1,7 +1,6 @@
 #include "filter/guitar_chord_coln.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -178,13 +177,8 @@ void sort_by_keys(std::vector<Guitar_chord*>& chords) {
 // The natural score and then the playability, the first keys of the natural order, as one
 // integer in that order.
 std::uint64_t natural_key(const Guitar_chord& chord) {
-    // An unsigned integer in the order of the values; a score is never NaN, and both zeros
-    // map to one integer as they compare equal.
-    const auto ascending = [](float value) -> std::uint64_t {
-        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
-        return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-    };
-    return ascending(chord.get_natural_score()) << 32 | ascending(chord.get_pl_score());
+    return std::uint64_t{Chord_order_keys::ascending(chord.get_natural_score())} << 32 |
+           Chord_order_keys::ascending(chord.get_pl_score());
 }
 
 // The natural order on natural keys: the fingerings themselves are read only where both

@@ -249,13 +249,14 @@ struct Chord_order_keys {
                 ascending(pl_score)};
     }
 
-  private:
     // Unsigned integers in the order of the values; a score is never NaN, and both zeros
     // map to one integer as they compare equal.
     static std::uint32_t ascending(float value) {
         const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
         return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
     }
+
+  private:
     static std::uint32_t descending(float value) { return ~ascending(value); }
     static std::uint32_t ascending(std::int32_t value) {
         return static_cast<std::uint32_t>(value) ^ 0x80000000u;
