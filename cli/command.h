@@ -27,4 +27,8 @@ std::string chord_search_json(const Options& options, const std::string& chord, 
 std::string fingering_search_json(const Options& options, const std::string& fingering,
                                   bool pictures, bool& found);
 
+// The --parse --svg - sheet of the typed fingerings in `options.inputs`; `refusal` gets the
+// first refused fingering's message as the command reports it, and the sheet holds the rest.
+std::string fingering_sheet_svg(const Options& options, std::string& refusal);
+
 }  // namespace Velmora::cli

@@ -678,6 +678,26 @@ std::string fingering_search_json(const Options& options, const std::string& fin
     return fingering_json(options, typed, read, pictures);
 }
 
+std::string fingering_sheet_svg(const Options& options, std::string& refusal) {
+    {
+        ChordFinder finder;
+        set_instrument(finder, options);
+    }
+    std::vector<render::Chart> charts;
+    for (const std::string& typed_utf8 : options.inputs) {
+        const std::u16string typed = from_utf8(typed_utf8);
+        const Typed_fingering read = read_fingering(typed);
+        if (read.chord) {
+            charts.push_back(named_chart(*read.chord, read.names));
+        } else if (refusal.empty()) {
+            refusal = to_utf8(echoed(typed)) + ": " +
+                      to_utf8(refusal_text(read.error.value_or(u""), true));
+        }
+    }
+    return render::svg_sheet(u"Fingerings", instrument_line(options), charts,
+                             diagram_options(options));
+}
+
 }  // namespace Velmora::cli
 
 int main(int argc, char** argv) {

@@ -340,6 +340,52 @@ std::string svg_text(const Song& song, const Song_plan& plan, const Song_options
     return render::svg_sheet(heading, subheading, charts_of(plan), diagram_options(options.shared));
 }
 
+// A song planned: the output its options ask for, the sheet, and every problem in order.
+struct Song_result {
+    std::string out;
+    std::string svg;
+    std::vector<Song_problem> problems;
+};
+
+Song_result plan_text(const Song_options& options, const std::string& text, int width) {
+    Song_result result;
+    const Song song = read_song(text);
+    Song_plan plan;
+    Plan_options plan_options = options.plan;
+    if (options.has_rules) plan_options.rules = &options.rules;
+    try {
+        plan = plan_song(song, plan_options);
+    } catch (const Plan_error& error) {
+        throw Usage_error(std::string("--") + error.what());
+    }
+    std::vector<Song_problem>& problems = result.problems;
+    problems = song.problems;
+    problems.insert(problems.end(), plan.problems.begin(), plan.problems.end());
+    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
+    });
+    std::size_t played = 0;
+    for (int chord : plan.played) played += chord >= 0;
+
+    switch (options.format) {
+        case Output_format::diagrams:
+            result.out = options.shared.svg == "-"
+                             ? svg_text(song, plan, options, played)
+                             : diagrams_text(song, plan, options, played, width);
+            break;
+        case Output_format::json:
+            result.out = json_text(song, plan, options);
+            break;
+        case Output_format::chordpro:
+            result.out = write_chordpro(song, plan, options.form);
+            break;
+    }
+    if (options.shared.svg && *options.shared.svg != "-") {
+        result.svg = svg_text(song, plan, options, played);
+    }
+    return result;
+}
+
 void report_problem(const std::string& input, const Song_problem& problem) {
     std::fflush(stdout);
     const std::string name = input == "-" ? "<stdin>" : input;
@@ -350,6 +396,21 @@ void report_problem(const std::string& input, const Song_problem& problem) {
 }
 
 }  // namespace
+
+Song_output song_output(int argc, const char* const* argv, const std::string& text, int width) {
+    const Song_options options = parse_song_options(argc, argv);
+    // A host without files hands the song over as text: nothing is read or written.
+    if (options.input != "-" || options.output ||
+        (options.shared.svg && *options.shared.svg != "-")) {
+        throw Usage_error("the song comes as text here (-), and goes nowhere but the answer");
+    }
+    Song_result result = plan_text(options, text, width);
+    Song_output output{std::move(result.out), {}};
+    for (const Song_problem& problem : result.problems) {
+        output.problems.push_back({problem.where.line, problem.where.column, problem.reason});
+    }
+    return output;
+}
 
 int run_song(int argc, const char* const* argv, int width) {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -364,36 +425,9 @@ int run_song(int argc, const char* const* argv, int width) {
         throw Usage_error("-o names the song itself; the input is never changed in place");
     }
     try {
-        const Song song = read_song(read_input(options.input));
-        Song_plan plan;
-        Plan_options plan_options = options.plan;
-        if (options.has_rules) plan_options.rules = &options.rules;
-        try {
-            plan = plan_song(song, plan_options);
-        } catch (const Plan_error& error) {
-            throw Usage_error(std::string("--") + error.what());
-        }
-        std::vector<Song_problem> problems = song.problems;
-        problems.insert(problems.end(), plan.problems.begin(), plan.problems.end());
-        std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
-        });
-        std::size_t played = 0;
-        for (int chord : plan.played) played += chord >= 0;
-
-        std::string out;
-        switch (options.format) {
-            case Output_format::diagrams:
-                out = options.shared.svg == "-" ? svg_text(song, plan, options, played)
-                                                : diagrams_text(song, plan, options, played, width);
-                break;
-            case Output_format::json:
-                out = json_text(song, plan, options);
-                break;
-            case Output_format::chordpro:
-                out = write_chordpro(song, plan, options.form);
-                break;
-        }
+        const Song_result result = plan_text(options, read_input(options.input), width);
+        const std::vector<Song_problem>& problems = result.problems;
+        const std::string& out = result.out;
         for (const Song_problem& problem : problems) report_problem(options.input, problem);
         // Files are written only for a song read whole.
         std::vector<std::string> files;
@@ -405,7 +439,7 @@ int run_song(int argc, const char* const* argv, int width) {
             throw Song_io_error{names + " not written: the song has problems to fix first"};
         }
         if (options.shared.svg && *options.shared.svg != "-") {
-            write_file_whole(*options.shared.svg, svg_text(song, plan, options, played));
+            write_file_whole(*options.shared.svg, result.svg);
         }
         if (options.output) {
             write_file_whole(*options.output, out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Velmora::cli {
 
@@ -11,5 +12,18 @@ namespace Velmora::cli {
 int run_song(int argc, const char* const* argv, int width);
 
 std::string song_help_text();
+
+// What "tavrilo song ARGS... -" writes for a song given as `text` (argv[0] is "song", the
+// one operand "-"; -o and --svg FILE are refused), with its problems in order.
+struct Song_output {
+    struct Problem {
+        int line;
+        int column;
+        std::string reason;
+    };
+    std::string text;
+    std::vector<Problem> problems;
+};
+Song_output song_output(int argc, const char* const* argv, const std::string& text, int width);
 
 }  // namespace Velmora::cli

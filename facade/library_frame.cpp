@@ -2,6 +2,11 @@
 // down in the reverse order: catalogue, built-in predicates, the four guitars, generator.
 #include "facade/library_frame.h"
 
+#ifdef TAVRILO_BUILTIN_CATALOGUE
+#include <cstddef>
+#include <sstream>
+#endif
+
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
 #include "guitar/chord_generator.h"
@@ -53,10 +58,20 @@ namespace {
 bool catalogue_loaded = false;
 }
 
+#ifdef TAVRILO_BUILTIN_CATALOGUE
+// A build with no file system (WebAssembly) links the catalogue in; the host supplies it.
+extern const char builtin_catalogue[];
+extern const std::size_t builtin_catalogue_size;
+
+std::string catalogue_path() {
+    return "(built in)";
+}
+#else
 std::string catalogue_path() {
     static const std::string path = get_resource_path() + "chord_types.xml";
     return path;
 }
+#endif
 
 namespace {
 // Found while the library loads: a module named by a relative path is resolved against the
@@ -66,7 +81,12 @@ namespace {
 
 void ensure_library_loaded() {
     if (catalogue_loaded) return;
+#ifdef TAVRILO_BUILTIN_CATALOGUE
+    std::istringstream text(std::string(builtin_catalogue, builtin_catalogue_size));
+    Chord_shape_mgr loaded(text);
+#else
     Chord_shape_mgr loaded(catalogue_path());
+#endif
     chord_shape_mgr.swap(loaded);
     catalogue_loaded = true;
 }

@@ -3,8 +3,8 @@
 // (Basic_guitar_chord), and the evaluated fingering with its playability (Guitar_chord).
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -252,7 +252,11 @@ struct Chord_order_keys {
     // Unsigned integers in the order of the values; a score is never NaN, and both zeros
     // map to one integer as they compare equal.
     static std::uint32_t ascending(float value) {
-        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);
+        const float normal = value + 0.0f;
+        // memcpy rather than std::bit_cast, which some standard libraries still lack.
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof normal);
+        std::memcpy(&bits, &normal, sizeof bits);
         return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
     }
 
