@@ -73,11 +73,16 @@ class Initial_state {
     int min_strings;
 };
 
+// One for every entry point, taken before the first call changes anything.
+const Initial_state& initial_state() {
+    static const Initial_state initial;
+    return initial;
+}
+
 template <class Call>
 const char* guarded(Call call) {
     try {
-        static const Initial_state initial;
-        initial.restore();
+        initial_state().restore();
         return call();
     } catch (const Usage_error& error) {
         return reply(usage, error.what());

@@ -124,7 +124,7 @@ export interface ChordType {
   formula: string;
 }
 
-export interface SongOptions extends InstrumentOptions, DrawingOptions {
+export interface SongOptions extends Omit<InstrumentOptions, 'capo'>, DrawingOptions {
   /** A fret, or 'auto' to try capo 0 to 7 and take the easiest. */
   capo?: number | 'auto';
   transpose?: number;

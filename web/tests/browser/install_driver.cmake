@@ -1,8 +1,10 @@
-# Installs the page tests' pinned browser driver (npm ci) when it is not there yet, so that
-# the plain test command runs the browser tests too. Without npm it does nothing and the
+# Installs the page tests' pinned browser driver and the TypeScript compiler the package
+# test checks its types with (npm ci) when they are not there yet, so that the plain test
+# command runs the browser tests too. Without npm it does nothing and the
 # browser test reports itself skipped.
 #   cmake -DDIR=<this folder> -P install_driver.cmake
-if(EXISTS "${DIR}/node_modules/playwright-core/package.json")
+if(EXISTS "${DIR}/node_modules/playwright-core/package.json" AND
+   EXISTS "${DIR}/node_modules/typescript/package.json")
   return()
 endif()
 find_program(NPM npm)
