@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace Velmora::render {
 
@@ -136,6 +138,7 @@ class Diagram {
     std::string side_text(const std::string& cls, double y, double size,
                           const std::u16string& text) const;
     std::string finger_text(double x, double y, int finger) const;
+    double barre_number_x(const Barre& barre) const;
 
     const Chart& chart;
     const Diagram_options& options;
@@ -193,6 +196,29 @@ std::string Diagram::finger_text(double x, double y, int finger) const {
            font +
            "\" font-size=\"9.5\" font-weight=\"bold\" text-anchor=\"middle\" fill=\"#ffffff\">" +
            str(finger) + "</text>";
+}
+
+// Where the bar's finger number goes: its middle, unless a root marker on the bar would
+// cover part of it; then over the nearest string of the bar clear of every root marker.
+double Diagram::barre_number_x(const Barre& barre) const {
+    std::vector<double> roots;
+    for (int s = barre.first_string; s <= barre.last_string; ++s) {
+        const String_state& state = view.strings[static_cast<std::size_t>(s)];
+        if (state.root && state.fret == barre.fret) roots.push_back(string_x(s));
+    }
+    const auto clear = [&](double x) {
+        // Half a marker and half a digit apart, with a pixel to spare.
+        return std::all_of(roots.begin(), roots.end(),
+                           [&](double root) { return std::abs(root - x) >= dot_radius + 4; });
+    };
+    const double middle = (string_x(barre.first_string) + string_x(barre.last_string)) / 2;
+    if (clear(middle)) return middle;
+    std::optional<double> best;
+    for (int s = barre.first_string; s <= barre.last_string; ++s) {
+        const double x = string_x(s);
+        if (clear(x) && (!best || std::abs(x - middle) < std::abs(*best - middle))) best = x;
+    }
+    return best.value_or(middle);
 }
 
 std::string Diagram::draw(double x, double y, double width) {
@@ -298,8 +324,7 @@ std::string Diagram::draw(double x, double y, double width) {
         out += "</g>\n";
     }
     for (const Barre& barre : view.barres) {
-        out += finger_text((string_x(barre.first_string) + string_x(barre.last_string)) / 2,
-                           row_y(barre.fret), barre.finger);
+        out += finger_text(barre_number_x(barre), row_y(barre.fret), barre.finger);
     }
     if (options.fingers && !view.barres.empty()) out += "\n";
 

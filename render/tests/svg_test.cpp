@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -350,6 +351,38 @@ TEST_F(SvgTest, FingerNumbersCanBeLeftOut) {
     EXPECT_TRUE(without.with_class("finger", nullptr, "text").empty());
     // The dots still carry their fingers for programs that read them.
     EXPECT_EQ(without.with_class("note", nullptr, "g").size(), 6u);
+}
+
+// A bar's finger number stands clear of the root markers on the bar, on the bar itself.
+TEST_F(SvgTest, BarreNumberIsClearOfRootMarkers) {
+    for (const char16_t* notation : {u"[5B 5 5 5R 5 6]", u"[6 5B 5 5R 5 5]", u"[X 3RB 5 3 5 5]",
+                                     u"[X 1B 2 2 1R 3]", u"[1RB 3 3 2 1 1]"}) {
+        for (const bool left : {false, true}) {
+            Diagram_options options;
+            options.left_handed = left;
+            const Svg svg(svg_diagram(chart_of(typed(notation)), options));
+            const std::string what = to_utf8(notation) + (left ? " left-handed" : "");
+            const std::vector<xmlNode*> bars = svg.with_class("barre", nullptr, "rect");
+            ASSERT_EQ(bars.size(), 1u) << what;
+            const double bar_left = Svg::number_attr(bars[0], "x");
+            const double bar_right = bar_left + Svg::number_attr(bars[0], "width");
+            std::vector<xmlNode*> numbers;
+            for (xmlNode* text : svg.with_class("finger", nullptr, "text")) {
+                if (Svg::attr(text->parent, "class").rfind("note", 0) != 0) numbers.push_back(text);
+            }
+            ASSERT_EQ(numbers.size(), 1u) << what;
+            const double x = Svg::number_attr(numbers[0], "x");
+            EXPECT_GT(x, bar_left) << what;
+            EXPECT_LT(x, bar_right) << what;
+            for (xmlNode* root : svg.with_class("root", nullptr, "g")) {
+                if (Svg::attr(root, "class").find("open") != std::string::npos) continue;
+                xmlNode* marker = xmlFirstElementChild(root);
+                if (std::abs(centre_y(marker) - centre_y(bars[0])) > 1) continue;
+                // Half a marker (6.6) and half a digit (about 3) apart.
+                EXPECT_GE(std::abs(centre_x(marker) - x), 10) << what;
+            }
+        }
+    }
 }
 
 TEST_F(SvgTest, TextIsEscaped) {
