@@ -1,5 +1,7 @@
 // The chord finder page: every control reads and writes the address, so a link shows the
-// same view; searches go to the server's API as the chord is typed.
+// same view. Searches, names and songs run in the browser on the WebAssembly engine beside
+// the page; where it is missing (`tavrilo serve` serves the page alone) they go to the
+// server's API, which answers with the same JSON.
 'use strict';
 
 const NOTES = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B'];
@@ -21,6 +23,9 @@ const ui = {
 };
 
 let instruments = [];
+// The engine: search, name and instruments, each answering {ok, body}; song when it runs
+// in the browser.
+let engine = null;
 // The editor's shape: one fret per string, string 0 first; -1 mutes the string.
 let shape = [];
 
@@ -67,30 +72,81 @@ function writeAddress() {
 
 // ---- Searching ----
 
-// The instrument's parameters, shared by the search and the naming.
-function instrumentParams(p) {
+// The instrument's options, shared by the search and the naming.
+function instrumentRequest(request) {
   const current = instrument();
-  if (current && current !== instruments[0]) p.set('instrument', current.name);
-  if (ui.capo.value !== '0') p.set('capo', ui.capo.value);
-  return p;
+  if (current && current !== instruments[0]) request.instrument = current.name;
+  if (ui.capo.value !== '0') request.capo = Number(ui.capo.value);
+  return request;
 }
 
-function searchParams() {
-  const p = instrumentParams(new URLSearchParams());
-  p.set('chord', ui.chord.value.trim());
-  if (ui.order.value) p.set('order', ui.order.value);
-  p.set('limit', String(LIMIT));
-  // Without a toggle the library's default rules apply; a toggle replaces them with its own
-  // list, which keeps root position (but not on a chord over a bass) and the silent strings.
-  if (ui.nobarre.checked || ui.anyinv.checked || ui.top.value) {
-    if (ui.anyinv.checked) p.append('rule', 'inversion=any');
-    else if (!ui.chord.value.includes('/')) p.append('rule', 'inversion=root');
-    p.append('rule', 'silent-strings=thumb');
-    if (ui.nobarre.checked) p.append('rule', 'no-barre');
-    if (ui.top.value) p.append('rule', 'top-note=' + ui.top.value);
+// Without a toggle the instrument's own rules apply (the library's defaults for one without
+// any); a toggle changes that list: any inversion in place of the inversion rule, no barre
+// and the top note added.
+function ruleList() {
+  if (!ui.nobarre.checked && !ui.anyinv.checked && !ui.top.value) return undefined;
+  const preset = instrument().rules;
+  let rules = preset ? [...preset] : ['inversion=root', 'silent-strings=thumb'];
+  // A chord over a bass is not in root position.
+  if (!preset && ui.chord.value.includes('/')) rules = rules.filter((r) => r !== 'inversion=root');
+  if (ui.anyinv.checked) rules = ['inversion=any', ...rules.filter((r) => !r.startsWith('inversion='))];
+  if (ui.nobarre.checked && !rules.includes('no-barre')) rules.push('no-barre');
+  if (ui.top.value) rules = [...rules.filter((r) => !r.startsWith('top-note=')), 'top-note=' + ui.top.value];
+  return rules;
+}
+
+function searchRequest() {
+  const request = instrumentRequest({chord: ui.chord.value.trim(), limit: LIMIT});
+  if (ui.order.value) request.order = ui.order.value;
+  const rules = ruleList();
+  if (rules) request.rules = rules;
+  if (ui.left.checked) request.leftHanded = true;
+  return request;
+}
+
+// The engine in the browser: the API's answers without the network.
+function moduleEngine(tavrilo) {
+  const answer = (call) => {
+    try {
+      return {ok: true, body: call()};
+    } catch (e) {
+      return {ok: false, body: {error: e.message}};
+    }
+  };
+  return {
+    instruments: () => answer(() => tavrilo.instruments()),
+    search: ({chord, ...options}) => answer(() => tavrilo.search(chord, {...options, svg: true})),
+    name: ({fingering, ...options}) => answer(() => tavrilo.name(fingering, options)),
+    song: (text, options) => answer(() => tavrilo.song(text, options)),
+    svg: (fingerings, options) => answer(() => tavrilo.svg(fingerings, options)),
+  };
+}
+
+// The server's API, whose parameters are the command's options.
+function serverEngine() {
+  const params = (request) => {
+    const p = new URLSearchParams();
+    for (const [key, value] of Object.entries(request)) {
+      if (key === 'rules') for (const rule of value) p.append('rule', rule);
+      else if (key === 'leftHanded') p.set('left-handed', '1');
+      else p.set(key, String(value));
+    }
+    return p;
+  };
+  return {
+    instruments: () => getJson('api/instruments', new URLSearchParams()),
+    search: (request) => getJson('api/search', params(request)),
+    name: (request) => getJson('api/name', params(request)),
+    song: null,
+  };
+}
+
+async function loadEngine() {
+  try {
+    return moduleEngine(await import('./tavrilo/index.js'));
+  } catch (e) {
+    return serverEngine();
   }
-  if (ui.left.checked) p.set('left-handed', '1');
-  return p;
 }
 
 let searchSeq = 0;
@@ -124,7 +180,7 @@ async function search() {
   }
   let answer;
   try {
-    answer = await getJson('api/search', searchParams());
+    answer = await engine.search(searchRequest());
   } catch (e) {
     if (seq === searchSeq) showStatus('The server cannot be reached.', true);
     return;
@@ -157,17 +213,19 @@ function showResults(result) {
   ui.grid.replaceChildren(...figures);
 }
 
+// An SVG document as a picture in `figure`; parsed as XML, so no markup of it runs.
+function appendSvg(figure, text) {
+  const svg = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
+  if (svg.nodeName === 'svg') {
+    svg.setAttribute('role', 'img');
+    figure.append(document.importNode(svg, true));
+  }
+}
+
 function diagram(result, fingering, index) {
   const figure = document.createElement('figure');
   figure.className = 'diagram';
-  if (fingering.svg) {
-    const doc = new DOMParser().parseFromString(fingering.svg, 'image/svg+xml');
-    const svg = doc.documentElement;
-    if (svg.nodeName === 'svg') {
-      svg.setAttribute('role', 'img');
-      figure.append(document.importNode(svg, true));
-    }
-  }
+  if (fingering.svg) appendSvg(figure, fingering.svg);
   const caption = document.createElement('figcaption');
   caption.textContent = fingering.notation;
   figure.append(caption);
@@ -219,9 +277,10 @@ function drawFretboard() {
   if (shape.length !== tuning.length) {
     shape = new Array(tuning.length).fill(-1);
   }
-  // Frets count from the nut under a capo too: those below it cannot sound.
+  // Frets count from the nut under a capo too: those below it cannot be chosen. A shape
+  // drawn before the capo keeps them, so that taking the capo off gives it back whole; the
+  // names say why it does not sound meanwhile.
   const capo = Number(ui.capo.value) || 0;
-  shape = shape.map((f) => (f >= 0 && f < capo ? -1 : f));
   const rows = [];
   // The highest string on top, as a player looking down at the neck sees it.
   for (let s = tuning.length - 1; s >= 0; s--) {
@@ -286,11 +345,9 @@ async function nameShape() {
     ui.names.replaceChildren();
     return;
   }
-  const p = instrumentParams(new URLSearchParams());
-  p.set('fingering', shapeText(shape, false));
   let answer;
   try {
-    answer = await getJson('api/name', p);
+    answer = await engine.name(instrumentRequest({fingering: shapeText(shape, false)}));
   } catch (e) {
     return;
   }
@@ -322,6 +379,51 @@ function listItem(strong, text, className) {
   return li;
 }
 
+// ---- Songs ----
+
+function planSong() {
+  const text = $('song-text').value;
+  const status = $('song-status');
+  $('song-grid').replaceChildren();
+  $('song-out').hidden = true;
+  if (!text.trim()) {
+    status.textContent = 'Paste a song or a list of chords first.';
+    return;
+  }
+  const options = {};
+  const current = instrument();
+  if (current && current !== instruments[0]) options.instrument = current.name;
+  const capo = $('song-capo').value;
+  if (capo) options.capo = capo === 'auto' ? 'auto' : Number(capo);
+  const plan = engine.song(text, options);
+  if (!plan.ok) {
+    status.textContent = plan.body.error;
+    status.classList.add('error');
+    return;
+  }
+  const {why, cost, chords, problems} = plan.body;
+  status.classList.toggle('error', problems.length > 0);
+  status.textContent = why + ' · cost ' + cost.toFixed(1) + ' · ' +
+    (chords.length === 1 ? '1 chord' : chords.length + ' chords') +
+    problems.map((p) => ' · line ' + p.line + ': ' + p.reason).join('');
+  const pictures = engine.svg(chords.map((c) => c.notation), options.instrument ? {instrument: options.instrument} : {});
+  const figures = chords.map((chord, i) => {
+    const figure = document.createElement('figure');
+    figure.className = 'diagram';
+    if (pictures.ok) appendSvg(figure, pictures.body[i]);
+    const caption = document.createElement('figcaption');
+    caption.textContent = chord.name + ' ' + chord.notation;
+    figure.append(caption);
+    return figure;
+  });
+  $('song-grid').replaceChildren(...figures);
+  const chordpro = engine.song(text, {...options, format: 'chordpro'});
+  if (chordpro.ok) {
+    $('song-chordpro').textContent = chordpro.body.text;
+    $('song-out').hidden = false;
+  }
+}
+
 // ---- Controls ----
 
 function fillCapo() {
@@ -350,8 +452,9 @@ async function start() {
   });
   for (const [value, text] of ORDERS) ui.order.append(new Option(text, value));
   for (const note of NOTES) ui.top.append(new Option(note, note));
+  engine = await loadEngine();
   try {
-    const answer = await getJson('api/instruments', new URLSearchParams());
+    const answer = await engine.instruments();
     instruments = answer.ok ? answer.body : [];
   } catch (e) {
     instruments = [];
@@ -386,6 +489,10 @@ async function start() {
     ui.fretboard.classList.toggle('left', ui.left.checked);
     scheduleSearch(0);
   });
+  if (engine.song) {
+    $('song').hidden = false;
+    $('plan').addEventListener('click', planSong);
+  }
   $('print').addEventListener('click', () => setSheet(true));
   $('back').addEventListener('click', () => setSheet(false));
   $('do-print').addEventListener('click', () => window.print());
