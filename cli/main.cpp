@@ -20,6 +20,9 @@
 #include "picture_options.h"
 #include "refusals.h"
 #include "serve.h"
+#ifdef TAVRILO_WITH_SITE
+#include "site.h"
+#endif
 #include "song_command.h"
 #include "svg.h"
 #include "text.h"
@@ -583,6 +586,9 @@ int run(int argc, const char* const* argv) {
             return run_song(argc - 1, argv + 1, terminal_width());
         }
         if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
+#ifdef TAVRILO_WITH_SITE
+        if (argc > 1 && std::strcmp(argv[1], "site") == 0) return run_site(argc - 1, argv + 1);
+#endif
         options = parse_options(argc, argv);
         switch (options.mode) {
             case Mode::help:

@@ -479,6 +479,7 @@ std::string help_text() {
        tavrilo --instrument list [--json] [--ascii]
        tavrilo song [OPTION]... FILE    (fingerings for a ChordPro song: song --help)
        tavrilo serve [--host HOST] [--port PORT]   (the chord finder in a browser)
+       tavrilo site FOLDER              (the chord finder as static files: site --help)
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
 strings from the lowest on the left, frets from the top, a mark above each string
