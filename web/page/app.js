@@ -12,6 +12,8 @@ const ORDERS = [
   ['music', 'best sounding'],
 ];
 const EDITOR_FRETS = 12;
+// Songs are a few kilobytes; planning a far longer paste would hold the page for seconds.
+const SONG_CHARACTERS = 100000;
 const LIMIT = 60;
 
 const $ = (id) => document.getElementById(id);
@@ -23,8 +25,8 @@ const ui = {
 };
 
 let instruments = [];
-// The engine: search, name and instruments, each answering {ok, body}; song when it runs
-// in the browser.
+// The engine: search, name and instruments, each answering {ok, body}; song and svg too
+// when it runs in the browser (`local`).
 let engine = null;
 // The editor's shape: one fret per string, string 0 first; -1 mutes the string.
 let shape = [];
@@ -114,6 +116,7 @@ function moduleEngine(tavrilo) {
     }
   };
   return {
+    local: true,
     instruments: () => answer(() => tavrilo.instruments()),
     search: ({chord, ...options}) => answer(() => tavrilo.search(chord, {...options, svg: true})),
     name: ({fingering, ...options}) => answer(() => tavrilo.name(fingering, options)),
@@ -386,8 +389,15 @@ function planSong() {
   const status = $('song-status');
   $('song-grid').replaceChildren();
   $('song-out').hidden = true;
+  status.classList.remove('error');
   if (!text.trim()) {
     status.textContent = 'Paste a song or a list of chords first.';
+    return;
+  }
+  if (text.length > SONG_CHARACTERS) {
+    status.textContent = 'A song of at most ' + SONG_CHARACTERS.toLocaleString('en') +
+      ' characters, please: this one has ' + text.length.toLocaleString('en') + '.';
+    status.classList.add('error');
     return;
   }
   const options = {};
@@ -470,7 +480,8 @@ async function start() {
   if (typed && !new URLSearchParams(location.search).has('chord')) ui.chord.value = typed;
   drawFretboard();
   if (shape.some((f) => f >= 0)) nameShape();
-  ui.chord.addEventListener('input', () => scheduleSearch(150));
+  // A search in the browser takes a few milliseconds: only a burst of keys is waited out.
+  ui.chord.addEventListener('input', () => scheduleSearch(engine.local ? 40 : 150));
   ui.instrument.addEventListener('change', () => {
     fillCapo();
     drawFretboard();

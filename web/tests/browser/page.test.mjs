@@ -353,5 +353,10 @@ test('a song is planned in the browser', {skip: !site && 'songs need the WebAsse
   assert.match(await page.locator('#song-chordpro').textContent(), /^\{title: Road\}/m);
   assert.match(await page.locator('#song-chordpro').textContent(), /\{define: Am base-fret/);
   await shot(page, 'song');
+  // A paste far beyond any song is refused at once rather than planned for seconds.
+  await page.locator('#song-text').fill('Am '.repeat(40000));
+  await page.locator('#plan').click();
+  await page.waitForFunction(() => /at most 100,000 characters/.test(document.querySelector('#song-status').textContent));
+  assert.equal(await page.locator('#song-grid figure').count(), 0);
   assert.deepEqual(problems, []);
 });
