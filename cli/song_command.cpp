@@ -28,6 +28,9 @@ using namespace songbook;
 // Songs are a few kilobytes; a larger input is not one.
 constexpr std::size_t largest_song = 8 * 1024 * 1024;
 
+// Exit status of a song planned and written with warnings (chords left as written).
+constexpr int song_warnings = 3;
+
 enum class Output_format { diagrams, json, chordpro };
 
 struct Song_options {
@@ -274,7 +277,12 @@ std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_op
     return to_utf8(text);
 }
 
-std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options) {
+std::string file_name(const std::string& input) {
+    return input == "-" ? "<stdin>" : input;
+}
+
+std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options,
+                      const std::vector<Song_problem>& problems) {
     Json_writer json(options.shared.ascii);
     json.begin_object().key(u"title");
     if (const std::optional<std::string> title = song.directive("title"))
@@ -320,8 +328,9 @@ std::string json_text(const Song& song, const Song_plan& plan, const Song_option
     }
     json.end_array();
     json.key(u"problems").begin_array();
-    for (const Song_problem& problem : plan.problems) {
+    for (const Song_problem& problem : problems) {
         json.begin_object();
+        json.key(u"file").value(from_utf8(file_name(options.input)));
         json.key(u"line").value(problem.where.line);
         json.key(u"column").value(problem.where.column);
         json.key(u"reason").value(from_utf8(problem.reason));
@@ -342,7 +351,7 @@ std::string svg_text(const Song& song, const Song_plan& plan, const Song_options
 
 void report_problem(const std::string& input, const Song_problem& problem) {
     std::fflush(stdout);
-    const std::string name = input == "-" ? "<stdin>" : input;
+    const std::string name = file_name(input);
     std::string line = name + ":" + std::to_string(problem.where.line) + ":" +
                        std::to_string(problem.where.column) + ": " + problem.reason;
     line = to_utf8(one_line(from_utf8(line))) + "\n";
@@ -365,6 +374,14 @@ int run_song(int argc, const char* const* argv, int width) {
     }
     try {
         const Song song = read_song(read_input(options.input));
+        if (has_fatal(song.problems)) {
+            // Written from a text it cannot read, a song would come out garbled.
+            for (const Song_problem& problem : song.problems) {
+                if (problem.fatal) report_problem(options.input, problem);
+            }
+            throw Song_io_error{file_name(options.input) +
+                                " cannot be read as ChordPro; nothing written"};
+        }
         Song_plan plan;
         Plan_options plan_options = options.plan;
         if (options.has_rules) plan_options.rules = &options.rules;
@@ -375,6 +392,7 @@ int run_song(int argc, const char* const* argv, int width) {
         }
         std::vector<Song_problem> problems = song.problems;
         problems.insert(problems.end(), plan.problems.begin(), plan.problems.end());
+        if (song.chords.empty()) problems.push_back({{1, 1}, "the song has no chords"});
         std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) {
             return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
         });
@@ -388,22 +406,15 @@ int run_song(int argc, const char* const* argv, int width) {
                                                 : diagrams_text(song, plan, options, played, width);
                 break;
             case Output_format::json:
-                out = json_text(song, plan, options);
+                out = json_text(song, plan, options, problems);
                 break;
             case Output_format::chordpro:
                 out = write_chordpro(song, plan, options.form);
                 break;
         }
         for (const Song_problem& problem : problems) report_problem(options.input, problem);
-        // Files are written only for a song read whole.
-        std::vector<std::string> files;
-        if (options.output) files.push_back(*options.output);
-        if (options.shared.svg && *options.shared.svg != "-") files.push_back(*options.shared.svg);
-        if (!problems.empty() && !files.empty()) {
-            std::string names;
-            for (const std::string& file : files) names += (names.empty() ? "" : " and ") + file;
-            throw Song_io_error{names + " not written: the song has problems to fix first"};
-        }
+        // Warnings leave the song as written where they stand; the rest is planned and
+        // written, and the exit status tells them apart from a clean run.
         if (options.shared.svg && *options.shared.svg != "-") {
             write_file_whole(*options.shared.svg, svg_text(song, plan, options, played));
         }
@@ -412,7 +423,7 @@ int run_song(int argc, const char* const* argv, int width) {
         } else {
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
-        return problems.empty() ? 0 : 1;
+        return problems.empty() ? 0 : song_warnings;
     } catch (const Song_io_error& error) {
         std::fflush(stdout);
         std::fputs(("tavrilo: " + error.message + "\n").c_str(), stderr);
@@ -455,9 +466,17 @@ plain chord list ("Am F C G", or one chord per line).
 The cost of a song is the difficulty of each chord's fingering plus the movement between
 consecutive chords (frets the hand shifts, fingers that move, are put down or lifted).
 
-Problems (an unclosed [ or {, an unknown chord, text that is not UTF-8) are reported as
-FILE:LINE:COLUMN: reason; the other chords are still planned, the exit status is 1, and
--o and --svg write nothing.
+Bracket texts that are no chord (N.C., NC, x, %, /, |, -, [*annotations]) stay as they
+are; [/D] plays the chord before over D. Grids ({start_of_grid}) are planned like the rest.
+
+Warnings (an unknown chord, a chord without a fingering, an unclosed [, a {define} or
+{transpose} that cannot be read, a song without chords) are reported as
+FILE:LINE:COLUMN: reason and in the JSON's "problems"; the chord stays as written, without
+a {define}, and the rest is planned and written. A text that is not UTF-8 or an unclosed {
+makes the song unreadable: nothing is written.
+
+Exit status: 0 planned and written; 3 written with warnings; 1 the song is unreadable or
+a file cannot be read or written; 2 a usage error.
 )";
 }
 

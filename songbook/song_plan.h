@@ -23,6 +23,13 @@ namespace Velmora::songbook {
 
 inline constexpr int default_candidates = 24;
 inline constexpr int highest_auto_capo = 7;
+// A capo is taken only when it saves this share of the song's cost.
+inline constexpr double capo_margin = 0.10;
+// A song has a few dozen distinct chords; past this many the rest are reported, not searched,
+// so that a hostile file costs a bounded number of searches.
+inline constexpr std::size_t most_distinct_chords = 1000;
+// Problems listed one by one; past them, one line counts the rest.
+inline constexpr std::size_t most_problems = 1000;
 
 struct Instrument {
     std::vector<int> tuning;  // empty: the library's standard tuning
@@ -61,6 +68,7 @@ struct Capo_trial {
     int capo = 0;
     bool playable = false;
     double cost = 0;
+    int unfingered = 0;  // distinct chords without a fingering under it
 };
 
 struct Song_plan {
@@ -71,6 +79,8 @@ struct Song_plan {
     double difficulty = 0;
     double movement = 0;
     bool exact = true;
+    int unfingered = 0;   // distinct chords the search knows but cannot finger
+    int transpose = 0;   // the semitones asked on top of the song's own
     std::vector<Planned_chord> chords;  // in order of first appearance
     // Per chord of the song (Song::chords): its entry in `chords`, -1 when it is not
     // played (unknown or without a fingering), and its name as played.
