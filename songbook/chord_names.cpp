@@ -54,20 +54,21 @@ struct Syllable {
     char letter;
 };
 constexpr std::array<Syllable, 8> syllables = {{{"Do", 'C'},
-                                                 {"Re", 'D'},
-                                                 {"Mi", 'E'},
-                                                 {"Fa", 'F'},
-                                                 {"Sol", 'G'},
-                                                 {"La", 'A'},
-                                                 {"Si", 'B'},
-                                                 {"Ti", 'B'}}};
+                                                {"Re", 'D'},
+                                                {"Mi", 'E'},
+                                                {"Fa", 'F'},
+                                                {"Sol", 'G'},
+                                                {"La", 'A'},
+                                                {"Si", 'B'},
+                                                {"Ti", 'B'}}};
 
 // The syllable at `pos` (capitalised, or all lower case when `lower_too`), or none.
 const Syllable* syllable_at(std::string_view text, std::size_t pos, bool lower_too) {
     for (const Syllable& syllable : syllables) {
         if (pos + syllable.name.size() > text.size()) continue;
         // "Fadd9" and "Faug" are F chords.
-        if (syllable.letter == 'F' && (text.substr(pos + 2, 2) == "dd" || text.substr(pos + 2, 2) == "ug")) {
+        if (syllable.letter == 'F' &&
+            (text.substr(pos + 2, 2) == "dd" || text.substr(pos + 2, 2) == "ug")) {
             continue;
         }
         bool same = true;
@@ -121,7 +122,8 @@ std::string with_signs(std::string_view name) {
 std::string solfege_name(const std::string& name, bool ti) {
     std::string out;
     for (const Syllable& syllable : syllables) {
-        if (syllable.letter == name[0] && (syllable.letter != 'B' || (syllable.name == "Ti") == ti)) {
+        if (syllable.letter == name[0] &&
+            (syllable.letter != 'B' || (syllable.name == "Ti") == ti)) {
             out = std::string(syllable.name);
             break;
         }
@@ -224,9 +226,10 @@ std::optional<Key> read_key(std::string_view text) {
     Key key;
     key.tonic = tonic;
     const Syllable* syllable = syllable_at(text, 0, true);
-    key.tonic_name = syllable ? std::string(1, syllable->letter)
-                              : std::string(1, static_cast<char>(std::toupper(
-                                                   static_cast<unsigned char>(text[0]))));
+    key.tonic_name =
+        syllable
+            ? std::string(1, syllable->letter)
+            : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
     std::size_t sign_length = 0;
     const int sign = sign_at(text, syllable ? syllable->name.size() : 1, sign_length);
     if (sign != 0) key.tonic_name += sign > 0 ? "#" : "b";
@@ -316,8 +319,7 @@ std::string transpose_chord(std::string_view written, int semitones, const Key& 
     return transpose_chord(written, semitones, key, parts && parts->solfege);
 }
 
-std::string transpose_chord(std::string_view written, int semitones, const Key& key,
-                            bool solfege) {
+std::string transpose_chord(std::string_view written, int semitones, const Key& key, bool solfege) {
     const std::optional<Chord_parts> parts = split_chord(written);
     // "/D", a new bass under the chord before, moves its note alone.
     if (!parts && !written.empty() && written.front() == '/') {

@@ -57,8 +57,7 @@ std::string transpose_chord(std::string_view written, int semitones, const Key& 
 
 // The same with root and bass spelt in fixed do (or letters) whatever `written` uses; "/D", a
 // bass change, moves its note alone.
-std::string transpose_chord(std::string_view written, int semitones, const Key& key,
-                            bool solfege);
+std::string transpose_chord(std::string_view written, int semitones, const Key& key, bool solfege);
 
 // A chord in fixed do with letter names ("Sol7" is "G7"); other texts unchanged.
 std::string in_letters(std::string_view written);

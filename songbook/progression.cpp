@@ -367,8 +367,8 @@ Prepared prepare(const Progression& progression) {
         out.difficulties.emplace_back();
         out.hands.emplace_back();
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const bool given = c < progression.difficulties.size() &&
-                               i < progression.difficulties[c].size();
+            const bool given =
+                c < progression.difficulties.size() && i < progression.difficulties[c].size();
             out.difficulties.back().push_back(given ? progression.difficulties[c][i]
                                                     : difficulty(candidates[i]));
             out.hands.back().push_back(hand_of(candidates[i]));
@@ -421,8 +421,8 @@ Progression_plan plan_chain(const Progression& progression, const Prepared& prep
         best = std::move(next);
     }
     plan.choice.assign(sequence.size(), 0);
-    std::size_t last = static_cast<std::size_t>(std::min_element(best.begin(), best.end()) -
-                                                best.begin());
+    std::size_t last =
+        static_cast<std::size_t>(std::min_element(best.begin(), best.end()) - best.begin());
     plan.total = best[last];
     for (std::size_t k = sequence.size(); k-- > 0;) {
         plan.choice[k] = static_cast<int>(last);
@@ -479,8 +479,10 @@ Progression_plan plan_progression(const Progression& progression, Fingering_scop
         const auto [from, to] = move;
         const int a = std::min(from, to);
         const int b = std::max(from, to);
-        const std::vector<Hand>& ha = prepared.hands[chord_of_variable[static_cast<std::size_t>(a)]];
-        const std::vector<Hand>& hb = prepared.hands[chord_of_variable[static_cast<std::size_t>(b)]];
+        const std::vector<Hand>& ha =
+            prepared.hands[chord_of_variable[static_cast<std::size_t>(a)]];
+        const std::vector<Hand>& hb =
+            prepared.hands[chord_of_variable[static_cast<std::size_t>(b)]];
         auto [it, added] = pair_index.emplace(std::make_pair(a, b), problem.pairs.size());
         if (added) problem.pairs.push_back({a, b, std::vector<double>(ha.size() * hb.size())});
         std::vector<double>& cost = problem.pairs[it->second].cost;
@@ -514,8 +516,7 @@ Progression_plan plan_progression(const Progression& progression, Fingering_scop
     Progression_plan plan;
     plan.exact = solution.exact;
     for (std::size_t c : sequence) {
-        plan.choice.push_back(
-            solution.choice[static_cast<std::size_t>(variable_of_chord[c])]);
+        plan.choice.push_back(solution.choice[static_cast<std::size_t>(variable_of_chord[c])]);
     }
     plan.total = solution.total;
     return finish(std::move(plan));

@@ -84,7 +84,7 @@ struct Played {
     std::string sounding;
     std::size_t first_mark = 0;
     std::optional<Candidates> candidates;
-    std::string failure;  // why it has no candidates
+    std::string failure;   // why it has no candidates
     bool unknown = false;  // no chord at all, rather than one without a fingering
     bool seventh = false;
     bool jazz_seventh = false;  // a seventh other than the plain dominant, or an extension
@@ -209,9 +209,8 @@ class Planner {
             } else {
                 before = without_bass(resolved);
             }
-            auto [it, added] =
-                index_of.emplace(std::make_tuple(mark.written, resolved, mark.transpose),
-                                 sources.size());
+            auto [it, added] = index_of.emplace(
+                std::make_tuple(mark.written, resolved, mark.transpose), sources.size());
             if (added) {
                 sources.push_back({mark.written, resolved, mark.transpose, mark.bass_change, m});
             }
@@ -253,8 +252,7 @@ class Planner {
                     listing(faulty) + " would leave a chord without a fingering";
         }
         if (plan.unfingered > 0) {
-            text += std::string("; ") +
-                    (options.auto_capo ? "under every capo " : "") +
+            text += std::string("; ") + (options.auto_capo ? "under every capo " : "") +
                     std::to_string(plan.unfingered) +
                     (plan.unfingered == 1 ? " chord has" : " chords have") + " no fingering";
         }
@@ -292,7 +290,8 @@ class Planner {
     }
 
     // The search's fingerings of `text`, or none with `played.failure` set.
-    std::optional<std::vector<GuitarChord>> search(const std::u16string& text, Played& played) const {
+    std::optional<std::vector<GuitarChord>> search(const std::u16string& text,
+                                                   Played& played) const {
         ChordFinder finder;
         try {
             if (options.rules) {
@@ -322,8 +321,8 @@ class Planner {
                                   ? ((class_of(3) - root) % 12 + 12) % 12
                                   : -1;
             const int seventh = ((class_of(7) - root) % 12 + 12) % 12;
-            const bool extended = std::any_of(degrees.begin(), degrees.end(),
-                                              [](int degree) { return degree > 7; });
+            const bool extended =
+                std::any_of(degrees.begin(), degrees.end(), [](int degree) { return degree > 7; });
             played.jazz_seventh = extended || third != 4 || seventh != 10;
         }
         const ObservableCollection<GuitarChord>& found = finder.SearchResults();
@@ -423,8 +422,8 @@ class Planner {
             const int shift = shift_of(source.transpose, capo);
             const Key moved = transposed(key, shift);
             const std::string name(trimmed(transpose_chord(source.resolved, shift, moved)));
-            source_names[s] = shift % 12 == 0 ? source.written
-                                               : transpose_chord(source.written, shift, moved);
+            source_names[s] =
+                shift % 12 == 0 ? source.written : transpose_chord(source.written, shift, moved);
             auto [it, added] = index_of.emplace(name, played.size());
             if (added) {
                 if (played.size() >= most_distinct_chords) {
@@ -497,7 +496,8 @@ class Planner {
                 continue;
             }
             plan.names[m] = source_names[s];
-            progression.sequence.push_back(static_cast<std::size_t>(entry_of[static_cast<std::size_t>(p)]));
+            progression.sequence.push_back(
+                static_cast<std::size_t>(entry_of[static_cast<std::size_t>(p)]));
             marks.push_back(m);
         }
         for (std::size_t m : lone_bass_changes) {
@@ -512,12 +512,14 @@ class Planner {
         if (plan.problems.size() > most_problems) {
             const std::size_t more = plan.problems.size() - most_problems;
             plan.problems.resize(most_problems);
-            plan.problems.push_back({plan.problems.back().where,
-                                     "and " + std::to_string(more) + " more problems"});
+            plan.problems.push_back(
+                {plan.problems.back().where, "and " + std::to_string(more) + " more problems"});
         }
-        std::stable_sort(plan.problems.begin(), plan.problems.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
-        });
+        std::stable_sort(plan.problems.begin(), plan.problems.end(),
+                         [](const auto& a, const auto& b) {
+                             return std::tie(a.where.line, a.where.column) <
+                                    std::tie(b.where.line, b.where.column);
+                         });
 
         const Progression_plan solved = plan_progression(progression, options.scope);
         plan.exact = solved.exact;
@@ -538,8 +540,8 @@ class Planner {
             if (added) {
                 const auto c = static_cast<std::size_t>(choice);
                 plan.chords.push_back({chord.name, chord.sounding, chord.candidates->chords[c],
-                                       chord.candidates->difficulties[c],
-                                       chord.candidates->defined, 0});
+                                       chord.candidates->difficulties[c], chord.candidates->defined,
+                                       0});
             }
             ++plan.chords[static_cast<std::size_t>(it->second)].occurrences;
             plan.played[m] = it->second;
@@ -651,7 +653,8 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
                     name_end == std::string_view::npos ? name_end : line.find(value, name_end);
                 if (at != std::string_view::npos) {
                     const std::size_t begin = directive.line_begin + at;
-                    edits.push_back({begin, begin + value.size(), tonic + (moved.minor ? "m" : "")});
+                    edits.push_back(
+                        {begin, begin + value.size(), tonic + (moved.minor ? "m" : "")});
                 }
             }
         }

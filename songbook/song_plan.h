@@ -79,8 +79,8 @@ struct Song_plan {
     double difficulty = 0;
     double movement = 0;
     bool exact = true;
-    int unfingered = 0;   // distinct chords the search knows but cannot finger
-    int transpose = 0;   // the semitones asked on top of the song's own
+    int unfingered = 0;                 // distinct chords the search knows but cannot finger
+    int transpose = 0;                  // the semitones asked on top of the song's own
     std::vector<Planned_chord> chords;  // in order of first appearance
     // Per chord of the song (Song::chords): its entry in `chords`, -1 when it is not
     // played (unknown or without a fingering), and its name as played.
