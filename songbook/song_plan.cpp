@@ -157,7 +157,13 @@ class Planner {
         } else {
             capos.push_back(options.capo.value_or(song_capo));
         }
-        std::vector<Song_plan> plans;
+        // Fewest chords left without a fingering first; then the cost, a capo taken only
+        // when it saves a tenth of it: open shapes as easy need no capo.
+        const auto weighed = [](const Song_plan& plan) {
+            return plan.total * (plan.capo > 0 ? 1.0 + capo_margin : 1.0);
+        };
+        // Only the best plan so far is kept: each holds a name per chord of the song.
+        std::optional<Song_plan> best;
         std::vector<Capo_trial> trials;
         for (int capo : capos) {
             if (!set_instrument(options.instrument, capo)) {
@@ -168,24 +174,18 @@ class Planner {
                 trials.push_back({capo, false, 0, 0});
                 continue;
             }
-            plans.push_back(plan_with(capo));
-            trials.push_back({capo, true, plans.back().total, plans.back().unfingered});
-        }
-        // Fewest chords left without a fingering first; then the cost, a capo taken only
-        // when it saves a tenth of it: open shapes as easy need no capo.
-        const auto weighed = [](const Song_plan& plan) {
-            return plan.total * (plan.capo > 0 ? 1.0 + capo_margin : 1.0);
-        };
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < plans.size(); ++i) {
-            const Song_plan& a = plans[i];
-            const Song_plan& b = plans[best];
-            if (a.unfingered != b.unfingered ? a.unfingered < b.unfingered
-                                             : weighed(a) < weighed(b) - 1e-9) {
-                best = i;
+            Song_plan plan = plan_with(capo);
+            trials.push_back({capo, true, plan.total, plan.unfingered});
+            if (!best ||
+                (plan.unfingered != best->unfingered ? plan.unfingered < best->unfingered
+                                                     : weighed(plan) < weighed(*best) - 1e-9)) {
+                best = std::move(plan);
             }
         }
-        Song_plan chosen = std::move(plans[best]);
+        if (!best)
+            throw Plan_error("the instrument takes no capo from 0 to " +
+                             std::to_string(highest_auto_capo));
+        Song_plan chosen = std::move(*best);
         chosen.trials = trials;
         chosen.transpose = options.transpose;
         if (options.auto_capo) chosen.why = why(chosen);
