@@ -370,7 +370,8 @@ class Reader {
             if (semitones && *semitones >= -96 && *semitones <= 96) {
                 transpose = *semitones;
             } else {
-                problem(open, "transpose needs a number of semitones");
+                problem(open,
+                        "transpose needs a number of semitones, not '" + directive.value + "'");
             }
         } else if (directive.name == "define") {
             std::string error;

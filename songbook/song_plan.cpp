@@ -207,7 +207,8 @@ class Planner {
                 }
                 resolved = before + resolved;
             } else {
-                before = without_bass(resolved);
+                // After a text that is no chord, a bass change has no chord to keep.
+                before = split_chord(resolved) ? without_bass(resolved) : std::string();
             }
             auto [it, added] = index_of.emplace(
                 std::make_tuple(mark.written, resolved, mark.transpose), sources.size());
@@ -471,16 +472,19 @@ class Planner {
             progression.chords.push_back(played[p].candidates->chords);
             progression.difficulties.push_back(played[p].candidates->difficulties);
         }
-        std::vector<std::size_t> marks;
+        // Said first, so that the bound on the problems listed never hides it.
         std::size_t left_out = 0;
+        for (std::size_t s : source_of) left_out += s != no_source && played_of_source[s] < 0;
+        if (left_out > 0) {
+            problem(plan, song.chords.front().where,
+                    std::to_string(left_out) + " chords left out: more than " +
+                        std::to_string(most_distinct_chords) + " distinct chords");
+        }
+        std::vector<std::size_t> marks;
         for (std::size_t m = 0; m < song.chords.size(); ++m) {
             const std::size_t s = source_of[m];
-            if (s == no_source) continue;
+            if (s == no_source || played_of_source[s] < 0) continue;
             const int p = played_of_source[s];
-            if (p < 0) {
-                ++left_out;
-                continue;
-            }
             const Played& chord = played[static_cast<std::size_t>(p)];
             if (!chord.candidates) {
                 // A chord the search knows is renamed with the others; a text that is no
@@ -503,11 +507,6 @@ class Planner {
         for (std::size_t m : lone_bass_changes) {
             problem(plan, song.chords[m].where,
                     "bass change '" + song.chords[m].written + "' follows no chord");
-        }
-        if (left_out > 0) {
-            problem(plan, song.chords.front().where,
-                    std::to_string(left_out) + " chords left out: more than " +
-                        std::to_string(most_distinct_chords) + " distinct chords");
         }
         if (plan.problems.size() > most_problems) {
             const std::size_t more = plan.problems.size() - most_problems;
@@ -620,7 +619,10 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
         const Chord_mark& mark = song.chords[m];
         const std::string& name = m < plan.names.size() ? plan.names[m] : mark.written;
         if (mark.place == Mark_place::list) {
-            edits.push_back({mark.begin, mark.end, "[" + name + "]"});
+            // A word that would close its own bracket stays a word of the text.
+            if (name.find(']') == std::string::npos) {
+                edits.push_back({mark.begin, mark.end, "[" + name + "]"});
+            }
         } else if (name != mark.written) {
             edits.push_back({mark.begin, mark.end, name});
         }

@@ -150,7 +150,11 @@ json=$("$tavrilo" song --json warn.cho 2>/dev/null)
 check "warnings: in the JSON" has "$json" '{"file": "warn.cho", "line": 2, "column": 2, "reason": "unknown chord'
 printf '{transpose: G}\n[C]x\n' >transpose.cho
 check "warnings: a transpose that is no number" has "$("$tavrilo" song --json transpose.cho 2>/dev/null)" \
-  '"line": 1, "column": 1, "reason": "transpose needs a number of semitones'
+  '"line": 1, "column": 1, "reason": "transpose needs a number of semitones, not '"'"'G'"'"'"'
+printf '{title: Grid}\n{start_of_grid}\n| Am . . . | F . . . |\n{end_of_grid}\n' >grid.cho
+out=$("$tavrilo" song grid.cho 2>err.txt)
+check "grid only: exit 0" [ $? -eq 0 ]
+check "grid only: its chords planned" has "$out" ", 2 chords, per chord"
 : >empty.cho
 "$tavrilo" song empty.cho >/dev/null 2>err.txt
 check "empty song: exit 3" [ $? -eq 3 ]
