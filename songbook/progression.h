@@ -12,7 +12,8 @@
 // 1.25, a little more than one finger moved, as the shape's fingers are held for the whole
 // chord. The score counts frets from the capo, so a shape costs the same at any capo.
 // To it the planner adds 6.0 for each fret a shape spans beyond three (x5x552, the little
-// finger three frets above the index): a reach players avoid whatever the chart prints.
+// finger three frets above the index): a reach players avoid whatever the chart prints, so
+// it weighs more than the few fingers' movement it may save.
 // A shell (root in the bass, third and seventh above it, the other strings damped) is judged
 // as a jazz player counts it, not by the chart's order, which ranks three-note shapes last:
 // 1.25 per finger, 0.75 per fret of position above the first, and 2.5 for the damping.
@@ -23,7 +24,8 @@
 //       down, 0.25 for each finger lifted; a finger that stays where it is costs nothing,
 //       so shapes sharing fingers flow.
 // So one fret of shift weighs as much as one finger moved, and an F barre instead of an
-// open E (22 points) about as much as a jump of five frets.
+// open E (22 points) about as much as a jump of five frets. The candidates themselves are
+// chosen so that movement never trades an open chord for a thinner shape (song_plan.h).
 #pragma once
 
 #include <array>

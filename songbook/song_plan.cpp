@@ -374,21 +374,30 @@ class Planner {
         std::string error;
         const std::optional<std::u16string> text = chord_for_search(played.sounding, error);
         if (!text || !played.candidates || played.candidates->defined) return;
-        ChordFinder finder;
-        const int fewest = finder.MinSoundingStrings();
-        finder.MinSoundingStrings(3);
-        Played probe;
-        std::optional<std::vector<GuitarChord>> found = search(*text, probe);
-        finder.MinSoundingStrings(fewest);
+        // Three sounding strings for this search only, whatever leaves it.
+        struct Three_strings {
+            ChordFinder finder;
+            int fewest = finder.MinSoundingStrings();
+            Three_strings() { finder.MinSoundingStrings(3); }
+            ~Three_strings() { finder.MinSoundingStrings(fewest); }
+        };
+        std::optional<std::vector<GuitarChord>> found;
+        {
+            const Three_strings three;
+            Played probe;
+            found = search(*text, probe);
+        }
         if (!found) return;
+        Candidates& candidates = *played.candidates;
         std::vector<std::pair<double, GuitarChord>> shells;
         for (const GuitarChord& chord : *found) {
+            // Shells are judged on their own terms: in jazz they are the first shapes, not
+            // thinner ones.
             if (is_shell(chord)) shells.emplace_back(shell_difficulty(chord), chord);
         }
         std::stable_sort(shells.begin(), shells.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         // A few shells, in place of the hardest full shapes when the list is full.
-        Candidates& candidates = *played.candidates;
         const std::size_t room = std::min<std::size_t>(shells.size(), 6);
         const auto size = static_cast<std::size_t>(candidate_count);
         if (candidates.chords.size() + room > size) {
