@@ -87,7 +87,7 @@ struct Played {
     std::string failure;   // why it has no candidates
     bool unknown = false;  // no chord at all, rather than one without a fingering
     bool seventh = false;
-    bool jazz_seventh = false;  // a seventh other than the plain dominant, or an extension
+    bool jazz_seventh = false;  // a seventh other than the dominant one
 };
 
 // The chord type part of a resolved chord, without its bass: the chord a bass change keeps.
@@ -306,25 +306,25 @@ class Planner {
             played.unknown = true;
             return std::nullopt;
         }
-        // Jazz harmony: a seventh that is not a plain dominant one (maj7, m7, m7b5, dim7), or
-        // an extension. A blues of dominant sevenths is played on open chords.
+        // Jazz harmony: a seventh that is not a dominant one (maj7, m7, m7b5, dim7, 7sus4).
+        // Dominants alone, extended or not (A7 D9 E7), are a blues, played on open chords.
         const std::vector<int>& degrees = finder.ChordNoteDegrees();
         const std::vector<NoteClassChoice>& classes = finder.ChordNoteClasses();
         played.seventh = std::find(degrees.begin(), degrees.end(), 7) != degrees.end();
         played.jazz_seventh = false;
         if (played.seventh && classes.size() == degrees.size() + 1) {
-            const auto class_of = [&](int degree) {
-                const auto at = std::find(degrees.begin(), degrees.end(), degree) - degrees.begin();
-                return static_cast<int>(classes[static_cast<std::size_t>(at) + 1]);
+            // The interval of a degree above the root, -1 when the chord lacks it.
+            const auto above_root = [&](int degree) {
+                const auto at = [&](int d) {
+                    return static_cast<std::size_t>(std::find(degrees.begin(), degrees.end(), d) -
+                                                    degrees.begin());
+                };
+                if (at(1) >= degrees.size() || at(degree) >= degrees.size()) return -1;
+                const int interval = static_cast<int>(classes[at(degree) + 1]) -
+                                     static_cast<int>(classes[at(1) + 1]);
+                return (interval % 12 + 12) % 12;
             };
-            const int root = class_of(1);
-            const int third = std::find(degrees.begin(), degrees.end(), 3) != degrees.end()
-                                  ? ((class_of(3) - root) % 12 + 12) % 12
-                                  : -1;
-            const int seventh = ((class_of(7) - root) % 12 + 12) % 12;
-            const bool extended =
-                std::any_of(degrees.begin(), degrees.end(), [](int degree) { return degree > 7; });
-            played.jazz_seventh = extended || third != 4 || seventh != 10;
+            played.jazz_seventh = above_root(3) != 4 || above_root(7) != 10;
         }
         const ObservableCollection<GuitarChord>& found = finder.SearchResults();
         return std::vector<GuitarChord>(found.begin(), found.end());

@@ -6,7 +6,7 @@
 // given, less any shape of the first position that sounds fewer strings than an open chord
 // ranked before it: the movement it saves never makes a player drop the full open chord
 // (E 022100 for xx2100). Where the progression is jazz (every chord a seventh, and some
-// other than a plain dominant seventh, or extended), a few shells of each chord join them.
+// seventh other than the dominant one), a few shells of each chord join them.
 // The plan is the minimum of the song's cost over those candidates (exact unless the chords
 // are too entangled, see progression.h). Per chord (the default), every
 // occurrence of a chord is played the same way: a chord sheet shows one diagram per chord

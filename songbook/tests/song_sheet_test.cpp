@@ -98,8 +98,8 @@ TEST(SongSheet, JazzProgressionsAreSetAsShells) {
         EXPECT_EQ(chord.fingering.Notes().size(), 3u)
             << chord.name << " " << shape(chord.fingering);
     }
-    // Dominant sevenths alone are a blues, not jazz: no shells.
-    const Song_plan blues = plan_song(read_song("A7 D7 A7 E7 D7 A7\n"), {});
+    // Dominants alone, extended or not, are a blues, not jazz: no shells.
+    const Song_plan blues = plan_song(read_song("A7 D7 A7 E7 D9 A7\n"), {});
     for (const Planned_chord& chord : blues.chords) {
         EXPECT_GE(chord.fingering.Notes().size(), 4u) << chord.name;
     }
