@@ -184,13 +184,19 @@ bool opens_section(const std::string& name) {
 
 class Reader {
   public:
-    explicit Reader(Song& song_val) : song(song_val), text(song_val.text) {}
+    explicit Reader(Song& song_val)
+        : song(song_val),
+          text(song_val.text),
+          // Sheets saved on Windows often open with a byte order mark: it is kept, and read
+          // past, so that the first line still opens with its directive.
+          start(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
 
     void read() {
         song.format = is_chord_list() ? Song_format::chord_list : Song_format::chordpro;
         bool in_header = song.format == Song_format::chordpro;
         int line_number = 0;
-        for (std::size_t begin = 0; begin < text.size();) {
+        song.header_end = start;
+        for (std::size_t begin = start; begin < text.size();) {
             ++line_number;
             std::size_t end = text.find('\n', begin);
             const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
@@ -233,7 +239,7 @@ class Reader {
     // No bracket anywhere and no line that opens with "{".
     bool is_chord_list() const {
         if (text.find('[') != std::string_view::npos) return false;
-        for (std::size_t begin = 0; begin < text.size();) {
+        for (std::size_t begin = start; begin < text.size();) {
             std::size_t pos = begin;
             while (pos < text.size() && is_blank(text[pos])) ++pos;
             if (pos < text.size() && text[pos] == '{') return false;
@@ -389,6 +395,7 @@ class Reader {
 
     Song& song;
     std::string_view text;
+    std::size_t start = 0;  // past the byte order mark
     int line = 0;
     std::size_t line_begin = 0;
     std::size_t column_pos = 0;

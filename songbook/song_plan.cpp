@@ -696,8 +696,11 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
         defined.push_back(chord.name);
         added += define_directive(chord.name, chord.fingering, form) + line_break;
     }
-    std::size_t at = song.format == Song_format::chord_list ? 0 : song.header_end;
-    if (at > 0 && song.text[at - 1] != '\n' && !added.empty()) added = line_break + added;
+    // After the opening directives, or at the start of a chord list (past a byte order mark).
+    const std::size_t at = song.header_end;
+    const bool line_start = at == 0 || song.text[at - 1] == '\n' ||
+                            (at == 3 && song.text.compare(0, 3, "\xEF\xBB\xBF") == 0);
+    if (!line_start && !added.empty()) added = line_break + added;
     if (!added.empty()) edits.push_back({at, at, added});
     return apply_edits(song.text, std::move(edits));
 }

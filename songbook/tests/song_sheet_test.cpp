@@ -165,6 +165,24 @@ TEST(SongSheet, WhatIsNoChordStaysAsWrittenAndTheRestIsPlanned) {
     EXPECT_EQ(out.find("{define: Xq7"), std::string::npos);
 }
 
+TEST(SongSheet, ReadsPastAByteOrderMark) {
+    const std::string text = "\xEF\xBB\xBF{title: Windows}\n[Am]a [C]b\n";
+    const Song song = read_song(text);
+    EXPECT_EQ(song.directive("title"), "Windows");
+    EXPECT_EQ(song.chords[0].where, (Text_position{2, 2}));
+    const std::string out = write_chordpro(song, plan_song(song, {}), Chordpro_form::current);
+    EXPECT_EQ(out.rfind("\xEF\xBB\xBF{title: Windows}\n{define: Am ", 0), 0u) << out;
+    EXPECT_EQ(without_defines(out), text);
+    // A chord list too: the defines go after the mark.
+    const Song list = read_song(
+        "\xEF\xBB\xBF"
+        "Am C\n");
+    EXPECT_EQ(list.format, Song_format::chord_list);
+    const std::string written = write_chordpro(list, plan_song(list, {}), Chordpro_form::current);
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF{define: Am ", 0), 0u) << written;
+    EXPECT_EQ(written.substr(written.rfind('\n', written.size() - 2) + 1), "[Am] [C]\n");
+}
+
 TEST(SongSheet, UnreadableTextIsFatalAndTheRestAWarning) {
     EXPECT_TRUE(has_fatal(read_song("[C]x\n{title: open\n").problems));
     EXPECT_TRUE(has_fatal(read_song("[C]caf\xC3\n").problems));
