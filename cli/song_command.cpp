@@ -439,10 +439,12 @@ moves little from chord to chord, and shows the chords in order of first appeara
 diagrams, with the capo and the song's cost. A file without brackets or directives is a
 plain chord list ("Am F C G", or one chord per line).
 
-  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies)
+  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies),
+                      never one that leaves a chord without a fingering, and a capo
+                      only when it saves a tenth of the cost
   --capo N            play with the capo at fret N (default: the song's {capo}, else none)
   --transpose N       move every chord N semitones (-24 to 24), spelled for the song's
-                      {key}
+                      {key}, which moves with them
   --per-chord         one fingering for each chord of the song (the default: a chord
                       sheet shows one diagram per chord)
   --per-occurrence    a fingering for each occurrence, when that flows better
