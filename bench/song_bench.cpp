@@ -1,8 +1,10 @@
 // Times planning a 200-chord song: the dynamic programming over each chord's candidates
-// alone, and the whole plan with the searches that find the candidates.
+// alone, and the whole plan with the searches that find the candidates; then songs of 1k to
+// 1M chords, to show that planning grows linearly with the song.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,5 +84,38 @@ void BM_PlanSong(benchmark::State& state) {
     state.SetLabel(options.auto_capo ? "capo auto" : "no capo");
 }
 BENCHMARK(BM_PlanSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A song of N chords drawn at random from eight, one line of eight chords each: every chord
+// follows every other, the hardest shape for the planner. Read and planned, per chord; the
+// time grows linearly with N (the label gives the time per thousand chords).
+std::string random_song(std::int64_t chords) {
+    static const char* const names[] = {"C", "G", "Am", "F", "Dm", "Em", "E7", "D"};
+    std::string text;
+    unsigned state = 1;
+    for (std::int64_t i = 0; i < chords; ++i) {
+        state = state * 1103515245u + 12345u;
+        text += "[";
+        text += names[(state >> 16) % 8];
+        text += i % 8 == 7 ? "]la\n" : "]la ";
+    }
+    return text;
+}
+
+void BM_PlanLongSong(benchmark::State& state) {
+    const std::string text = random_song(state.range(0));
+    for (auto _ : state) {
+        const Song song = read_song(text);
+        benchmark::DoNotOptimize(plan_song(song, {}).total);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(std::to_string(text.size() / 1024) + " KiB");
+}
+BENCHMARK(BM_PlanLongSong)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

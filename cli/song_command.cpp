@@ -28,6 +28,9 @@ using namespace songbook;
 // Songs are a few kilobytes; a larger input is not one.
 constexpr std::size_t largest_song = 8 * 1024 * 1024;
 
+// Exit status of a song planned and written with warnings (chords left as written).
+constexpr int song_warnings = 3;
+
 enum class Output_format { diagrams, json, chordpro };
 
 struct Song_options {
@@ -274,7 +277,12 @@ std::string diagrams_text(const Song& song, const Song_plan& plan, const Song_op
     return to_utf8(text);
 }
 
-std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options) {
+std::string file_name(const std::string& input) {
+    return input == "-" ? "<stdin>" : input;
+}
+
+std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options,
+                      const std::vector<Song_problem>& problems) {
     Json_writer json(options.shared.ascii);
     json.begin_object().key(u"title");
     if (const std::optional<std::string> title = song.directive("title"))
@@ -320,8 +328,9 @@ std::string json_text(const Song& song, const Song_plan& plan, const Song_option
     }
     json.end_array();
     json.key(u"problems").begin_array();
-    for (const Song_problem& problem : plan.problems) {
+    for (const Song_problem& problem : problems) {
         json.begin_object();
+        json.key(u"file").value(from_utf8(file_name(options.input)));
         json.key(u"line").value(problem.where.line);
         json.key(u"column").value(problem.where.column);
         json.key(u"reason").value(from_utf8(problem.reason));
@@ -345,11 +354,21 @@ struct Song_result {
     std::string out;
     std::string svg;
     std::vector<Song_problem> problems;
+    bool fatal = false;  // the text is no ChordPro: only the problems that say why
 };
 
 Song_result plan_text(const Song_options& options, const std::string& text, int width) {
     Song_result result;
     const Song song = read_song(text);
+    std::vector<Song_problem>& problems = result.problems;
+    if (has_fatal(song.problems)) {
+        // Written from a text it cannot read, a song would come out garbled.
+        result.fatal = true;
+        for (const Song_problem& problem : song.problems) {
+            if (problem.fatal) problems.push_back(problem);
+        }
+        return result;
+    }
     Song_plan plan;
     Plan_options plan_options = options.plan;
     if (options.has_rules) plan_options.rules = &options.rules;
@@ -358,9 +377,9 @@ Song_result plan_text(const Song_options& options, const std::string& text, int 
     } catch (const Plan_error& error) {
         throw Usage_error(std::string("--") + error.what());
     }
-    std::vector<Song_problem>& problems = result.problems;
     problems = song.problems;
     problems.insert(problems.end(), plan.problems.begin(), plan.problems.end());
+    if (song.chords.empty()) problems.push_back({{1, 1}, "the song has no chords"});
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) {
         return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
     });
@@ -374,7 +393,7 @@ Song_result plan_text(const Song_options& options, const std::string& text, int 
                              : diagrams_text(song, plan, options, played, width);
             break;
         case Output_format::json:
-            result.out = json_text(song, plan, options);
+            result.out = json_text(song, plan, options, problems);
             break;
         case Output_format::chordpro:
             result.out = write_chordpro(song, plan, options.form);
@@ -388,7 +407,7 @@ Song_result plan_text(const Song_options& options, const std::string& text, int 
 
 void report_problem(const std::string& input, const Song_problem& problem) {
     std::fflush(stdout);
-    const std::string name = input == "-" ? "<stdin>" : input;
+    const std::string name = file_name(input);
     std::string line = name + ":" + std::to_string(problem.where.line) + ":" +
                        std::to_string(problem.where.column) + ": " + problem.reason;
     line = to_utf8(one_line(from_utf8(line))) + "\n";
@@ -405,6 +424,9 @@ Song_output song_output(int argc, const char* const* argv, const std::string& te
         throw Usage_error("the song comes as text here (-), and goes nowhere but the answer");
     }
     Song_result result = plan_text(options, text, width);
+    if (result.fatal) {
+        throw Usage_error("the song cannot be read as ChordPro: " + result.problems.front().reason);
+    }
     Song_output output{std::move(result.out), {}};
     for (const Song_problem& problem : result.problems) {
         output.problems.push_back({problem.where.line, problem.where.column, problem.reason});
@@ -427,17 +449,15 @@ int run_song(int argc, const char* const* argv, int width) {
     try {
         const Song_result result = plan_text(options, read_input(options.input), width);
         const std::vector<Song_problem>& problems = result.problems;
+        if (result.fatal) {
+            for (const Song_problem& problem : problems) report_problem(options.input, problem);
+            throw Song_io_error{file_name(options.input) +
+                                " cannot be read as ChordPro; nothing written"};
+        }
         const std::string& out = result.out;
         for (const Song_problem& problem : problems) report_problem(options.input, problem);
-        // Files are written only for a song read whole.
-        std::vector<std::string> files;
-        if (options.output) files.push_back(*options.output);
-        if (options.shared.svg && *options.shared.svg != "-") files.push_back(*options.shared.svg);
-        if (!problems.empty() && !files.empty()) {
-            std::string names;
-            for (const std::string& file : files) names += (names.empty() ? "" : " and ") + file;
-            throw Song_io_error{names + " not written: the song has problems to fix first"};
-        }
+        // Warnings leave the song as written where they stand; the rest is planned and
+        // written, and the exit status tells them apart from a clean run.
         if (options.shared.svg && *options.shared.svg != "-") {
             write_file_whole(*options.shared.svg, result.svg);
         }
@@ -446,7 +466,7 @@ int run_song(int argc, const char* const* argv, int width) {
         } else {
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
-        return problems.empty() ? 0 : 1;
+        return problems.empty() ? 0 : song_warnings;
     } catch (const Song_io_error& error) {
         std::fflush(stdout);
         std::fputs(("tavrilo: " + error.message + "\n").c_str(), stderr);
@@ -462,10 +482,12 @@ moves little from chord to chord, and shows the chords in order of first appeara
 diagrams, with the capo and the song's cost. A file without brackets or directives is a
 plain chord list ("Am F C G", or one chord per line).
 
-  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies)
+  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies),
+                      never one that leaves a chord without a fingering, and a capo
+                      only when it saves a tenth of the cost
   --capo N            play with the capo at fret N (default: the song's {capo}, else none)
   --transpose N       move every chord N semitones (-24 to 24), spelled for the song's
-                      {key}
+                      {key}, which moves with them
   --per-chord         one fingering for each chord of the song (the default: a chord
                       sheet shows one diagram per chord)
   --per-occurrence    a fingering for each occurrence, when that flows better
@@ -489,9 +511,17 @@ plain chord list ("Am F C G", or one chord per line).
 The cost of a song is the difficulty of each chord's fingering plus the movement between
 consecutive chords (frets the hand shifts, fingers that move, are put down or lifted).
 
-Problems (an unclosed [ or {, an unknown chord, text that is not UTF-8) are reported as
-FILE:LINE:COLUMN: reason; the other chords are still planned, the exit status is 1, and
--o and --svg write nothing.
+Bracket texts that are no chord (N.C., NC, x, %, /, |, -, [*annotations]) stay as they
+are; [/D] plays the chord before over D. Grids ({start_of_grid}) are planned like the rest.
+
+Warnings (an unknown chord, a chord without a fingering, an unclosed [, a {define} or
+{transpose} that cannot be read, a song without chords) are reported as
+FILE:LINE:COLUMN: reason and in the JSON's "problems"; the chord stays as written, without
+a {define}, and the rest is planned and written. A text that is not UTF-8 or an unclosed {
+makes the song unreadable: nothing is written.
+
+Exit status: 0 planned and written; 3 written with warnings; 1 the song is unreadable or
+a file cannot be read or written; 2 a usage error.
 )";
 }
 

@@ -48,10 +48,53 @@ int sign_at(std::string_view text, std::size_t pos, std::size_t& length) {
     return 0;
 }
 
-// A note name (letter and sign) at `pos`: its pitch class, or -1.
-int note_at(std::string_view text, std::size_t pos, std::size_t& length, bool lower_too) {
+// The fixed-do syllables and the letters they name; "Sol" before "Si" and "So" matters not.
+struct Syllable {
+    std::string_view name;
+    char letter;
+};
+constexpr std::array<Syllable, 8> syllables = {{{"Do", 'C'},
+                                                {"Re", 'D'},
+                                                {"Mi", 'E'},
+                                                {"Fa", 'F'},
+                                                {"Sol", 'G'},
+                                                {"La", 'A'},
+                                                {"Si", 'B'},
+                                                {"Ti", 'B'}}};
+
+// The syllable at `pos` (capitalised, or all lower case when `lower_too`), or none.
+const Syllable* syllable_at(std::string_view text, std::size_t pos, bool lower_too) {
+    for (const Syllable& syllable : syllables) {
+        if (pos + syllable.name.size() > text.size()) continue;
+        // "Fadd9" and "Faug" are F chords.
+        if (syllable.letter == 'F' &&
+            (text.substr(pos + 2, 2) == "dd" || text.substr(pos + 2, 2) == "ug")) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t k = 0; k < syllable.name.size() && same; ++k) {
+            const char ch = text[pos + k];
+            const char want = syllable.name[k];
+            same = ch == want || (lower_too && k == 0 && ch == want + 32);
+        }
+        if (same) return &syllable;
+    }
+    return nullptr;
+}
+
+// A note name (letter and sign, or a syllable and sign) at `pos`: its pitch class, or -1.
+int note_at(std::string_view text, std::size_t pos, std::size_t& length, bool lower_too,
+            bool* solfege = nullptr) {
     length = 0;
     if (pos >= text.size()) return -1;
+    // A song in fixed do writes "Do", never D with a quality "o".
+    if (const Syllable* syllable = syllable_at(text, pos, lower_too)) {
+        std::size_t sign_length = 0;
+        const int sign = sign_at(text, pos + syllable->name.size(), sign_length);
+        length = syllable->name.size() + sign_length;
+        if (solfege) *solfege = true;
+        return mod12(letter_class(syllable->letter) + sign);
+    }
     char letter = text[pos];
     if (lower_too && letter >= 'a' && letter <= 'g') letter = static_cast<char>(letter - 32);
     if (!is_letter(letter)) return -1;
@@ -73,6 +116,19 @@ std::string with_signs(std::string_view name) {
             out += ch;
     }
     return out;
+}
+
+// A letter name ("C#") in fixed do ("Do#"), B as the song writes it.
+std::string solfege_name(const std::string& name, bool ti) {
+    std::string out;
+    for (const Syllable& syllable : syllables) {
+        if (syllable.letter == name[0] &&
+            (syllable.letter != 'B' || (syllable.name == "Ti") == ti)) {
+            out = std::string(syllable.name);
+            break;
+        }
+    }
+    return out + name.substr(1);
 }
 
 std::string_view trim_spaces(std::string_view text) {
@@ -124,7 +180,7 @@ std::string relative_major_name(const Key& key) {
 std::optional<Chord_parts> split_chord(std::string_view written) {
     Chord_parts parts;
     std::size_t length = 0;
-    parts.root = note_at(written, 0, length, false);
+    parts.root = note_at(written, 0, length, false, &parts.solfege);
     if (parts.root < 0) return std::nullopt;
     parts.root_length = length;
     parts.suffix_begin = length;
@@ -134,7 +190,7 @@ std::optional<Chord_parts> split_chord(std::string_view written) {
         std::size_t pos = slash + 1;
         while (pos < written.size() && written[pos] == ' ') ++pos;
         std::size_t bass_length = 0;
-        const int bass = note_at(written, pos, bass_length, true);
+        const int bass = note_at(written, pos, bass_length, true, &parts.solfege);
         if (bass >= 0 && trim_spaces(written.substr(pos + bass_length)).empty()) {
             parts.bass = bass;
             parts.bass_begin = pos;
@@ -146,11 +202,14 @@ std::optional<Chord_parts> split_chord(std::string_view written) {
 }
 
 std::optional<std::u16string> chord_for_search(std::string_view written, std::string& error) {
-    const std::string_view text = trim_spaces(written);
+    std::string_view text = trim_spaces(written);
     if (text.empty()) {
         error = "empty chord";
         return std::nullopt;
     }
+    // The library reads letters: a chord in fixed do is respelt, its type kept.
+    const std::string letters = in_letters(text);
+    text = letters;
     const ChordTextReading reading = ChordFinder::ReadChordText(from_utf8(std::string(text)));
     if (!reading.IsRead()) {
         error = to_utf8(reading.Message());
@@ -166,10 +225,13 @@ std::optional<Key> read_key(std::string_view text) {
     if (tonic < 0) return std::nullopt;
     Key key;
     key.tonic = tonic;
+    const Syllable* syllable = syllable_at(text, 0, true);
     key.tonic_name =
-        std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+        syllable
+            ? std::string(1, syllable->letter)
+            : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
     std::size_t sign_length = 0;
-    const int sign = sign_at(text, 1, sign_length);
+    const int sign = sign_at(text, syllable ? syllable->name.size() : 1, sign_length);
     if (sign != 0) key.tonic_name += sign > 0 ? "#" : "b";
     std::string rest(trim_spaces(text.substr(length)));
     for (char& ch : rest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -241,15 +303,43 @@ std::string note_name(int pitch_class, const Key& key) {
     return sharp_names[pc];
 }
 
+std::string in_solfege(const std::string& name, bool ti) {
+    return solfege_name(name, ti);
+}
+
+std::string in_letters(std::string_view written) {
+    const std::optional<Chord_parts> parts = split_chord(written);
+    if (!parts || !parts->solfege) return std::string(written);
+    return transpose_chord(written, 12, {}, false);
+}
+
 std::string transpose_chord(std::string_view written, int semitones, const Key& key) {
     if (mod12(semitones) == 0) return std::string(written);
     const std::optional<Chord_parts> parts = split_chord(written);
+    return transpose_chord(written, semitones, key, parts && parts->solfege);
+}
+
+std::string transpose_chord(std::string_view written, int semitones, const Key& key, bool solfege) {
+    const std::optional<Chord_parts> parts = split_chord(written);
+    // "/D", a new bass under the chord before, moves its note alone.
+    if (!parts && !written.empty() && written.front() == '/') {
+        const std::string whole = "C" + std::string(written);
+        const std::optional<Chord_parts> bass = split_chord(whole);
+        if (!bass || bass->bass < 0) return std::string(written);
+        const std::string moved = transpose_chord(whole, semitones, key, bass->solfege);
+        return moved.substr(moved.rfind('/'));
+    }
     if (!parts) return std::string(written);
-    std::string out = note_name(parts->root + semitones, key);
+    const bool ti = written.find("Ti") != std::string_view::npos;
+    const auto name = [&](int pitch_class) {
+        const std::string letters = note_name(pitch_class + semitones, key);
+        return solfege ? solfege_name(letters, ti) : letters;
+    };
+    std::string out = name(parts->root);
     out += written.substr(parts->suffix_begin, parts->suffix_end - parts->suffix_begin);
     if (parts->bass >= 0) {
         out += written.substr(parts->suffix_end, parts->bass_begin - parts->suffix_end);
-        out += note_name(parts->bass + semitones, key);
+        out += name(parts->bass);
         out += written.substr(parts->bass_begin + parts->bass_length);
     }
     return out;

@@ -13,7 +13,8 @@ namespace Velmora::songbook {
 // song ("C#m7", "Bb/D"), or none with `error` set to why it cannot be one.
 std::optional<std::u16string> chord_for_search(std::string_view written, std::string& error);
 
-// Where the root and the bass note of a written chord lie: a letter A to G and an optional
+// Where the root and the bass note of a written chord lie: a letter A to G, or a fixed-do
+// syllable (Do Re Mi Fa Sol La Si Ti; "Fadd9" and "Faug" stay F chords), and an optional
 // sign (#, b, ♯ or ♭). The bass is a "/" followed by a note and nothing else.
 struct Chord_parts {
     int root = 0;                  // pitch class
@@ -23,6 +24,7 @@ struct Chord_parts {
     std::size_t bass_length = 0;   // bytes of the bass note
     std::size_t suffix_begin = 0;  // the chord type part, between root and "/bass"
     std::size_t suffix_end = 0;
+    bool solfege = false;  // root or bass in fixed do ("Do", "Sol#", "Sib")
 };
 std::optional<Chord_parts> split_chord(std::string_view written);
 
@@ -52,6 +54,16 @@ std::string note_name(int pitch_class, const Key& key);
 // chord type kept as written; the text unchanged when the move is a multiple of 12 or the
 // text has no root.
 std::string transpose_chord(std::string_view written, int semitones, const Key& key);
+
+// The same with root and bass spelt in fixed do (or letters) whatever `written` uses; "/D", a
+// bass change, moves its note alone.
+std::string transpose_chord(std::string_view written, int semitones, const Key& key, bool solfege);
+
+// A chord in fixed do with letter names ("Sol7" is "G7"); other texts unchanged.
+std::string in_letters(std::string_view written);
+
+// The letter name of a key tonic in fixed do ("F#" is "Fa#"); B is "Si", or "Ti" when `ti`.
+std::string in_solfege(const std::string& name, bool ti);
 
 // The written chord with the library's signs in its root and bass for showing ("B♭m").
 std::string display_name(std::string_view written);

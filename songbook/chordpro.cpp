@@ -1,5 +1,7 @@
 #include "chordpro.h"
 
+#include "chord_names.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -176,26 +178,25 @@ std::optional<Chord_definition> read_definition(std::string_view value, std::str
     return definition;
 }
 
-// Bracket texts that stand for no chord: "N.C.", bar lines and repeat marks.
-bool names_no_chord(std::string_view text) {
-    text = trim(text);
-    if (text.empty() || text == "N.C." || text == "NC" || text == "N.C") return true;
-    return text.find_first_not_of("|:.%-/ ") == std::string_view::npos;
-}
-
 bool opens_section(const std::string& name) {
     return name.rfind("start_of", 0) == 0;
 }
 
 class Reader {
   public:
-    explicit Reader(Song& song_val) : song(song_val), text(song_val.text) {}
+    explicit Reader(Song& song_val)
+        : song(song_val),
+          text(song_val.text),
+          // Sheets saved on Windows often open with a byte order mark: it is kept, and read
+          // past, so that the first line still opens with its directive.
+          start(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
 
     void read() {
         song.format = is_chord_list() ? Song_format::chord_list : Song_format::chordpro;
         bool in_header = song.format == Song_format::chordpro;
         int line_number = 0;
-        for (std::size_t begin = 0; begin < text.size();) {
+        song.header_end = start;
+        for (std::size_t begin = start; begin < text.size();) {
             ++line_number;
             std::size_t end = text.find('\n', begin);
             const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
@@ -203,24 +204,32 @@ class Reader {
             if (end > begin && text[end - 1] == '\r') --end;
             line = line_number;
             line_begin = begin;
+            column_pos = begin;
+            column = 1;
             check_utf8(begin, end);
             const std::string_view content = text.substr(begin, end - begin);
             const std::string_view body = trim(content);
             const bool comment = !body.empty() && body.front() == '#';
             if (song.format == Song_format::chord_list) {
-                if (!comment) read_list_line(begin, end);
+                if (!comment) read_words(begin, end, Mark_place::list);
             } else if (!body.empty() && body.front() == '{') {
                 const std::string name = read_directive(begin, end, next);
                 if (in_header && !opens_section(name)) song.header_end = next;
                 if (opens_section(name)) in_header = false;
                 if (name == "start_of_tab") in_tab = true;
                 if (name == "end_of_tab") in_tab = false;
+                if (name == "start_of_grid") in_grid = true;
+                if (name == "end_of_grid") in_grid = false;
             } else if (comment) {
                 if (in_header) song.header_end = next;
             } else {
                 if (!body.empty()) in_header = false;
                 // Tablature is text as it stands: a bracket there is no chord.
-                if (!in_tab) read_lyrics(begin, end);
+                if (in_grid) {
+                    read_grid_line(begin, end);
+                } else if (!in_tab) {
+                    read_lyrics(begin, end);
+                }
             }
             begin = next;
         }
@@ -230,7 +239,7 @@ class Reader {
     // No bracket anywhere and no line that opens with "{".
     bool is_chord_list() const {
         if (text.find('[') != std::string_view::npos) return false;
-        for (std::size_t begin = 0; begin < text.size();) {
+        for (std::size_t begin = start; begin < text.size();) {
             std::size_t pos = begin;
             while (pos < text.size() && is_blank(text[pos])) ++pos;
             if (pos < text.size() && text[pos] == '{') return false;
@@ -241,46 +250,86 @@ class Reader {
         return true;
     }
 
-    Text_position at(std::size_t pos) const {
-        int column = 1;
-        for (std::size_t k = line_begin; k < pos; ++k) {
-            if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+    // Positions are asked for in text order within a line, so the column is counted on from
+    // the last one asked: a line of a million chords costs its length, not its square.
+    Text_position at(std::size_t pos) {
+        if (pos < column_pos) {
+            column_pos = line_begin;
+            column = 1;
+        }
+        for (; column_pos < pos; ++column_pos) {
+            if ((static_cast<unsigned char>(text[column_pos]) & 0xC0) != 0x80) ++column;
         }
         return {line, column};
     }
 
-    void problem(std::size_t pos, std::string reason) {
-        song.problems.push_back({at(pos), std::move(reason)});
+    void problem(std::size_t pos, std::string reason, bool fatal = false) {
+        song.problems.push_back({at(pos), std::move(reason), fatal});
     }
 
     void check_utf8(std::size_t begin, std::size_t end) {
         for (std::size_t pos = begin; pos < end;) {
             const std::size_t length = utf8_length(text, pos);
             if (length == 0 || pos + length > end) {
-                problem(pos, "text is not UTF-8");
+                problem(pos, "text is not UTF-8", true);
+                column_pos = line_begin;
+                column = 1;
                 return;  // one report a line is enough to find it
             }
             pos += length;
         }
     }
 
-    void add_chord(std::size_t begin, std::size_t end) {
+    void add_chord(std::size_t begin, std::size_t end, Mark_place place) {
         Chord_mark mark;
         mark.written = std::string(text.substr(begin, end - begin));
         mark.begin = begin;
         mark.end = end;
         mark.where = at(begin);
         mark.transpose = transpose;
+        mark.place = place;
+        const std::string_view body = trim(mark.written);
+        mark.bass_change = !body.empty() && body.front() == '/';
         song.chords.push_back(std::move(mark));
     }
 
-    void read_list_line(std::size_t begin, std::size_t end) {
+    void read_words(std::size_t begin, std::size_t end, Mark_place place) {
         for (std::size_t pos = begin; pos < end;) {
             while (pos < end && is_blank(text[pos])) ++pos;
             const std::size_t start = pos;
             while (pos < end && !is_blank(text[pos])) ++pos;
             if (pos > start && !names_no_chord(text.substr(start, pos - start))) {
-                add_chord(start, pos);
+                add_chord(start, pos, place);
+            }
+        }
+    }
+
+    // A grid line: "| Am . . . | F . C . |", perhaps with a label before the first bar line
+    // and a comment after the last one; only the words between bar lines are chords.
+    void read_grid_line(std::size_t begin, std::size_t end) {
+        const auto is_bar = [](std::string_view word) {
+            return word.find('|') != std::string_view::npos;
+        };
+        std::vector<std::pair<std::size_t, std::size_t>> words;
+        for (std::size_t pos = begin; pos < end;) {
+            while (pos < end && is_blank(text[pos])) ++pos;
+            const std::size_t start = pos;
+            while (pos < end && !is_blank(text[pos])) ++pos;
+            if (pos > start) words.emplace_back(start, pos);
+        }
+        std::size_t first_bar = words.size();
+        std::size_t last_bar = words.size();
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (!is_bar(text.substr(words[w].first, words[w].second - words[w].first))) continue;
+            if (first_bar == words.size()) first_bar = w;
+            last_bar = w;
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (first_bar < words.size() && (w < first_bar || w > last_bar)) continue;
+            const std::string_view word =
+                text.substr(words[w].first, words[w].second - words[w].first);
+            if (!names_no_chord(word) && !is_bar(word)) {
+                add_chord(words[w].first, words[w].second, Mark_place::grid);
             }
         }
     }
@@ -296,7 +345,7 @@ class Reader {
             const std::string_view inside = text.substr(pos + 1, close - pos - 1);
             // "[*...]" is an annotation, not a chord.
             if (!inside.empty() && inside.front() != '*' && !names_no_chord(inside)) {
-                add_chord(pos + 1, close);
+                add_chord(pos + 1, close, Mark_place::bracket);
             }
             pos = close;
         }
@@ -307,7 +356,7 @@ class Reader {
         const std::size_t open = text.find('{', begin);
         const std::size_t close = text.rfind('}', end == 0 ? 0 : end - 1);
         if (close == std::string_view::npos || close < open || close >= end) {
-            problem(open, "'{' is not closed on its line");
+            problem(open, "'{' is not closed on its line", true);
             return {};
         }
         const std::string_view inside = text.substr(open + 1, close - open - 1);
@@ -327,7 +376,8 @@ class Reader {
             if (semitones && *semitones >= -96 && *semitones <= 96) {
                 transpose = *semitones;
             } else {
-                problem(open, "transpose needs a number of semitones");
+                problem(open,
+                        "transpose needs a number of semitones, not '" + directive.value + "'");
             }
         } else if (directive.name == "define") {
             std::string error;
@@ -345,13 +395,42 @@ class Reader {
 
     Song& song;
     std::string_view text;
+    std::size_t start = 0;  // past the byte order mark
     int line = 0;
     std::size_t line_begin = 0;
+    std::size_t column_pos = 0;
+    int column = 1;
     int transpose = 0;
     bool in_tab = false;
+    bool in_grid = false;
 };
 
 }  // namespace
+
+bool names_no_chord(std::string_view text) {
+    text = trim(text);
+    if (text.empty() || text == "N.C." || text == "NC" || text == "N.C" || text == "n.c.") {
+        return true;
+    }
+    // "x" holds or repeats the chord before ("x", "x2", "2x", "x 4").
+    if (text.front() == 'x' || text.front() == 'X' || text.back() == 'x' || text.back() == 'X') {
+        std::string_view count = text;
+        if (count.front() == 'x' || count.front() == 'X') {
+            count.remove_prefix(1);
+        } else {
+            count.remove_suffix(1);
+        }
+        count = trim(count);
+        if (count.find_first_not_of("0123456789") == std::string_view::npos) return true;
+    }
+    // Bar lines, repeat signs, beats and the "%" of a repeated bar.
+    return text.find_first_not_of("|:.%-/ ") == std::string_view::npos;
+}
+
+bool has_fatal(const std::vector<Song_problem>& problems) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const Song_problem& problem) { return problem.fatal; });
+}
 
 std::optional<std::string> Song::directive(std::string_view name) const {
     for (const Directive& d : directives) {

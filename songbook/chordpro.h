@@ -20,10 +20,20 @@ struct Text_position {
     friend bool operator==(const Text_position&, const Text_position&) = default;
 };
 
-// Something the song says that cannot be read; the rest of the song is still read.
+// Something the song says that cannot be read; the rest of the song is still read. A fatal
+// problem makes the text unreadable as ChordPro (bytes that are not UTF-8, a "{" not
+// closed): what is written from it would lose or garble the song. The others are warnings.
 struct Song_problem {
     Text_position where;
     std::string reason;
+    bool fatal = false;
+};
+
+// How a chord stands in the text.
+enum class Mark_place {
+    bracket,  // "[Am]" in a lyrics line
+    list,     // a word of a plain chord list
+    grid,     // a word of a {start_of_grid} section, between its bar lines
 };
 
 // One chord of the song, in song order.
@@ -33,6 +43,9 @@ struct Chord_mark {
     std::size_t end = 0;
     Text_position where;  // of the chord's first character
     int transpose = 0;    // semitones of the {transpose} in force
+    Mark_place place = Mark_place::bracket;
+    // "/D": the chord before it, over a new bass note. `written` keeps the slash.
+    bool bass_change = false;
 };
 
 struct Directive {
@@ -69,9 +82,17 @@ struct Song {
     std::optional<std::string> directive(std::string_view name) const;
 };
 
-// Reads a song. Problems (a "[" or "{" not closed, a malformed {define}, bytes that are not
-// UTF-8) are collected in `problems`; nothing is thrown.
+// Reads a song. Problems (a "[" or "{" not closed, a malformed {define} or {transpose},
+// bytes that are not UTF-8) are collected in `problems`; nothing is thrown. Bracket texts that
+// stand for no chord ("N.C.", "NC", "x", "%", "/", "|", "-", bar lines and repeat counts,
+// "*" annotations) are neither chords nor problems. Reading is linear in the text's length.
 Song read_song(std::string text);
+
+// Whether the problems hold one that makes the song unreadable.
+bool has_fatal(const std::vector<Song_problem>& problems);
+
+// True for a bracket or grid text that stands for no chord (see read_song).
+bool names_no_chord(std::string_view text);
 
 // A change of the text: bytes [begin, end) become `text`.
 struct Text_edit {

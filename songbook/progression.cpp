@@ -1,6 +1,7 @@
 #include "progression.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -86,8 +87,31 @@ Hand hand_of(const GuitarChord& chord) {
     return hand;
 }
 
+std::pair<int, int> stopped_range(const GuitarChord& chord) {
+    const int capo = std::max(0, chord.CapoFret());
+    int low = 0;
+    int high = 0;
+    for (const GuitarChordNote& note : chord.Notes()) {
+        if (note.Fret() <= capo) continue;
+        const int fret = note.Fret() - capo;
+        low = low == 0 ? fret : std::min(low, fret);
+        high = std::max(high, fret);
+    }
+    return {low, high};
+}
+
 double difficulty(const GuitarChord& chord) {
-    return natural_points * chord.NaturalScore();
+    const auto [low, high] = stopped_range(chord);
+    return natural_points * chord.NaturalScore() + reach_points * std::max(0, high - low - 2);
+}
+
+double shell_difficulty(const GuitarChord& chord) {
+    const Hand hand = hand_of(chord);
+    int fingers = 0;
+    for (std::size_t f = 1; f <= 4; ++f) fingers += !hand.fingers[f].empty();
+    const auto [low, high] = stopped_range(chord);
+    return 1.25 * fingers + 0.75 * std::max(0, low - 1) + 2.5 +
+           reach_points * std::max(0, high - low - 2);
 }
 
 double movement(const Hand& from, const Hand& to) {
@@ -141,15 +165,34 @@ Cost_solution improve(const Cost_problem& problem, std::vector<int> start) {
     solution.exact = false;
     solution.choice = std::move(start);
     solution.choice.resize(n, 0);
+    // The pairs each variable takes part in, so that a variable's best candidate costs its
+    // candidates times its pairs, not the whole problem.
+    std::vector<std::vector<std::size_t>> pairs_of(n);
+    for (std::size_t p = 0; p < problem.pairs.size(); ++p) {
+        pairs_of[static_cast<std::size_t>(problem.pairs[p].a)].push_back(p);
+        pairs_of[static_cast<std::size_t>(problem.pairs[p].b)].push_back(p);
+    }
+    const auto local = [&](std::size_t v, int candidate) {
+        double cost = problem.unary[v][static_cast<std::size_t>(candidate)];
+        for (std::size_t p : pairs_of[v]) {
+            const Cost_problem::Pair& pair = problem.pairs[p];
+            const auto a = static_cast<std::size_t>(pair.a);
+            const auto b = static_cast<std::size_t>(pair.b);
+            const std::size_t width = problem.unary[b].size();
+            const auto i = static_cast<std::size_t>(a == v ? candidate : solution.choice[a]);
+            const auto j = static_cast<std::size_t>(b == v ? candidate : solution.choice[b]);
+            cost += pair.cost[i * width + j];
+        }
+        return cost;
+    };
     // Each variable in turn takes its best candidate given the others, until none improves.
-    double best = total_cost(problem, solution.choice);
     for (int round = 0; round < 100; ++round) {
         bool improved = false;
         for (std::size_t v = 0; v < n; ++v) {
             int best_candidate = solution.choice[v];
+            double best = local(v, best_candidate);
             for (int i = 0; i < static_cast<int>(problem.unary[v].size()); ++i) {
-                solution.choice[v] = i;
-                const double cost = total_cost(problem, solution.choice);
+                const double cost = local(v, i);
                 if (cost < best - 1e-9) {
                     best = cost;
                     best_candidate = i;
@@ -180,6 +223,14 @@ double total_cost(const Cost_problem& problem, const std::vector<int>& choice) {
 
 Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit) {
     const std::size_t n = problem.unary.size();
+    const auto easiest_start = [&]() {
+        std::vector<int> easiest;
+        for (const std::vector<double>& u : problem.unary) {
+            easiest.push_back(static_cast<int>(std::min_element(u.begin(), u.end()) - u.begin()));
+        }
+        return easiest;
+    };
+    if (n > exact_variables) return improve(problem, easiest_start());
     std::vector<std::size_t> sizes(n);
     for (std::size_t v = 0; v < n; ++v) sizes[v] = problem.unary[v].size();
 
@@ -239,14 +290,7 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit) {
                 best_scope = std::move(scope);
             }
         }
-        if (best_size > table_limit) {
-            std::vector<int> easiest;
-            for (const std::vector<double>& u : problem.unary) {
-                easiest.push_back(
-                    static_cast<int>(std::min_element(u.begin(), u.end()) - u.begin()));
-            }
-            return improve(problem, std::move(easiest));
-        }
+        if (best_size > table_limit) return improve(problem, easiest_start());
 
         const auto var = static_cast<std::size_t>(best_var);
         Step step{best_var, {}};
@@ -308,72 +352,156 @@ Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit) {
     return solution;
 }
 
-Progression_plan plan_progression(const Progression& progression, Fingering_scope scope) {
-    const std::vector<std::size_t>& sequence = progression.sequence;
+namespace {
+
+// Per distinct chord, each candidate's difficulty and hand.
+struct Prepared {
     std::vector<std::vector<double>> difficulties;
     std::vector<std::vector<Hand>> hands;
-    for (const std::vector<GuitarChord>& candidates : progression.chords) {
-        difficulties.emplace_back();
-        hands.emplace_back();
-        for (const GuitarChord& chord : candidates) {
-            difficulties.back().push_back(difficulty(chord));
-            hands.back().push_back(hand_of(chord));
+};
+
+Prepared prepare(const Progression& progression) {
+    Prepared out;
+    for (std::size_t c = 0; c < progression.chords.size(); ++c) {
+        const std::vector<GuitarChord>& candidates = progression.chords[c];
+        out.difficulties.emplace_back();
+        out.hands.emplace_back();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const bool given =
+                c < progression.difficulties.size() && i < progression.difficulties[c].size();
+            out.difficulties.back().push_back(given ? progression.difficulties[c][i]
+                                                    : difficulty(candidates[i]));
+            out.hands.back().push_back(hand_of(candidates[i]));
         }
     }
+    return out;
+}
 
-    // Variables: the distinct chords played (per chord) or the entries of the sequence.
-    std::vector<std::size_t> chord_of_variable;
-    std::vector<int> variable_of_entry(sequence.size(), -1);
+// Each candidate of every entry free: the least cost along the chain, K^2 per entry, the
+// movement tables of each distinct transition worked out once.
+Progression_plan plan_chain(const Progression& progression, const Prepared& prepared) {
+    const std::vector<std::size_t>& sequence = progression.sequence;
+    Progression_plan plan;
+    if (sequence.empty()) return plan;
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<double>> tables;
+    const auto table = [&](std::size_t from, std::size_t to) -> const std::vector<double>& {
+        auto [it, added] = tables.try_emplace({from, to});
+        if (added) {
+            const std::vector<Hand>& a = prepared.hands[from];
+            const std::vector<Hand>& b = prepared.hands[to];
+            it->second.resize(a.size() * b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                for (std::size_t j = 0; j < b.size(); ++j) {
+                    it->second[i * b.size() + j] = movement(a[i], b[j]);
+                }
+            }
+        }
+        return it->second;
+    };
+    std::vector<double> best = prepared.difficulties[sequence[0]];
+    // The candidate of the entry before that leads to each candidate, entry by entry.
+    std::vector<std::vector<std::uint8_t>> back(sequence.size());
+    for (std::size_t k = 1; k < sequence.size(); ++k) {
+        const std::size_t from = sequence[k - 1];
+        const std::size_t to = sequence[k];
+        const std::vector<double>& moves = table(from, to);
+        const std::vector<double>& unary = prepared.difficulties[to];
+        std::vector<double> next(unary.size(), std::numeric_limits<double>::infinity());
+        back[k].assign(unary.size(), 0);
+        for (std::size_t i = 0; i < best.size(); ++i) {
+            for (std::size_t j = 0; j < unary.size(); ++j) {
+                const double cost = best[i] + moves[i * unary.size() + j];
+                if (cost < next[j]) {
+                    next[j] = cost;
+                    back[k][j] = static_cast<std::uint8_t>(i);
+                }
+            }
+        }
+        for (std::size_t j = 0; j < unary.size(); ++j) next[j] += unary[j];
+        best = std::move(next);
+    }
+    plan.choice.assign(sequence.size(), 0);
+    std::size_t last =
+        static_cast<std::size_t>(std::min_element(best.begin(), best.end()) - best.begin());
+    plan.total = best[last];
+    for (std::size_t k = sequence.size(); k-- > 0;) {
+        plan.choice[k] = static_cast<int>(last);
+        if (k > 0) last = back[k][last];
+    }
+    return plan;
+}
+
+}  // namespace
+
+Progression_plan plan_progression(const Progression& progression, Fingering_scope scope) {
+    const std::vector<std::size_t>& sequence = progression.sequence;
+    const Prepared prepared = prepare(progression);
+    const auto finish = [&](Progression_plan plan) {
+        plan.difficulty = 0;
+        for (std::size_t k = 0; k < sequence.size(); ++k) {
+            plan.difficulty +=
+                prepared.difficulties[sequence[k]][static_cast<std::size_t>(plan.choice[k])];
+        }
+        plan.movement = plan.total - plan.difficulty;
+        return plan;
+    };
+    if (scope == Fingering_scope::per_occurrence) return finish(plan_chain(progression, prepared));
+
+    // One variable per distinct chord played, weighed by its occurrences; one table per
+    // pair of chords that follow each other, weighed by how often they do, either way.
     std::vector<int> variable_of_chord(progression.chords.size(), -1);
-    for (std::size_t k = 0; k < sequence.size(); ++k) {
-        int& variable = variable_of_chord[sequence[k]];
-        if (scope == Fingering_scope::per_occurrence || variable < 0) {
+    std::vector<std::size_t> chord_of_variable;
+    std::vector<double> occurrences;
+    for (std::size_t c : sequence) {
+        int& variable = variable_of_chord[c];
+        if (variable < 0) {
             variable = static_cast<int>(chord_of_variable.size());
-            chord_of_variable.push_back(sequence[k]);
+            chord_of_variable.push_back(c);
+            occurrences.push_back(0);
         }
-        variable_of_entry[k] = variable;
+        ++occurrences[static_cast<std::size_t>(variable)];
     }
-
+    std::map<std::pair<int, int>, double> transitions;
+    for (std::size_t k = 1; k < sequence.size(); ++k) {
+        const int from = variable_of_chord[sequence[k - 1]];
+        const int to = variable_of_chord[sequence[k]];
+        if (from != to) ++transitions[{from, to}];
+    }
     Cost_problem problem;
     problem.unary.resize(chord_of_variable.size());
     for (std::size_t v = 0; v < chord_of_variable.size(); ++v) {
-        problem.unary[v].assign(difficulties[chord_of_variable[v]].size(), 0);
+        for (double d : prepared.difficulties[chord_of_variable[v]]) {
+            problem.unary[v].push_back(d * occurrences[v]);
+        }
     }
-    for (std::size_t k = 0; k < sequence.size(); ++k) {
-        auto& unary = problem.unary[static_cast<std::size_t>(variable_of_entry[k])];
-        for (std::size_t i = 0; i < unary.size(); ++i) unary[i] += difficulties[sequence[k]][i];
-    }
-    // Movement between consecutive chords, one table per pair of variables, both
-    // directions summed into it.
     std::map<std::pair<int, int>, std::size_t> pair_index;
-    for (std::size_t k = 1; k < sequence.size(); ++k) {
-        const int from = variable_of_entry[k - 1];
-        const int to = variable_of_entry[k];
-        if (from == to) continue;
+    for (const auto& [move, count] : transitions) {
+        const auto [from, to] = move;
         const int a = std::min(from, to);
         const int b = std::max(from, to);
-        const std::vector<Hand>& ha = hands[chord_of_variable[static_cast<std::size_t>(a)]];
-        const std::vector<Hand>& hb = hands[chord_of_variable[static_cast<std::size_t>(b)]];
+        const std::vector<Hand>& ha =
+            prepared.hands[chord_of_variable[static_cast<std::size_t>(a)]];
+        const std::vector<Hand>& hb =
+            prepared.hands[chord_of_variable[static_cast<std::size_t>(b)]];
         auto [it, added] = pair_index.emplace(std::make_pair(a, b), problem.pairs.size());
         if (added) problem.pairs.push_back({a, b, std::vector<double>(ha.size() * hb.size())});
-        std::vector<double>& table = problem.pairs[it->second].cost;
+        std::vector<double>& cost = problem.pairs[it->second].cost;
         for (std::size_t i = 0; i < ha.size(); ++i) {
             for (std::size_t j = 0; j < hb.size(); ++j) {
-                table[i * hb.size() + j] +=
-                    from == a ? movement(ha[i], hb[j]) : movement(hb[j], ha[i]);
+                cost[i * hb.size() + j] +=
+                    count * (from == a ? movement(ha[i], hb[j]) : movement(hb[j], ha[i]));
             }
         }
     }
 
     Cost_solution solution = minimise(problem);
-    if (!solution.exact && scope == Fingering_scope::per_chord) {
+    if (!solution.exact && sequence.size() <= 20000) {
         // Too entangled for the exact minimum: start again from what each chord plays most
         // often when every occurrence is free, which the chain solves exactly.
-        const Progression_plan free =
-            plan_progression(progression, Fingering_scope::per_occurrence);
+        const Progression_plan free = plan_chain(progression, prepared);
         std::vector<std::map<int, int>> votes(chord_of_variable.size());
         for (std::size_t k = 0; k < sequence.size(); ++k) {
-            ++votes[static_cast<std::size_t>(variable_of_entry[k])][free.choice[k]];
+            ++votes[static_cast<std::size_t>(variable_of_chord[sequence[k]])][free.choice[k]];
         }
         std::vector<int> start;
         for (const std::map<int, int>& vote : votes) {
@@ -387,21 +515,22 @@ Progression_plan plan_progression(const Progression& progression, Fingering_scop
     }
     Progression_plan plan;
     plan.exact = solution.exact;
-    for (std::size_t k = 0; k < sequence.size(); ++k) {
-        plan.choice.push_back(solution.choice[static_cast<std::size_t>(variable_of_entry[k])]);
-        plan.difficulty += difficulties[sequence[k]][static_cast<std::size_t>(plan.choice[k])];
+    for (std::size_t c : sequence) {
+        plan.choice.push_back(solution.choice[static_cast<std::size_t>(variable_of_chord[c])]);
     }
     plan.total = solution.total;
-    plan.movement = plan.total - plan.difficulty;
-    return plan;
+    return finish(std::move(plan));
 }
 
 double progression_cost(const Progression& progression, const std::vector<int>& choice) {
     double total = 0;
     for (std::size_t k = 0; k < progression.sequence.size(); ++k) {
-        const GuitarChord& chord =
-            progression.chords[progression.sequence[k]][static_cast<std::size_t>(choice[k])];
-        total += difficulty(chord);
+        const std::size_t c = progression.sequence[k];
+        const auto i = static_cast<std::size_t>(choice[k]);
+        const GuitarChord& chord = progression.chords[c][i];
+        total += c < progression.difficulties.size() && i < progression.difficulties[c].size()
+                     ? progression.difficulties[c][i]
+                     : difficulty(chord);
         if (k > 0) {
             const GuitarChord& before =
                 progression

@@ -11,6 +11,12 @@
 // little stretch, full barres), scaled so that one finger of the shape (5 points) weighs
 // 1.25, a little more than one finger moved, as the shape's fingers are held for the whole
 // chord. The score counts frets from the capo, so a shape costs the same at any capo.
+// To it the planner adds 6.0 for each fret a shape spans beyond three (x5x552, the little
+// finger three frets above the index): a reach players avoid whatever the chart prints, so
+// it weighs more than the few fingers' movement it may save.
+// A shell (root in the bass, third and seventh above it, the other strings damped) is judged
+// as a jazz player counts it, not by the chart's order, which ranks three-note shapes last:
+// 1.25 per finger, 0.75 per fret of position above the first, and 2.5 for the damping.
 // Movement, from one fingering to the next:
 //   1.0 for each fret the hand shifts along the neck (the lowest stopped frets compared;
 //       a fingering of open strings only lets the hand stay where it is);
@@ -18,7 +24,8 @@
 //       down, 0.25 for each finger lifted; a finger that stays where it is costs nothing,
 //       so shapes sharing fingers flow.
 // So one fret of shift weighs as much as one finger moved, and an F barre instead of an
-// open E (22 points) about as much as a jump of five frets.
+// open E (22 points) about as much as a jump of five frets. The candidates themselves are
+// chosen so that movement never trades an open chord for a thinner shape (song_plan.h).
 #pragma once
 
 #include <array>
@@ -51,8 +58,15 @@ int string_count(const GuitarChord& chord);
 
 // Difficulty points per point of the natural score.
 inline constexpr double natural_points = 0.25;
+// Per fret of a shape's span beyond three frets.
+inline constexpr double reach_points = 6.0;
 
 double difficulty(const GuitarChord& chord);
+// The difficulty of a shell (see above).
+double shell_difficulty(const GuitarChord& chord);
+
+// Stopped frets from the capo: the lowest and the highest, 0 and 0 for open strings only.
+std::pair<int, int> stopped_range(const GuitarChord& chord);
 double movement(const Hand& from, const Hand& to);
 
 // A cost to minimise: variable v takes one of its candidates (unary[v].size() of them,
@@ -81,14 +95,17 @@ struct Cost_solution {
 // of the largest set of chords an elimination joins. With K = 24 and the default limit of
 // 4M entries (32 MB), a step may join four other chords: always enough for five distinct
 // chords, and for the usual songs with more, whose chords follow one another in few ways.
-// Beyond it, the result is the best of two local searches, marked not exact.
+// Beyond it, or with more than `exact_variables` variables (whose ordering alone would cost
+// their square), the result is a local minimum, marked not exact.
+inline constexpr std::size_t exact_variables = 64;
 Cost_solution minimise(const Cost_problem& problem, std::size_t table_limit = std::size_t{1} << 22);
 
 // The cost of one choice.
 double total_cost(const Cost_problem& problem, const std::vector<int>& choice);
 
 // A local minimum from `start`: each variable in turn takes its best candidate given the
-// others, until none improves. Not exact.
+// others, until none improves (at most 100 rounds, each costing the candidates times the
+// pairs). Not exact.
 Cost_solution improve(const Cost_problem& problem, std::vector<int> start);
 
 // Per chord, every occurrence of a chord takes the same fingering; per occurrence, each
@@ -96,10 +113,12 @@ Cost_solution improve(const Cost_problem& problem, std::vector<int> start);
 enum class Fingering_scope { per_chord, per_occurrence };
 
 // A progression to finger: each distinct chord's candidate fingerings (at least one), and
-// the chords in the order they are played, as indexes into `chords`.
+// the chords in the order they are played, as indexes into `chords`. `difficulties`, when
+// not empty, gives each candidate's difficulty in place of difficulty() (shells).
 struct Progression {
     std::vector<std::vector<GuitarChord>> chords;
     std::vector<std::size_t> sequence;
+    std::vector<std::vector<double>> difficulties;
 };
 
 struct Progression_plan {
@@ -110,7 +129,10 @@ struct Progression_plan {
     bool exact = true;
 };
 
-// The fingerings of least song cost.
+// The fingerings of least song cost. Per chord, the work is over the distinct chords and
+// the distinct transitions between them (each weighed by how often it is played), so a
+// song costs its length once plus a term bounded by its distinct chords; per occurrence,
+// a pass along the sequence, K^2 per chord.
 Progression_plan plan_progression(const Progression& progression, Fingering_scope scope);
 
 // The song cost of playing entry k of the sequence with candidate choice[k].

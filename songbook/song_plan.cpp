@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 #include "progression.h"
 
@@ -64,16 +65,69 @@ bool set_instrument(const Instrument& instrument, int capo) {
 
 struct Candidates {
     std::vector<GuitarChord> chords;  // easiest first
+    std::vector<double> difficulties;
     bool defined = false;
+};
+
+// One written form of the song's chords: the marks that write it alike, in one {transpose}.
+struct Source {
+    std::string written;   // as in the text
+    std::string resolved;  // a bass change with its chord: "/D" after C is "C/D"
+    int transpose = 0;
+    bool bass_change = false;
+    std::size_t first_mark = 0;
 };
 
 // One distinct chord as played at a capo.
 struct Played {
     std::string name;
     std::string sounding;
-    std::vector<std::size_t> marks;  // the song's chords that play it
+    std::size_t first_mark = 0;
     std::optional<Candidates> candidates;
+    std::string failure;   // why it has no candidates
+    bool unknown = false;  // no chord at all, rather than one without a fingering
+    bool seventh = false;
+    bool jazz_seventh = false;  // a seventh other than the dominant one
 };
+
+// The chord type part of a resolved chord, without its bass: the chord a bass change keeps.
+std::string without_bass(const std::string& written) {
+    const std::optional<Chord_parts> parts = split_chord(written);
+    if (!parts || parts->bass < 0) return written;
+    return std::string(trimmed(std::string_view(written).substr(0, parts->suffix_end)));
+}
+
+bool is_open_chord(const GuitarChord& chord) {
+    const int capo = std::max(0, chord.CapoFret());
+    bool open = false;
+    for (const GuitarChordNote& note : chord.Notes()) {
+        if (note.Fret() <= capo) open = true;
+        if (note.Fret() > capo + 3) return false;
+    }
+    return open;
+}
+
+// Root in the bass, a third and a seventh above it, nothing else, no open string.
+bool is_shell(const GuitarChord& chord) {
+    const std::vector<GuitarChordNote>& notes = chord.Notes();
+    if (notes.size() != 3) return false;
+    const int capo = std::max(0, chord.CapoFret());
+    const GuitarChordNote* bass = &notes[0];
+    for (const GuitarChordNote& note : notes) {
+        if (note.Fret() <= capo) return false;
+        if (note.Pitch() < bass->Pitch()) bass = &note;
+    }
+    if (!bass->IsRoot()) return false;
+    bool third = false;
+    bool seventh = false;
+    for (const GuitarChordNote& note : notes) {
+        if (&note == bass) continue;
+        const int interval = ((note.Pitch() - bass->Pitch()) % 12 + 12) % 12;
+        third = third || interval == 3 || interval == 4;
+        seventh = seventh || interval == 9 || interval == 10 || interval == 11;
+    }
+    return third && seventh;
+}
 
 class Planner {
   public:
@@ -83,15 +137,17 @@ class Planner {
         if (const std::optional<std::string> capo = song.directive("capo")) {
             song_capo = std::clamp(std::atoi(capo->c_str()), 0, 24);
         }
+        candidate_count = std::clamp(options.candidates, 1, 255);
         std::optional<Key> read;
         if (const std::optional<std::string> value = song.directive("key")) read = read_key(*value);
         if (read) {
             key = *read;
         } else if (!song.chords.empty()) {
-            key = key_of_chord(song.chords.front().written);
+            key = key_of_chord(in_letters(song.chords.front().written));
         } else {
             key.tonic_name = "C";
         }
+        read_sources();
     }
 
     Song_plan plan() {
@@ -101,6 +157,12 @@ class Planner {
         } else {
             capos.push_back(options.capo.value_or(song_capo));
         }
+        // Fewest chords left without a fingering first; then the cost, a capo taken only
+        // when it saves a tenth of it: open shapes as easy need no capo.
+        const auto weighed = [](const Song_plan& plan) {
+            return plan.total * (plan.capo > 0 ? 1.0 + capo_margin : 1.0);
+        };
+        // Only the best plan so far is kept: each holds a name per chord of the song.
         std::optional<Song_plan> best;
         std::vector<Capo_trial> trials;
         for (int capo : capos) {
@@ -109,22 +171,57 @@ class Planner {
                     throw Plan_error("capo " + std::to_string(capo) +
                                      " is refused: the capo must lie on a fret below the last one");
                 }
-                trials.push_back({capo, false, 0});
+                trials.push_back({capo, false, 0, 0});
                 continue;
             }
             Song_plan plan = plan_with(capo);
-            trials.push_back({capo, true, plan.total});
-            if (!best || plan.total < best->total - 1e-9) best = std::move(plan);
+            trials.push_back({capo, true, plan.total, plan.unfingered});
+            if (!best ||
+                (plan.unfingered != best->unfingered ? plan.unfingered < best->unfingered
+                                                     : weighed(plan) < weighed(*best) - 1e-9)) {
+                best = std::move(plan);
+            }
         }
-        best->trials = trials;
-        if (options.auto_capo) best->why = why(*best);
-        return *best;
+        if (!best)
+            throw Plan_error("the instrument takes no capo from 0 to " +
+                             std::to_string(highest_auto_capo));
+        Song_plan chosen = std::move(*best);
+        chosen.trials = trials;
+        chosen.transpose = options.transpose;
+        if (options.auto_capo) chosen.why = why(chosen);
+        return chosen;
     }
 
   private:
+    void read_sources() {
+        std::map<std::tuple<std::string, std::string, int>, std::size_t> index_of;
+        source_of.assign(song.chords.size(), no_source);
+        std::string before;  // the last chord, for a bass change
+        for (std::size_t m = 0; m < song.chords.size(); ++m) {
+            const Chord_mark& mark = song.chords[m];
+            std::string resolved(trimmed(mark.written));
+            if (mark.bass_change) {
+                if (before.empty()) {
+                    lone_bass_changes.push_back(m);
+                    continue;
+                }
+                resolved = before + resolved;
+            } else {
+                // After a text that is no chord, a bass change has no chord to keep.
+                before = split_chord(resolved) ? without_bass(resolved) : std::string();
+            }
+            auto [it, added] = index_of.emplace(
+                std::make_tuple(mark.written, resolved, mark.transpose), sources.size());
+            if (added) {
+                sources.push_back({mark.written, resolved, mark.transpose, mark.bass_change, m});
+            }
+            source_of[m] = it->second;
+        }
+    }
+
     // Semitones a written chord moves when played at `capo`.
-    int shift_of(const Chord_mark& mark, int capo) const {
-        return song_capo + mark.transpose + options.transpose - capo;
+    int shift_of(int transpose, int capo) const {
+        return song_capo + transpose + options.transpose - capo;
     }
 
     std::string why(const Song_plan& plan) const {
@@ -136,11 +233,30 @@ class Planner {
         std::string text =
             capo_text(plan.capo) + ": " + listing(names) + " shapes (cost " + decimal(plan.total);
         const Capo_trial* next = nullptr;
+        std::vector<std::string> faulty;
         for (const Capo_trial& trial : plan.trials) {
             if (!trial.playable || trial.capo == plan.capo) continue;
+            if (trial.unfingered > plan.unfingered) {
+                faulty.push_back(std::to_string(trial.capo));
+                continue;
+            }
             if (!next || trial.cost < next->cost - 1e-9) next = &trial;
         }
-        if (next) text += "; next best " + capo_text(next->capo) + ": " + decimal(next->cost);
+        if (next) {
+            text += "; next best " + capo_text(next->capo) + ": " + decimal(next->cost);
+            if (plan.capo == 0 && next->cost < plan.total) {
+                text += ", too little saved for a capo";
+            }
+        }
+        if (!faulty.empty()) {
+            text += std::string("; ") + (faulty.size() == 1 ? "capo " : "capos ") +
+                    listing(faulty) + " would leave a chord without a fingering";
+        }
+        if (plan.unfingered > 0) {
+            text += std::string("; ") + (options.auto_capo ? "under every capo " : "") +
+                    std::to_string(plan.unfingered) +
+                    (plan.unfingered == 1 ? " chord has" : " chords have") + " no fingering";
+        }
         return text + ")";
     }
 
@@ -170,53 +286,132 @@ class Planner {
         Candidates candidates;
         candidates.defined = true;
         candidates.chords.push_back(*chord);
+        candidates.difficulties.push_back(difficulty(*chord));
         return candidates;
     }
 
-    std::optional<Candidates> searched(const Played& played, Song_plan& plan) const {
-        const auto report = [&](const std::string& reason) {
-            for (std::size_t m : played.marks) {
-                plan.problems.push_back({song.chords[m].where, reason});
+    // The search's fingerings of `text`, or none with `played.failure` set.
+    std::optional<std::vector<GuitarChord>> search(const std::u16string& text,
+                                                   Played& played) const {
+        ChordFinder finder;
+        try {
+            if (options.rules) {
+                finder.DoSavedSearch(text, options.rules);
+            } else {
+                finder.ChordSpec(text);
+                finder.Search();
             }
-        };
-        const std::string& written = song.chords[played.marks.front()].written;
+        } catch (const InvalidChordSpecException& failure) {
+            played.failure = to_utf8(failure.Message());
+            played.unknown = true;
+            return std::nullopt;
+        }
+        // Jazz harmony: a seventh that is not a dominant one (maj7, m7, m7b5, dim7, 7sus4).
+        // Dominants alone, extended or not (A7 D9 E7), are a blues, played on open chords.
+        const std::vector<int>& degrees = finder.ChordNoteDegrees();
+        const std::vector<NoteClassChoice>& classes = finder.ChordNoteClasses();
+        played.seventh = std::find(degrees.begin(), degrees.end(), 7) != degrees.end();
+        played.jazz_seventh = false;
+        if (played.seventh && classes.size() == degrees.size() + 1) {
+            // The interval of a degree above the root, -1 when the chord lacks it.
+            const auto above_root = [&](int degree) {
+                const auto at = [&](int d) {
+                    return static_cast<std::size_t>(std::find(degrees.begin(), degrees.end(), d) -
+                                                    degrees.begin());
+                };
+                if (at(1) >= degrees.size() || at(degree) >= degrees.size()) return -1;
+                const int interval = static_cast<int>(classes[at(degree) + 1]) -
+                                     static_cast<int>(classes[at(1) + 1]);
+                return (interval % 12 + 12) % 12;
+            };
+            played.jazz_seventh = above_root(3) != 4 || above_root(7) != 10;
+        }
+        const ObservableCollection<GuitarChord>& found = finder.SearchResults();
+        return std::vector<GuitarChord>(found.begin(), found.end());
+    }
+
+    // The easiest fingerings, as the natural order ranks them, without a thinner shape in
+    // the first position than an open chord ranked before it: a player keeps the full open
+    // chord (E as 022100, not xx2100) whatever it saves in movement.
+    void searched(Played& played) const {
         std::string error;
         // The guitar carries the capo, so the search asks for the chord heard; its
         // fingerings, read from the capo, are the shapes named.
         const std::optional<std::u16string> text = chord_for_search(played.sounding, error);
         if (!text) {
-            report("unknown chord '" + written + "': " + error);
-            return std::nullopt;
+            played.failure = error;
+            played.unknown = true;
+            return;
         }
-        ChordFinder finder;
-        try {
-            if (options.rules) {
-                finder.DoSavedSearch(*text, options.rules);
-            } else {
-                finder.ChordSpec(*text);
-                finder.Search();
-            }
-        } catch (const InvalidChordSpecException& failure) {
-            report("unknown chord '" + written + "': " + to_utf8(failure.Message()));
-            return std::nullopt;
+        std::optional<std::vector<GuitarChord>> found = search(*text, played);
+        if (!found) return;
+        if (found->empty()) {
+            played.failure = "no fingering on this instrument with these rules";
+            return;
         }
-        Candidates candidates;
         std::vector<std::pair<double, std::size_t>> ranked;
-        const ObservableCollection<GuitarChord>& found = finder.SearchResults();
-        for (int i = 0; i < found.Count(); ++i) {
-            ranked.emplace_back(difficulty(found[i]), static_cast<std::size_t>(i));
-        }
-        if (ranked.empty()) {
-            report("no fingering of '" + written + "' on this instrument with these rules");
-            return std::nullopt;
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            ranked.emplace_back(difficulty((*found)[i]), i);
         }
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        ranked.resize(std::min(ranked.size(), static_cast<std::size_t>(options.candidates)));
+        Candidates candidates;
+        std::size_t fullest_open = 0;  // strings of the fullest open chord ranked so far
         for (const auto& [cost, index] : ranked) {
-            candidates.chords.push_back(found[static_cast<int>(index)]);
+            if (candidates.chords.size() >= static_cast<std::size_t>(candidate_count)) break;
+            const GuitarChord& chord = (*found)[index];
+            const std::size_t strings = chord.Notes().size();
+            if (stopped_range(chord).second <= 4 && strings < fullest_open) continue;
+            if (is_open_chord(chord)) fullest_open = std::max(fullest_open, strings);
+            candidates.chords.push_back(chord);
+            candidates.difficulties.push_back(cost);
         }
-        return candidates;
+        played.candidates = std::move(candidates);
+    }
+
+    // Where the progression is jazz, the shells of each chord join its candidates.
+    void add_shells(Played& played) const {
+        std::string error;
+        const std::optional<std::u16string> text = chord_for_search(played.sounding, error);
+        if (!text || !played.candidates || played.candidates->defined) return;
+        // Three sounding strings for this search only, whatever leaves it.
+        struct Three_strings {
+            ChordFinder finder;
+            int fewest = finder.MinSoundingStrings();
+            Three_strings() { finder.MinSoundingStrings(3); }
+            ~Three_strings() { finder.MinSoundingStrings(fewest); }
+        };
+        std::optional<std::vector<GuitarChord>> found;
+        {
+            const Three_strings three;
+            Played probe;
+            found = search(*text, probe);
+        }
+        if (!found) return;
+        Candidates& candidates = *played.candidates;
+        std::vector<std::pair<double, GuitarChord>> shells;
+        for (const GuitarChord& chord : *found) {
+            // Shells are judged on their own terms: in jazz they are the first shapes, not
+            // thinner ones.
+            if (is_shell(chord)) shells.emplace_back(shell_difficulty(chord), chord);
+        }
+        std::stable_sort(shells.begin(), shells.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A few shells, in place of the hardest full shapes when the list is full.
+        const std::size_t room = std::min<std::size_t>(shells.size(), 6);
+        const auto size = static_cast<std::size_t>(candidate_count);
+        if (candidates.chords.size() + room > size) {
+            const std::size_t keep = size > room ? size - room : 1;
+            if (candidates.chords.size() > keep) {
+                candidates.chords.erase(candidates.chords.begin() + static_cast<long>(keep),
+                                        candidates.chords.end());
+                candidates.difficulties.resize(keep);
+            }
+        }
+        for (std::size_t i = 0; i < room && candidates.chords.size() < size; ++i) {
+            candidates.chords.push_back(shells[i].second);
+            candidates.difficulties.push_back(shells[i].first);
+        }
     }
 
     Song_plan plan_with(int capo) const {
@@ -225,56 +420,115 @@ class Planner {
         plan.key = transposed(key, song_capo + options.transpose - capo);
         plan.names.resize(song.chords.size());
         plan.played.assign(song.chords.size(), -1);
+        for (std::size_t m = 0; m < song.chords.size(); ++m) plan.names[m] = song.chords[m].written;
 
         // The distinct chords as played, in order of first appearance.
         std::vector<Played> played;
-        std::vector<std::size_t> chord_of(song.chords.size(), 0);
+        std::vector<int> played_of_source(sources.size(), -1);
         std::map<std::string, std::size_t> index_of;
-        for (std::size_t m = 0; m < song.chords.size(); ++m) {
-            const Chord_mark& mark = song.chords[m];
-            const int shift = shift_of(mark, capo);
-            const std::string name =
-                std::string(trimmed(transpose_chord(mark.written, shift, transposed(key, shift))));
-            plan.names[m] = shift % 12 == 0 ? mark.written : name;
+        std::vector<std::string> source_names(sources.size());
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            const Source& source = sources[s];
+            const int shift = shift_of(source.transpose, capo);
+            const Key moved = transposed(key, shift);
+            const std::string name(trimmed(transpose_chord(source.resolved, shift, moved)));
+            source_names[s] =
+                shift % 12 == 0 ? source.written : transpose_chord(source.written, shift, moved);
             auto [it, added] = index_of.emplace(name, played.size());
             if (added) {
-                const int sounding_shift = song_capo + mark.transpose + options.transpose;
-                played.push_back(
-                    {name,
-                     std::string(trimmed(transpose_chord(mark.written, sounding_shift,
-                                                         transposed(key, sounding_shift)))),
-                     {},
-                     std::nullopt});
+                if (played.size() >= most_distinct_chords) {
+                    index_of.erase(it);
+                    continue;
+                }
+                const int sounding_shift = song_capo + source.transpose + options.transpose;
+                Played chord;
+                chord.name = name;
+                chord.sounding = std::string(trimmed(transpose_chord(
+                    source.resolved, sounding_shift, transposed(key, sounding_shift))));
+                chord.first_mark = source.first_mark;
+                played.push_back(std::move(chord));
             }
-            played[it->second].marks.push_back(m);
-            chord_of[m] = it->second;
+            played_of_source[s] = static_cast<int>(it->second);
         }
+        bool jazz = played.size() >= 2;
+        bool jazz_colour = false;
         for (Played& chord : played) {
             const Chord_definition* definition = definition_of(chord.name);
-            if (definition && shift_of(song.chords[chord.marks.front()], capo) == 0) {
+            const Chord_mark& mark = song.chords[chord.first_mark];
+            if (definition && shift_of(mark.transpose, capo) == 0) {
                 chord.candidates = defined(*definition, capo, plan);
             }
-            if (!chord.candidates) chord.candidates = searched(chord, plan);
+            if (!chord.candidates) searched(chord);
+            if (chord.candidates && !chord.candidates->defined) {
+                jazz = jazz && chord.seventh;
+                jazz_colour = jazz_colour || chord.jazz_seventh;
+            }
         }
-        std::sort(plan.problems.begin(), plan.problems.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.where.line, a.where.column) < std::tie(b.where.line, b.where.column);
-        });
+        if (jazz && jazz_colour) {
+            for (Played& chord : played) add_shells(chord);
+        }
 
         // The song's chords that are played, in order, as a progression of the distinct
         // chords that have fingerings.
         Progression progression;
         std::vector<int> entry_of(played.size(), -1);
         for (std::size_t p = 0; p < played.size(); ++p) {
-            if (!played[p].candidates) continue;
+            if (!played[p].candidates) {
+                plan.unfingered += !played[p].unknown;
+                continue;
+            }
             entry_of[p] = static_cast<int>(progression.chords.size());
             progression.chords.push_back(played[p].candidates->chords);
+            progression.difficulties.push_back(played[p].candidates->difficulties);
+        }
+        // Said first, so that the bound on the problems listed never hides it.
+        std::size_t left_out = 0;
+        for (std::size_t s : source_of) left_out += s != no_source && played_of_source[s] < 0;
+        if (left_out > 0) {
+            problem(plan, song.chords.front().where,
+                    std::to_string(left_out) + " chords left out: more than " +
+                        std::to_string(most_distinct_chords) + " distinct chords");
         }
         std::vector<std::size_t> marks;
         for (std::size_t m = 0; m < song.chords.size(); ++m) {
-            if (entry_of[chord_of[m]] < 0) continue;
-            progression.sequence.push_back(static_cast<std::size_t>(entry_of[chord_of[m]]));
+            const std::size_t s = source_of[m];
+            if (s == no_source || played_of_source[s] < 0) continue;
+            const int p = played_of_source[s];
+            const Played& chord = played[static_cast<std::size_t>(p)];
+            if (!chord.candidates) {
+                // A chord the search knows is renamed with the others; a text that is no
+                // chord stays as written.
+                if (!chord.unknown) plan.names[m] = source_names[s];
+                const std::string& written = song.chords[m].written;
+                problem(plan, song.chords[m].where,
+                        chord.unknown ? "unknown chord '" + written + "': " + chord.failure
+                                      : "no fingering of '" + written + "'" +
+                                            (chord.name != written ? " (played " + chord.name + ")"
+                                                                   : std::string()) +
+                                            ": " + chord.failure);
+                continue;
+            }
+            plan.names[m] = source_names[s];
+            progression.sequence.push_back(
+                static_cast<std::size_t>(entry_of[static_cast<std::size_t>(p)]));
             marks.push_back(m);
         }
+        for (std::size_t m : lone_bass_changes) {
+            problem(plan, song.chords[m].where,
+                    "bass change '" + song.chords[m].written + "' follows no chord");
+        }
+        if (plan.problems.size() > most_problems) {
+            const std::size_t more = plan.problems.size() - most_problems;
+            plan.problems.resize(most_problems);
+            plan.problems.push_back(
+                {plan.problems.back().where, "and " + std::to_string(more) + " more problems"});
+        }
+        std::stable_sort(plan.problems.begin(), plan.problems.end(),
+                         [](const auto& a, const auto& b) {
+                             return std::tie(a.where.line, a.where.column) <
+                                    std::tie(b.where.line, b.where.column);
+                         });
+
         const Progression_plan solved = plan_progression(progression, options.scope);
         plan.exact = solved.exact;
         plan.total = solved.total;
@@ -287,14 +541,15 @@ class Planner {
         for (std::size_t k = 0; k < marks.size(); ++k) {
             const std::size_t m = marks[k];
             const int choice = solved.choice[k];
-            const Played& chord = played[chord_of[m]];
-            auto [it, added] = planned_index.emplace(std::make_pair(chord_of[m], choice),
+            const auto p = static_cast<std::size_t>(played_of_source[source_of[m]]);
+            const Played& chord = played[p];
+            auto [it, added] = planned_index.emplace(std::make_pair(p, choice),
                                                      static_cast<int>(plan.chords.size()));
             if (added) {
-                const GuitarChord& fingering =
-                    chord.candidates->chords[static_cast<std::size_t>(choice)];
-                plan.chords.push_back({chord.name, chord.sounding, fingering, difficulty(fingering),
-                                       chord.candidates->defined, 0});
+                const auto c = static_cast<std::size_t>(choice);
+                plan.chords.push_back({chord.name, chord.sounding, chord.candidates->chords[c],
+                                       chord.candidates->difficulties[c], chord.candidates->defined,
+                                       0});
             }
             ++plan.chords[static_cast<std::size_t>(it->second)].occurrences;
             plan.played[m] = it->second;
@@ -302,10 +557,25 @@ class Planner {
         return plan;
     }
 
+    static void problem(Song_plan& plan, Text_position where, std::string reason) {
+        // Past the bound only the count matters; the strings need not be built.
+        if (plan.problems.size() <= most_problems) {
+            plan.problems.push_back({where, std::move(reason)});
+        } else {
+            plan.problems.push_back({where, {}});
+        }
+    }
+
+    static constexpr std::size_t no_source = static_cast<std::size_t>(-1);
+
     const Song& song;
     const Plan_options& options;
     int song_capo = 0;
+    int candidate_count = default_candidates;
     Key key;
+    std::vector<Source> sources;
+    std::vector<std::size_t> source_of;  // per mark
+    std::vector<std::size_t> lone_bass_changes;
 };
 
 }  // namespace
@@ -357,8 +627,11 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
     for (std::size_t m = 0; m < song.chords.size(); ++m) {
         const Chord_mark& mark = song.chords[m];
         const std::string& name = m < plan.names.size() ? plan.names[m] : mark.written;
-        if (song.format == Song_format::chord_list) {
-            edits.push_back({mark.begin, mark.end, "[" + name + "]"});
+        if (mark.place == Mark_place::list) {
+            // A word that would close its own bracket stays a word of the text.
+            if (name.find(']') == std::string::npos) {
+                edits.push_back({mark.begin, mark.end, "[" + name + "]"});
+            }
         } else if (name != mark.written) {
             edits.push_back({mark.begin, mark.end, name});
         }
@@ -368,9 +641,33 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
     for (const Chord_mark& mark : song.chords) transposed_chords |= mark.transpose != 0;
     int song_capo = 0;
     const Directive* capo_line = nullptr;
+    // The key moves with the chords: by the transposition asked and the song's own {transpose}
+    // that the chords now carry (the one its first chord is read under).
+    const int key_shift =
+        plan.transpose + (song.chords.empty() ? 0 : song.chords.front().transpose);
     for (const Directive& directive : song.directives) {
         if (directive.name == "transpose" && transposed_chords) {
             edits.push_back({directive.line_begin, directive.line_end, ""});
+        }
+        if (directive.name == "key" && key_shift % 12 != 0) {
+            if (const std::optional<Key> key = read_key(directive.value)) {
+                const Key moved = transposed(*key, key_shift);
+                const std::string value = directive.value;
+                const bool solfege = split_chord(value).has_value() && split_chord(value)->solfege;
+                const std::string tonic =
+                    solfege ? in_solfege(moved.tonic_name, value.find("Ti") != std::string::npos)
+                            : moved.tonic_name;
+                const std::string_view line(song.text.data() + directive.line_begin,
+                                            directive.line_end - directive.line_begin);
+                const std::size_t name_end = line.find_first_of(": \t", line.find('{') + 1);
+                const std::size_t at =
+                    name_end == std::string_view::npos ? name_end : line.find(value, name_end);
+                if (at != std::string_view::npos) {
+                    const std::size_t begin = directive.line_begin + at;
+                    edits.push_back(
+                        {begin, begin + value.size(), tonic + (moved.minor ? "m" : "")});
+                }
+            }
         }
         if (directive.name == "capo" && !capo_line) {
             capo_line = &directive;
@@ -399,8 +696,11 @@ std::string write_chordpro(const Song& song, const Song_plan& plan, Chordpro_for
         defined.push_back(chord.name);
         added += define_directive(chord.name, chord.fingering, form) + line_break;
     }
-    std::size_t at = song.format == Song_format::chord_list ? 0 : song.header_end;
-    if (at > 0 && song.text[at - 1] != '\n' && !added.empty()) added = line_break + added;
+    // After the opening directives, or at the start of a chord list (past a byte order mark).
+    const std::size_t at = song.header_end;
+    const bool line_start = at == 0 || song.text[at - 1] == '\n' ||
+                            (at == 3 && song.text.compare(0, 3, "\xEF\xBB\xBF") == 0);
+    if (!line_start && !added.empty()) added = line_break + added;
     if (!added.empty()) edits.push_back({at, at, added});
     return apply_edits(song.text, std::move(edits));
 }

@@ -2,8 +2,13 @@
 // song written back as ChordPro with a {define} for each chosen fingering.
 //
 // Each chord's candidates are its K = 24 easiest fingerings (by the difficulty of
-// progression.h) among those the library finds with the rules given; the plan is the exact
-// minimum of the song's cost over those candidates. Per chord (the default), every
+// progression.h, the natural order's ranking) among those the library finds with the rules
+// given, less any shape of the first position that sounds fewer strings than an open chord
+// ranked before it: the movement it saves never makes a player drop the full open chord
+// (E 022100 for xx2100). Where the progression is jazz (every chord a seventh, and some
+// seventh other than the dominant one), a few shells of each chord join them.
+// The plan is the minimum of the song's cost over those candidates (exact unless the chords
+// are too entangled, see progression.h). Per chord (the default), every
 // occurrence of a chord is played the same way: a chord sheet shows one diagram per chord
 // and a ChordPro {define} names one fingering, and a player learns a song's shapes once.
 // Per occurrence, each occurrence may take its own fingering, which can only lower the cost.
@@ -23,6 +28,13 @@ namespace Velmora::songbook {
 
 inline constexpr int default_candidates = 24;
 inline constexpr int highest_auto_capo = 7;
+// A capo is taken only when it saves this share of the song's cost.
+inline constexpr double capo_margin = 0.10;
+// A song has a few dozen distinct chords; past this many the rest are reported, not searched,
+// so that a hostile file costs a bounded number of searches.
+inline constexpr std::size_t most_distinct_chords = 1000;
+// Problems listed one by one; past them, one line counts the rest.
+inline constexpr std::size_t most_problems = 1000;
 
 struct Instrument {
     std::vector<int> tuning;  // empty: the library's standard tuning
@@ -61,6 +73,7 @@ struct Capo_trial {
     int capo = 0;
     bool playable = false;
     double cost = 0;
+    int unfingered = 0;  // distinct chords without a fingering under it
 };
 
 struct Song_plan {
@@ -71,6 +84,8 @@ struct Song_plan {
     double difficulty = 0;
     double movement = 0;
     bool exact = true;
+    int unfingered = 0;                 // distinct chords the search knows but cannot finger
+    int transpose = 0;                  // the semitones asked on top of the song's own
     std::vector<Planned_chord> chords;  // in order of first appearance
     // Per chord of the song (Song::chords): its entry in `chords`, -1 when it is not
     // played (unknown or without a fingering), and its name as played.
@@ -88,8 +103,11 @@ class Plan_error : public std::runtime_error {
 
 // Plans the song on the instrument, holding the library's lock throughout, as the
 // instrument is process-wide; it is left set as for the last capo tried. Chords that
-// cannot be played are reported in `problems` and left out; the others are planned as if
-// those were not there.
+// cannot be played (unknown, or without a fingering) are reported in `problems` and left
+// out; the others are planned as if those were not there. A bass change ("/D") plays the
+// chord before it over that bass. With an automatic capo, the capo chosen leaves the fewest
+// chords without a fingering, then costs least, a capo being taken only when it saves
+// capo_margin of the cost; `why` says so.
 Song_plan plan_song(const Song& song, const Plan_options& options);
 
 // The two forms of ChordPro that formatters read: the current one, whose {define} carries

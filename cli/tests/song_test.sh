@@ -129,25 +129,47 @@ if command -v xmllint >/dev/null; then
 fi
 check "svg: to standard output" has "$("$tavrilo" song --svg - song.cho)" "<svg"
 
-# Problems: FILE:LINE:COLUMN reason, the other chords still handled, exit 1, -o not written.
-printf '[Am]la [F la\n[Xq]x [C]y\n  {title: open\n[G]caf\xc3 z\n[Cfoo]\n' >bad.cho
-out=$("$tavrilo" song --ascii bad.cho 2>err.txt)
+# Warnings: FILE:LINE:COLUMN reason, the other chords still planned and written, exit 3.
+printf '[Am]la [F la\n[Xq]x [C]y [x] [/B] [N.C.]\n[G] {transpose: G}\n[Cfoo]\n' >warn.cho
+out=$("$tavrilo" song --ascii warn.cho 2>err.txt)
 status=$?
-check "problems: exit 1" [ $status -eq 1 ]
+check "warnings: exit 3" [ $status -eq 3 ]
 # The library's reader says what each part accepts; the start of its message is enough here.
 reason() { sed 's/\(Invalid [a-z]*\).*/\1/' "$1"; }
-check "problems: each with its place" same "$(reason err.txt)" "bad.cho:1:8: '[' is not closed on its line
-bad.cho:2:2: unknown chord 'Xq': Invalid root
-bad.cho:3:3: '{' is not closed on its line
-bad.cho:4:7: text is not UTF-8
-bad.cho:5:2: unknown chord 'Cfoo': Invalid chord"
-check "problems: the other chords planned" same "$(echo "$out" | sed -n 4p | tr -s ' ')" "Am C G"
+check "warnings: each with its place" same "$(reason err.txt)" "warn.cho:1:8: '[' is not closed on its line
+warn.cho:2:2: unknown chord 'Xq': Invalid root
+warn.cho:4:2: unknown chord 'Cfoo': Invalid chord"
+check "warnings: the other chords planned" same "$(echo "$out" | sed -n 4p | tr -s ' ')" "Am C C/B G"
+"$tavrilo" song --chordpro -o warn.out warn.cho 2>err.txt
+check "warnings: -o exits 3" [ $? -eq 3 ]
+check "warnings: -o writes the song" same "$(grep -v '^{define' warn.out)" "$(cat warn.cho)"
+check "warnings: no define for what has no fingering" same "$(grep -c 'define: \(Xq\|Cfoo\)' warn.out)" "0"
+"$tavrilo" song --svg warn.svg warn.cho >/dev/null 2>&1
+check "warnings: --svg written" [ -s warn.svg ]
+json=$("$tavrilo" song --json warn.cho 2>/dev/null)
+check "warnings: in the JSON" has "$json" '{"file": "warn.cho", "line": 2, "column": 2, "reason": "unknown chord'
+printf '{transpose: G}\n[C]x\n' >transpose.cho
+check "warnings: a transpose that is no number" has "$("$tavrilo" song --json transpose.cho 2>/dev/null)" \
+  '"line": 1, "column": 1, "reason": "transpose needs a number of semitones, not '"'"'G'"'"'"'
+printf '{title: Grid}\n{start_of_grid}\n| Am . . . | F . . . |\n{end_of_grid}\n' >grid.cho
+out=$("$tavrilo" song grid.cho 2>err.txt)
+check "grid only: exit 0" [ $? -eq 0 ]
+check "grid only: its chords planned" has "$out" ", 2 chords, per chord"
+: >empty.cho
+"$tavrilo" song empty.cho >/dev/null 2>err.txt
+check "empty song: exit 3" [ $? -eq 3 ]
+check "empty song: one line" same "$(cat err.txt)" "empty.cho:1:1: the song has no chords"
+
+# What cannot be read as ChordPro stops the song: exit 1, nothing written.
+printf '[Am]la\n  {title: open\n[G]caf\xc3 z\n' >bad.cho
 "$tavrilo" song --chordpro -o bad.out bad.cho 2>err.txt
-check "problems: -o exits 1" [ $? -eq 1 ]
-check "problems: -o writes nothing" [ ! -e bad.out ]
-check "problems: -o says so" has "$(cat err.txt)" "bad.out not written"
+check "unreadable: exit 1" [ $? -eq 1 ]
+check "unreadable: each with its place" same "$(cat err.txt)" "bad.cho:2:3: '{' is not closed on its line
+bad.cho:3:7: text is not UTF-8
+tavrilo: bad.cho cannot be read as ChordPro; nothing written"
+check "unreadable: -o writes nothing" [ ! -e bad.out ]
 "$tavrilo" song --svg bad.svg bad.cho >/dev/null 2>&1
-check "problems: --svg writes nothing" [ ! -e bad.svg ]
+check "unreadable: --svg writes nothing" [ ! -e bad.svg ]
 printf '[C]x\n' | "$tavrilo" song - 2>/dev/null >/dev/null
 check "stdin: fine" [ $? -eq 0 ]
 printf '[Cfoo]x\n' | "$tavrilo" song - 2>err.txt >/dev/null

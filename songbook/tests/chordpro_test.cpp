@@ -94,7 +94,10 @@ TEST(ChordPro, ReportsWhatCannotBeReadAndReadsTheRest) {
          {1, 1},
          "define has 2 fingers for 3 strings",
          {"C"}},
-        {"{transpose: up}\n[C]\n", {1, 1}, "transpose needs a number of semitones", {"C"}},
+        {"{transpose: up}\n[C]\n",
+         {1, 1},
+         "transpose needs a number of semitones, not 'up'",
+         {"C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
