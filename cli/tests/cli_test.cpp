@@ -1266,8 +1266,8 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
     ASSERT_EQ(ascii.size(), 17u);
     EXPECT_EQ(ascii[0], "D/F#");
     EXPECT_EQ(ascii[14], "D/F#   major             1, 3, 5");
-    EXPECT_EQ(ascii[15], "F#m#5  minor augmented   1, b3, #5");
-    EXPECT_EQ(ascii[16], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[16], "F#m#5  minor augmented   1, b3, #5");
 }
 
 TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
@@ -1293,7 +1293,7 @@ TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
     EXPECT_TRUE(lines[2]["names"].items.empty());
     EXPECT_EQ(lines[2]["names"].type, Json::Type::array);
     // Missing degrees as the formula labels them.
-    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][1]["missing"],
+    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][0]["missing"],
               parse_json(R"(["5"])"));
 }
 

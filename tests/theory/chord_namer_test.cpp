@@ -71,13 +71,14 @@ TEST(ChordNamer, RanksAsTheHeaderSays) {
     const Case cases[] = {
         // The root in the bass first.
         {{48, 57, 64, 67}, {"C6", "Am7/C"}},
-        // A bass in the chord before one outside it (C/A: A is no degree of C major).
-        {{45, 48, 52, 55}, {"Am7", "C6/A", "C/A"}},
+        // A triad over a foreign bass before a sixth over its sixth (C/A: A is no degree of
+        // C major).
+        {{45, 48, 52, 55}, {"Am7", "C/A", "C6/A"}},
         // Fewer missing optional degrees, then the simpler type.
         {{48, 52, 58}, {"C7", "C9"}},
         {{48, 52, 55, 58}, {"C7", "C9"}},
-        // Catalogue order between slash names alike in everything else.
-        {{40, 48, 57, 67}, {"C6/E", "Am7/E"}},
+        // Over a bass of the chord, a seventh chord before a sixth.
+        {{40, 48, 57, 67}, {"Am7/E", "C6/E"}},
         // One type on four roots: the bass, then the roots upwards from it.
         {{50, 53, 56, 59}, {"Ddim7", "Fdim7/D", "Abdim7/D", "Bdim7/D"}},
         {{47, 50, 53, 56}, {"Bdim7", "Ddim7/B", "Fdim7/B", "Abdim7/B"}},
