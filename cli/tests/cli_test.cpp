@@ -1304,6 +1304,29 @@ TEST_F(Cli, NameReadsFingeringsOnTheInstrumentGiven) {
     for (const Json& line : json_lines(dropped)) EXPECT_EQ(line["names"][0]["chord"].text, "D");
 }
 
+TEST_F(Cli, HeadingsKeepTheSpellingFamilyTyped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ebm(maj7)", "E♭m(maj7)"},
+        {"EbmΔ7", "E♭mΔ7"},
+        {"Ebmmaj7", "E♭m(maj7)"},
+        {"EbmMaj7", "E♭mMaj7"},
+        {"Ebm(maj9)", "E♭m(maj9)"},
+        {"Ebm(maj7)/G", "E♭m(maj7)/G"},
+        {"CΔ7", "CΔ7"},
+        {"CΔ", "CΔ7"},
+        {"Cmaj7", "Cmaj7"},
+        {"F#add9", "F♯add9"},
+        {"Cm7b5", "Cm7♭5"},
+    };
+    for (const auto& [typed, heading] : cases) {
+        const std::vector<std::string> lines = run({typed, "--limit", "1"}).out_lines();
+        ASSERT_FALSE(lines.empty()) << typed;
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(" \u00B7 ")), heading) << typed;
+    }
+    // A named fingering is headed by its first name, without the major chord's "M".
+    EXPECT_EQ(run({"--name", "xx4324"}).out_lines().at(0), "F♯add9");
+}
+
 // ---- Order and limit ----
 
 TEST_F(Cli, OrderSortsTheSameFingerings) {
