@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
 #include "theory/pitch.h"
 
@@ -285,7 +284,8 @@ Chord_namer::Chord_namer(const Chord_shape_mgr& catalogue_val) : catalogue(&cata
     forms.assign(types.size() * 12 * 13 * 4, unknown_form);
 }
 
-std::u16string Chord_namer::spell_bass(const Chord_name& name) const {
+std::u16string Chord_namer::spell_bass(const Chord_name& name,
+                                       std::u16string_view root_name) const {
     if (name.bass < 0) return {};
     const int above = pitch_class(name.bass - name.root);
     if (name.bass_in_chord) {
@@ -296,7 +296,7 @@ std::u16string Chord_namer::spell_bass(const Chord_name& name) const {
             if (!spelled.empty()) return spelled;
         }
     }
-    const std::u16string spelled = spell_interval_name(name.root_name, above);
+    const std::u16string spelled = spell_interval_name(root_name, above);
     return spelled.empty() ? get_chart_name(name.bass) : spelled;
 }
 
@@ -343,7 +343,7 @@ std::vector<Chord_name> Chord_namer::get_names(const std::vector<int>& pitches) 
             name.shape_idx = static_cast<int>(t);
             name.shape = type.shape;
             name.root_name = type.minor ? get_chart_root_name(root, true) : get_chart_name(root);
-            name.bass_name = spell_bass(name);
+            name.bass_name = spell_bass(name, name.root_name);
             name.text = get_text(name);
             if (name.text.empty()) continue;
             const Chord_shape_note* const* entries;
@@ -374,6 +374,7 @@ std::vector<Chord_name> Chord_namer::get_names(const std::vector<int>& pitches) 
     std::vector<char> against(names.size(), 0);
     std::vector<std::size_t> order(names.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    using Key = std::array<int, 11>;
     const auto rank = [&](std::size_t i) {
         const Chord_name& name = names[i];
         const Type& type = types[static_cast<std::size_t>(name.shape_idx)];
@@ -387,12 +388,21 @@ std::vector<Chord_name> Chord_namer::get_names(const std::vector<int>& pitches) 
                 slash_tier = 2;
             }
         }
-        return std::make_tuple(type.inverted_triad_reading, name.bass >= 0, slash_tier, type.family,
-                               shadowed[i] != 0, against[i] != 0, !name.bass_in_chord,
-                               name.missing.size(), type.num_entries, name.shape_idx,
-                               pitch_class(name.root - bass));
+        return Key{type.inverted_triad_reading ? 1 : 0,
+                   name.bass >= 0 ? 1 : 0,
+                   slash_tier,
+                   type.family,
+                   shadowed[i],
+                   against[i],
+                   name.bass_in_chord ? 0 : 1,
+                   static_cast<int>(name.missing.size()),
+                   type.num_entries,
+                   name.shape_idx,
+                   pitch_class(name.root - bass)};
     };
-    const auto by_rank = [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); };
+    std::vector<Key> keys(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = rank(i);
+    const auto by_rank = [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; };
     std::sort(order.begin(), order.end(), by_rank);
 
     // Rule 5: the first name spells the sounding notes, and the others follow its spelling.
@@ -416,25 +426,36 @@ std::vector<Chord_name> Chord_namer::get_names(const std::vector<int>& pitches) 
         if (i == order.front()) continue;
         Chord_name& name = names[i];
         const std::u16string& root_as_heard = spelled[static_cast<std::size_t>(name.root)];
-        Chord_name changed = name;
+        std::u16string root_name = name.root_name;
         if (!root_as_heard.empty() && root_as_heard != name.root_name) {
             against[i] = 1;
-            if (is_root_spelling(root_as_heard)) changed.root_name = root_as_heard;
+            if (is_root_spelling(root_as_heard)) root_name = root_as_heard;
         }
+        std::u16string bass_name = name.bass_name;
         if (name.bass >= 0) {
             // The bass keeps the first name's spelling (Em7♯5/C, not Em7♯5/B♯).
             const std::u16string& bass_as_heard = spelled[static_cast<std::size_t>(name.bass)];
-            const std::u16string derived = spell_bass(changed);
+            const std::u16string derived = spell_bass(name, root_name);
             if (derived != bass_as_heard) against[i] = 1;
-            changed.bass_name = bass_as_heard.empty() ? derived : bass_as_heard;
+            bass_name = bass_as_heard.empty() ? derived : bass_as_heard;
         }
-        if (changed.root_name != name.root_name || changed.bass_name != name.bass_name) {
-            changed.text = get_text(changed);
-            if (!changed.text.empty()) name = std::move(changed);
+        if (root_name != name.root_name || bass_name != name.bass_name) {
+            std::swap(root_name, name.root_name);
+            std::swap(bass_name, name.bass_name);
+            std::u16string text = get_text(name);
+            if (text.empty()) {
+                std::swap(root_name, name.root_name);
+                std::swap(bass_name, name.bass_name);
+            } else {
+                name.text = std::move(text);
+            }
         }
         respelled = respelled || against[i] != 0;
     }
-    if (respelled) std::stable_sort(order.begin(), order.end(), by_rank);
+    if (respelled) {
+        for (std::size_t i = 0; i < names.size(); ++i) keys[i][5] = against[i];
+        std::stable_sort(order.begin(), order.end(), by_rank);
+    }
 
     std::vector<Chord_name> ranked;
     ranked.reserve(names.size());

@@ -126,8 +126,8 @@ class Chord_namer {
     bool reads_back(const std::u16string& text, int type_idx, int root, int bass) const;
     // Catalogue position of the type whose symbol the lookup matches in `descr`, or -1.
     int matched_type(std::u16string_view descr) const;
-    // The bass spelled from the root name, or "" for a root in the bass.
-    std::u16string spell_bass(const Chord_name& name) const;
+    // The bass of `name` spelled from `root_name`, or "" for a root in the bass.
+    std::u16string spell_bass(const Chord_name& name, std::u16string_view root_name) const;
 
     const Chord_shape_mgr* catalogue;
     std::vector<Type> types;
