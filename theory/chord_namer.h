@@ -39,7 +39,7 @@ struct Chord_name {
     Counted_handle<Chord_shape> shape;
     // The optional degrees of the formula that do not sound, in formula order.
     std::vector<const Chord_shape_note*> missing;
-    // The root and the bass as the text writes them; the bass is spelled from the root.
+    // The root and the bass as the text writes them (rule 5 of the ranking).
     std::u16string root_name;
     std::u16string bass_name;
     // Root name, symbol and "/" with the bass name: "Am7/C".
@@ -76,7 +76,7 @@ struct Chord_name {
 // 1. the root in the bass before a slash name (C6 x32210 before Am/C);
 // 2. among slash names: a triad or seventh chord over one of its own notes (Cm7/G 335343,
 //    Dm7/A xx7768, C/E), then a triad over a foreign bass (C/F xx3010, C/D), then the rest:
-//    an added-note chord over its added note (CMadd4/F), a sixth over its third or fifth
+//    an added-note chord over its added note (Cadd4/F), a sixth over its third or fifth
 //    (E♭6/G, F6/A);
 // 3. the family;
 // 4. a type that is not another's twin short of implied degrees only, when that other
@@ -84,9 +84,11 @@ struct Chord_name {
 //    before Calt7, C9♯11 before C9♭5, Cm11 before Cm7add11, D9 x5455x before D9no5;
 // 5. a root and bass spelled as the first name spells the sounding notes, before one
 //    spelled against them: B major x24442 is B D♯ F♯, so its minor augmented reading is
-//    written D♯m♯5/B and ranks after the names whose spelling agrees. A root is respelled
-//    so only to a name with one sign at most and no B♯, E♯, C♭ or F♭; the bass is always
-//    spelled from the root (E/G♯, not E/A♭);
+//    written D♯m♯5/B and ranks after the names whose spelling agrees. The first name's root
+//    is the chart name (G♯ for a minor third, where a major chord has A♭) and its bass is
+//    spelled from that root (E/G♯, not E/A♭). A later name's root takes the first name's
+//    spelling of it when that has one sign at most and is no B♯, E♯, C♭ or F♭, and its
+//    bass always does (Em7♯5/C under Cadd9 x32030, not Em7♯5/B♯);
 // 6. a bass that belongs to the chord before one that does not;
 // 7. fewer missing optional degrees;
 // 8. fewer degrees in the formula (the simpler type);
