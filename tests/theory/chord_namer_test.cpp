@@ -92,6 +92,45 @@ TEST(ChordNamer, RanksAsTheHeaderSays) {
     }
 }
 
+// Families and twins come from the formulas, whatever the catalogue's order or symbols.
+TEST(ChordNamer, RanksTypesByWhatTheirFormulasSay) {
+    Chord_shape_mgr catalogue = make_catalogue({
+        {"sixth", {"6"}, "1,3,(5),6"},
+        {"seventh no fifth", {"7no5"}, "1,3,b7"},
+        {"seventh", {"7"}, "1,3,(5),b7"},
+        {"minor seventh", {"m7"}, "1,b3,(5),b7"},
+        {"minor seventh added sixth", {"m7add6"}, "1,b3,(5),b7,13"},
+        {"minor thirteenth", {"m13"}, "1,b3,(5),b7,(9),13"},
+        {"minor ninth flat sixth", {"m9b6"}, "1,b3,(5),b13,b7,(9)"},
+        {"minor seventh flat sixth", {"m7b6"}, "1,b3,(5),b13,b7"},
+        {"major added ninth", {"Madd9", "add9"}, "1,3,(5),9"},
+    });
+    const Chord_namer namer(catalogue);
+    struct Case {
+        std::vector<int> pitches;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // The type short of an implied fifth comes second, though listed first and smaller.
+        {{48, 52, 58}, {"C7", "C7no5"}},
+        // A thirteenth chord without its ninth is still one.
+        {{48, 51, 57, 58}, {"Cm13", "Cm7add6"}},
+        // A ninth chord without its ninth is not (both after the major chord over its
+        // third, a minor third and sixth being how that looks from the bass).
+        {{48, 51, 56, 58}, {"Abadd9/C", "Cm7b6", "Cm9b6"}},
+        // Over its fifth, the seventh chord before the sixth that shares its notes.
+        {{43, 48, 51, 55, 58}, {"Cm7/G", "Eb6/G"}},
+        // "Madd9" is written "add9".
+        {{48, 52, 55, 62}, {"Cadd9"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got = texts(namer.get_names(c.pitches));
+        ASSERT_GE(got.size(), c.names.size()) << ::testing::PrintToString(c.pitches);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + c.names.size()), c.names)
+            << ::testing::PrintToString(c.pitches);
+    }
+}
+
 TEST(ChordNamer, ABassOutsideTheChordSoundsOnlyAtTheBottom) {
     Chord_shape_mgr catalogue = make_catalogue({{"major", {""}, "1,3,5"}});
     const Chord_namer namer(catalogue);
