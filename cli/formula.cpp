@@ -1,5 +1,6 @@
 #include "formula.h"
 
+#include <optional>
 #include <vector>
 
 #include "fingering.h"
@@ -176,6 +177,54 @@ Chord_description describe_chord(const ChordFinder& finder, const std::u16string
         }
     }
     return description;
+}
+
+std::u16string heading_text(std::u16string_view typed, const std::u16string& chord_text) {
+    const std::u16string root = ChordFinder::GetRootNote(chord_text);
+    if (root.empty()) return chord_text;
+    // The symbol runs to the bass's "/" (a "/" inside a symbol such as "m/maj7" is no bass).
+    std::size_t end = chord_text.size();
+    const std::size_t slash = chord_text.rfind(u'/');
+    if (slash != std::u16string::npos && slash > root.size()) {
+        std::size_t begin = slash + 1;
+        while (begin < chord_text.size() && chord_text[begin] == u' ') ++begin;
+        if (!ChordFinder::GetRootNote(chord_text.substr(begin)).empty()) end = slash;
+        while (end > root.size() && chord_text[end - 1] == u' ') --end;
+    }
+    const std::u16string symbol = chord_text.substr(root.size(), end - root.size());
+    const std::u16string rest = chord_text.substr(end);
+    const bool delta = typed.find(u'\u0394') != std::u16string_view::npos;
+    const bool parenthesised = typed.find(u'(') != std::u16string_view::npos;
+
+    // The degrees after a "maj" or "M" head of the symbol: "7" of "mmaj7", "9♯11" of "maj9♯11".
+    const auto after_major = [&](std::u16string_view head) -> std::optional<std::u16string> {
+        for (std::u16string_view major : {u"maj", u"Maj", u"M", u"^"}) {
+            const std::size_t size = head.size() + major.size();
+            if (symbol.size() > size && symbol.starts_with(head) &&
+                std::u16string_view(symbol).substr(head.size()).starts_with(major) &&
+                symbol[size] >= u'0' && symbol[size] <= u'9') {
+                return symbol.substr(size);
+            }
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<std::u16string> degrees = after_major(u"m")) {
+        const bool run_together = symbol.starts_with(u"mmaj");
+        if (delta) return root + u"m\u0394" + *degrees + rest;
+        if (parenthesised || run_together) {
+            std::size_t digits = 0;
+            while (digits < degrees->size() && (*degrees)[digits] >= u'0' &&
+                   (*degrees)[digits] <= u'9')
+                ++digits;
+            return root + u"m(maj" + degrees->substr(0, digits) + u")" + degrees->substr(digits) +
+                   rest;
+        }
+    } else if (delta) {
+        if (const std::optional<std::u16string> degrees = after_major(u"")) {
+            return root + u"\u0394" + *degrees + rest;
+        }
+    }
+    return chord_text;
 }
 
 }  // namespace Velmora::cli

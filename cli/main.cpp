@@ -216,6 +216,7 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
 struct Chord_result {
     std::u16string typed;       // as typed, for JSON and messages
     std::u16string chord_text;  // as the library reads it
+    std::u16string heading;     // as headings write it
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
@@ -233,6 +234,7 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
         return result;
     }
     result.chord_text = reading.Text();
+    result.heading = heading_text(result.typed, result.chord_text);
     // A fresh finder for every chord: what one chord does to the rules (the library drops
     // root position for a chord over a bass) never reaches the next.
     ChordFinder finder;
@@ -311,7 +313,7 @@ std::vector<render::Chart> charts_of(const Chord_result& result) {
     const std::array<std::u16string, 12> intervals =
         render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
     for (const GuitarChord& fingering : result.fingerings) {
-        charts.push_back({fingering, result.chord_text, result.description.name,
+        charts.push_back({fingering, result.heading, result.description.name,
                           result.description.formula, intervals});
     }
     return charts;
@@ -320,7 +322,7 @@ std::vector<render::Chart> charts_of(const Chord_result& result) {
 // The header line, the rules line and the diagrams.
 std::u16string chord_listing(const Options& options, const Chord_result& result, int width) {
     const std::u16string separator = options.ascii ? u" - " : u" · ";
-    std::u16string header = result.chord_text;
+    std::u16string header = result.heading;
     if (!result.description.name.empty()) header += separator + result.description.name;
     header += separator + result.description.formula;
     header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()),
@@ -394,7 +396,7 @@ int run_chords(const Options& options) {
     for_each_input(options.inputs, [&](const std::string& chord) {
         const Chord_result result = search_chord(options, chord);
         if (options.svg && !result.error) {
-            heading += (heading.empty() ? u"" : u" \u00B7 ") + result.chord_text;
+            heading += (heading.empty() ? u"" : u" \u00B7 ") + result.heading;
             for (render::Chart& chart : charts_of(result)) charts.push_back(std::move(chart));
         }
         if (options.json) {

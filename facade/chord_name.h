@@ -18,10 +18,13 @@ class TAVRILO_API ChordName {
     // The chord text, which Search reads as this root and chord type: "Am7/C".
     const std::u16string& Text() const { return _text; }
     void Text(std::u16string value) { _text = std::move(value); }
-    // The root as chord charts spell it: C, C♯, D, E♭, E, F, F♯, G, A♭, A, B♭, B.
+    // The root as chord charts spell it: C, C♯, D, E♭, E, F, F♯, G, A♭, A, B♭, B, with G♯
+    // for a minor third; a name after the first spells it as the first spells that note
+    // (D♯m♯5/B after B).
     const std::u16string& Root() const { return _root; }
     void Root(std::u16string value) { _root = std::move(value); }
-    // The note written after "/", spelled as the root; none when the root is in the bass.
+    // The note written after "/", spelled from the root (E/G♯), or as the first name spells
+    // it; none when the root is in the bass.
     const std::optional<std::u16string>& Bass() const { return _bass; }
     void Bass(std::optional<std::u16string> value) { _bass = std::move(value); }
     // The catalogue's chord type.

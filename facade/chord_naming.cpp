@@ -33,8 +33,9 @@ std::vector<std::u16string> spell_notes(const Chord_name& name, const std::u16st
             if (pitch_class(static_cast<int>(entries[e]->get_root_dist())) == above)
                 degree = entries[e];
         }
-        spelled.push_back(degree ? spell_degree_note(*degree, root)
-                                 : get_chart_name(pitch_class(pitch)));
+        spelled.push_back(
+            degree ? spell_degree_note(*degree, root)
+                   : (name.bass >= 0 ? name.bass_name : get_chart_name(pitch_class(pitch))));
     }
     return spelled;
 }
@@ -42,9 +43,9 @@ std::vector<std::u16string> spell_notes(const Chord_name& name, const std::u16st
 ChordName make_record(const Chord_name& name, const std::vector<int>& pitches) {
     ChordName record;
     record.Text(name.text);
-    record.Root(get_chart_name(name.root));
+    record.Root(name.root_name);
     record.SpelledNotes(spell_notes(name, record.Root(), pitches));
-    if (name.bass >= 0) record.Bass(get_chart_name(name.bass));
+    if (name.bass >= 0) record.Bass(name.bass_name);
     record.ChordType(ChordTypeInfo(name.shape));
     std::vector<std::u16string> missing;
     missing.reserve(name.missing.size());

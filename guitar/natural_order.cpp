@@ -28,6 +28,22 @@ int count_chord_tones(const Basic_guitar_chord& chord) {
     return std::popcount(classes);
 }
 
+// A chord whose closed four-string grips charts print first: four or more tones, or a
+// triad with a diminished or augmented fifth. A typed fingering counts its pitch classes.
+bool is_grip_chord(const Basic_guitar_chord& chord, int num_tones) {
+    if (num_tones >= 4) return true;
+    const Chord_shape* shape = chord.get_shape();
+    if (shape == nullptr || num_tones != 3) return false;
+    const Chord_shape_note* const* entries;
+    int count;
+    shape->get_shape(entries, count);
+    for (int e = 0; e < count; ++e) {
+        const unsigned dist = entries[e]->get_root_dist() % 12;
+        if (entries[e]->get_degree() == 5 && (dist == 6 || dist == 8)) return true;
+    }
+    return false;
+}
+
 // Every fact of the notes that the terms read, gathered in one pass in note order: the
 // score runs for every fingering a list shows, so the notes are not walked once per term.
 struct Note_facts {
@@ -44,6 +60,7 @@ struct Note_facts {
     int bass_fret = 0;
     bool bass_is_root = false;
     int above_bass_pitch = 0;  // the lowest pitch of the notes other than the bass
+    int above_bass_fret = 0;
     bool any_root = false;
 };
 
@@ -52,12 +69,16 @@ struct Note_facts {
 struct Bass_tracker {
     void add(int i, int pitch, int fret, bool is_root) {
         if (i == 0 || pitch < facts.bass_pitch) {
-            if (i != 0) facts.above_bass_pitch = facts.bass_pitch;
+            if (i != 0) {
+                facts.above_bass_pitch = facts.bass_pitch;
+                facts.above_bass_fret = facts.bass_fret;
+            }
             facts.bass_pitch = pitch;
             facts.bass_fret = fret;
             facts.bass_is_root = is_root;
         } else if (i == 1 || pitch < facts.above_bass_pitch) {
             facts.above_bass_pitch = pitch;
+            facts.above_bass_fret = fret;
         }
         facts.any_root = facts.any_root || is_root;
     }
@@ -152,10 +173,6 @@ template <Terms terms = Terms::all>
 
     int score = 0;
     score += W::silent_below * std::max(0, lowest_gstr);
-    // A power chord (two chord tones) is played on the low strings with the rest muted, so
-    // it is not charged for leaving the high strings out or for sounding few of them.
-    const bool power_chord = count_chord_tones(chord) < 3;
-    if (!power_chord) score += W::silent_above * std::max(0, num_gstrings - 1 - highest_gstr);
     // The strings strictly between the lowest and the highest that do not sound: every
     // sounding string lies from the lowest to the highest, and both ends sound.
     int silent_inside = 0;
@@ -163,6 +180,20 @@ template <Terms terms = Terms::all>
         silent_inside = highest_gstr - lowest_gstr - 1 - (facts.num_sounding - 2);
     }
     score += W::silent_inside * silent_inside;
+    // A power chord (two chord tones) is played on the low strings with the rest muted, so
+    // it is not charged for leaving the high strings out or for sounding few of them.
+    const int num_tones = count_chord_tones(chord);
+    const bool power_chord = num_tones < 3;
+    const int silent_above = std::max(0, num_gstrings - 1 - highest_gstr);
+    if (!power_chord && silent_above > 0) {
+        // The cheaper floor reads nothing of the bass, so it takes the grip's bass as the root.
+        const bool root_bass = terms == Terms::cheap || facts.bass_is_root || !facts.any_root;
+        const bool closed_grip = facts.num_sounding >= 4 && silent_inside == 0 &&
+                                 facts.num_open == 0 && root_bass &&
+                                 is_grip_chord(chord, num_tones);
+        score += closed_grip ? W::closed_grip_silent_above + W::silent_above * (silent_above - 1)
+                             : W::silent_above * silent_above;
+    }
     if (!power_chord) score += W::thin_voicing * std::max(0, 4 - num_notes);
 
     // A string tuned below a lower-numbered one (the ukulele's high G): the lowest pitch then
@@ -185,8 +216,11 @@ template <Terms terms = Terms::all>
         if (facts.bass_fret != capo) score += W::bass_stopped;
         if (num_notes > 1) {
             const int interval = (facts.above_bass_pitch - facts.bass_pitch) % 12;
-            if (interval == 1 || interval == 2 || interval == 5 || interval == 6) {
-                score += W::close_above_bass;
+            const bool close = interval == 1 || interval == 2 || interval == 5;
+            if (facts.above_bass_fret == capo) {
+                if (close || interval == 6) score += W::close_above_bass;
+            } else if (close) {
+                score += W::close_above_bass_fretted;
             }
         }
     }
@@ -206,7 +240,7 @@ template <Terms terms = Terms::all>
     score += W::finger * hand.num_fingers;
     score += W::stretch * hand.spread;
 
-    if (chord.use_barre0() && !full_barre) score += W::partial_barre;
+    if (chord.use_barre0() && !full_barre && !open_chord) score += W::partial_barre;
     const auto over_silent = [&](int barre_gstr) {
         for (int s = barre_gstr + 1; s < highest_gstr; ++s) {
             if (s >= 0 && !sounds(s)) return true;

@@ -5,7 +5,14 @@
 // The natural score is a cost in whole points, lower being more familiar. It depends on the
 // fingering alone, never on the rest of its list, so a host may add the scores of the shapes of a
 // whole progression. Each term below says what it rewards and why; the weights were tuned on
-// chord-chart fixtures of the standard guitar.
+// chord-chart fixtures of the standard guitar (tests/charts/guitar_first.txt).
+//
+// The jazz and altered chords' chart shapes are closed four-string grips with the top string
+// damped (C7♯9 x3234x, D9 x5455x, Cdim x3454x): closed_grip_silent_above puts them ahead of
+// shapes with a silent string inside or a barre high up. The suspended and diminished grips
+// keep a fourth or tritone fretted right above the bass (Csus4 x33011): the fretted cases of
+// close_above_bass cost little or nothing, and an open chord's small barre on its top strings
+// is no partial barre.
 #pragma once
 
 #include "guitar/finger_assignment.h"
@@ -21,6 +28,12 @@ struct Natural_weights {
     // Neither this nor the next term applies to a power chord (two chord tones), which is
     // played on the low strings with the rest muted (E5 022xxx).
     static constexpr int silent_above = 25;
+    // The first silent string above a closed grip instead: at least four strings next to
+    // each other from the root in the bass, none open, of a chord of four or more tones or
+    // a diminished or augmented triad. The fretting fingers damp the top string, and charts
+    // print these grips first (C7♯9 x3234x, D9 x5455x, Cdim x3454x, Bm7♭5 x2323x); a
+    // major or minor triad still wants its full shape (Bm x24432 before x2443x).
+    static constexpr int closed_grip_silent_above = 8;
     // Every sounding string short of four: charts print the full chord first, and the
     // three-note shapes (power chords, shells, triads on the top strings) after it.
     static constexpr int thin_voicing = 20;
@@ -35,9 +48,14 @@ struct Natural_weights {
     // A bass that is not an open string: the open chords of the first position are built
     // on a ringing open bass (E 022100 over xx2100).
     static constexpr int bass_stopped = 4;
-    // A second, fourth or tritone right above the bass: close or unstable intervals low
-    // in the chord sound muddy, and charts voice them higher (Asus4 x02230 over x00230).
+    // A second, fourth or tritone right above the bass on an open string: it rings on
+    // against the bass, muddy low in the chord, and charts voice it higher (Asus4 x02230
+    // over x00230).
     static constexpr int close_above_bass = 10;
+    // A second or fourth fretted: part of a compact grip that charts print as it is (Csus4
+    // x33011 over x3x011), so it costs less; a fretted tritone costs nothing, being the
+    // fifth of every diminished grip (Cdim x3454x, Cdim7 x3424x).
+    static constexpr int close_above_bass_fretted = 6;
     // Every fret the hand sits above the first: charts climb the neck from the nut.
     static constexpr int position = 3;
     // A shape that is not an open chord (open strings with every stopped note within the
@@ -57,7 +75,8 @@ struct Natural_weights {
     static constexpr int stretch = 1;
     // A main barre that does not start at the lowest sounding string: the E-form and
     // A-form barres lie from the bass up; a barre that begins higher, with fingers on lower
-    // strings at higher frets, is awkward.
+    // strings at higher frets, is awkward. An open chord's barre (Csus4 x33011, F xx3211)
+    // is the index across its top strings, as charts have it, and is not charged.
     static constexpr int partial_barre = 10;
     // A barre laid across a string that must stay silent (Bb as x1x331): the barre sounds
     // it, so the shape is all but unplayable as written.

@@ -1266,8 +1266,8 @@ TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {
     ASSERT_EQ(ascii.size(), 17u);
     EXPECT_EQ(ascii[0], "D/F#");
     EXPECT_EQ(ascii[14], "D/F#   major             1, 3, 5");
-    EXPECT_EQ(ascii[15], "F#m#5  minor augmented   1, b3, #5");
-    EXPECT_EQ(ascii[16], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[15], "F#mb6  minor flat sixth  1, b3, (5), b13  (no 5)");
+    EXPECT_EQ(ascii[16], "F#m#5  minor augmented   1, b3, #5");
 }
 
 TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
@@ -1293,7 +1293,7 @@ TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
     EXPECT_TRUE(lines[2]["names"].items.empty());
     EXPECT_EQ(lines[2]["names"].type, Json::Type::array);
     // Missing degrees as the formula labels them.
-    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][1]["missing"],
+    EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][0]["missing"],
               parse_json(R"(["5"])"));
 }
 
@@ -1302,6 +1302,29 @@ TEST_F(Cli, NameReadsFingeringsOnTheInstrumentGiven) {
         run({"--tuning", "D3,A3,D4,G4,B4,E5", "--name", "--json", "000232", "[0 0 0 2 3 2]"});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
     for (const Json& line : json_lines(dropped)) EXPECT_EQ(line["names"][0]["chord"].text, "D");
+}
+
+TEST_F(Cli, HeadingsKeepTheSpellingFamilyTyped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ebm(maj7)", "E♭m(maj7)"},
+        {"EbmΔ7", "E♭mΔ7"},
+        {"Ebmmaj7", "E♭m(maj7)"},
+        {"EbmMaj7", "E♭mMaj7"},
+        {"Ebm(maj9)", "E♭m(maj9)"},
+        {"Ebm(maj7)/G", "E♭m(maj7)/G"},
+        {"CΔ7", "CΔ7"},
+        {"CΔ", "CΔ7"},
+        {"Cmaj7", "Cmaj7"},
+        {"F#add9", "F♯add9"},
+        {"Cm7b5", "Cm7♭5"},
+    };
+    for (const auto& [typed, heading] : cases) {
+        const std::vector<std::string> lines = run({typed, "--limit", "1"}).out_lines();
+        ASSERT_FALSE(lines.empty()) << typed;
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(" \u00B7 ")), heading) << typed;
+    }
+    // A named fingering is headed by its first name, without the major chord's "M".
+    EXPECT_EQ(run({"--name", "xx4324"}).out_lines().at(0), "F♯add9");
 }
 
 // ---- Order and limit ----

@@ -18,6 +18,13 @@ using NamingTest = FacadeTest;
 const char* const chart_names[12] = {"C",  "C♯", "D",  "E♭", "E",  "F",
                                      "F♯", "G",  "A♭", "A",  "B♭", "B"};
 
+// The pitch class a name's root or bass writes: a root may be spelled as the notes sound
+// (D♯m♯5/B), a bass from its root (E/G♯).
+int class_of(const std::u16string& note) {
+    const int pitch = ChordFinder::GetPitch(note + u"4");
+    return pitch < 0 ? -1 : pitch % 12;
+}
+
 std::vector<std::string> texts(const std::vector<ChordName>& names) {
     std::vector<std::string> out;
     for (const ChordName& name : names) out.push_back(to_utf8(name.Text()));
@@ -37,76 +44,118 @@ std::vector<int> pitches_of(const GuitarChord& chord) {
     return pitches;
 }
 
-TEST_F(NamingTest, NamesFingeringsBestFirst) {
+TEST_F(NamingTest, NamesFingeringsAsMusiciansDo) {
     struct Case {
         const char* fingering;
         std::vector<std::string> leading;  // the first names, in order
         bool all = false;                  // and no others
     };
     const Case cases[] = {
-        // Open chords.
-        {"x32010", {"C", "Em♯5/C"}},
-        {"x02210", {"Am", "C6/A"}, true},
-        {"022000", {"Em", "G6/E"}, true},
+        // Triads and power chords, the most common family; the minor augmented and minor
+        // flat sixth readings of a major triad come last.
+        {"x32010", {"C", "Em♭6/C", "Em♯5/C"}, true},
         {"320003", {"G"}},
         {"xx0232", {"D"}},
         {"022100", {"E"}},
-        {"xx0231", {"Dm", "F6/D"}, true},
         {"x02220", {"A"}},
-        {"320001", {"G7"}, true},
-        {"020100", {"E7"}, true},
-        {"x02020", {"A7"}},
-        {"xx0212", {"D7"}},
-        {"x21202", {"B7"}, true},
-        {"x32000", {"Cmaj7"}},
-        {"xx3210", {"Fmaj7"}},
-        {"022030", {"Em7", "G6/E"}, true},
-        {"xx0211", {"Dm7", "F6/D"}},
-        {"x02212", {"Am6", "F♯m7♭5/A"}},
-        {"x32030", {"CMadd9"}},
-        {"x00010", {"Am7add11", "Am11"}},
-        // Barres.
+        {"x02210", {"Am", "C6/A"}, true},
+        {"022000", {"Em", "G6/E"}, true},
+        {"xx0231", {"Dm", "F6/D"}, true},
         {"133211", {"F"}},
         {"x13331", {"B♭"}},
-        {"355433", {"G"}},
         {"x24432", {"Bm", "D6/B"}, true},
         {"133111", {"Fm", "A♭6/F"}, true},
         {"x35543", {"Cm", "E♭6/C"}, true},
-        {"x35343", {"Cm7", "E♭6/C"}},
-        // Slash chords: a first-inversion triad reads as the minor augmented and minor flat
-        // sixth on its bass too, which charts do not write.
-        {"032010", {"C/E", "Em♯5", "Em♭6"}, true},
-        {"2x0232", {"D/F♯", "F♯m♯5", "F♯m♭6"}, true},
-        {"x20033", {"G/B", "G5/B", "Bm♯5", "Bm♭6"}, true},
-        {"x0x211", {"F/A", "Am♯5", "Am♭6"}},
-        {"3x2210", {"C6/G", "Am7/G", "Am/G"}, true},
-        // A bass outside the chord comes after the names that hold it.
-        {"x5x553", {"D9sus4", "D11", "CMadd9/D"}},
-        // Suspended chords.
+        {"x3454x", {"Cdim", "E♭m6/C"}, true},
+        {"022xxx", {"E5"}, true},
+        {"x355xx", {"C5"}, true},
+        // Sevenths.
+        {"320001", {"G7"}, true},
+        {"020100", {"E7"}, true},
+        {"x02020", {"A7", "C♯dim/A"}},
+        {"xx0212", {"D7", "F♯dim/D"}},
+        {"x21202", {"B7"}, true},
+        {"131211", {"F7"}, true},
+        {"x13131", {"B♭7", "Ddim/B♭"}},
+        {"x32000", {"Cmaj7", "Em/C"}},
+        {"xx3210", {"Fmaj7", "Am/F"}},
+        {"022030", {"Em7", "G6/E"}, true},
+        {"xx0211", {"Dm7", "F/D", "F6/D"}},
+        {"x02010", {"Am7", "C/A", "C6/A"}},
+        {"x35343", {"Cm7", "E♭/C", "E♭6/C"}},
+        {"x2323x", {"Bm7♭5", "Dm/B", "Dm6/B"}},
+        {"x3544x", {"CmMaj7"}},
+        // A type is preferred to its twin short of degrees its name implies: the fifth, and
+        // the ninth of an eleventh or thirteenth chord. Shells among them.
+        {"x32310", {"C7", "C7no5"}, true},
+        {"x5453x", {"D7", "D7no5"}, true},
+        {"8x89xx", {"C7", "C7no5"}, true},
+        {"3x34xx", {"G7", "G7no5"}, true},
+        {"8x88xx", {"Cm7"}},
+        {"x3x34x", {"Cm7"}},
+        {"3x44xx", {"Gmaj7", "B5/G"}, true},
+        {"x3233x", {"C9", "C9no5"}},
+        {"x5455x", {"D9", "D9no5"}},
+        {"3x3453", {"G13", "G7add6"}, true},
+        {"x00010", {"Am11", "Am7add11"}},
+        {"x31331", {"Cm11"}},
+        {"57557x", {"Am13"}},
+        {"x3232x", {"C7♭9", "Calt7"}},
+        {"xx4353", {"F♯7♭9", "F♯alt7"}},
+        {"x32332", {"C9♯11", "C9♭5"}},
+        // Sixths and added notes.
+        {"x32210", {"C6", "Am/C"}, true},
+        {"8x798x", {"C6", "Am7/C"}},
+        {"x02212", {"Am6", "F♯m7♭5/A"}},
+        {"xx0201", {"Dm6", "Bm7♭5/D"}},
+        {"x32030", {"Cadd9", "Em7/C"}},
+        {"x02420", {"Aadd9", "C♯m7/A"}},
+        {"x3223x", {"C6add9"}},
+        // Suspended.
+        {"x33011", {"Csus4", "Fsus2/C"}},
         {"xx0233", {"Dsus4", "Gsus2/D"}},
         {"xx0230", {"Dsus2", "Asus4/D"}},
         {"x02230", {"Asus4", "Dsus2/A"}},
         {"x02200", {"Asus2", "Esus4/A"}},
         {"x30013", {"Csus2", "Gsus4/C"}},
-        {"x02030", {"A7sus4"}},
-        // The sixth and the minor seventh that share its notes.
-        {"8x798x", {"C6", "Am7/C"}},
-        {"x32210", {"C6", "Am/C"}, true},
-        {"x02010", {"Am7", "C6/A"}},
-        // Diminished seventh: four roots, the bass decides; augmented triad: three.
-        {"xx1212", {"E♭dim7", "F♯dim7/E♭", "Adim7/E♭", "Cdim7/E♭"}},
-        {"xx2323", {"Edim7", "Gdim7/E", "B♭dim7/E", "C♯dim7/E"}},
-        {"x32110", {"Caug", "Eaug/C", "A♭aug/C"}, true},
-        {"x2323x", {"Bm7♭5", "Dm6/B"}},
-        // Ninths without their fifth, and shell voicings: the type the notes complete first.
-        {"x3233x", {"C9no5", "C9"}},
-        {"x5455x", {"D9no5", "D9"}},
-        {"8x89xx", {"C7no5", "C7"}, true},
-        {"8x88xx", {"Cm7"}},
-        {"3x44xx", {"Gmaj7", "B5/G"}, true},
-        // Power chords.
-        {"022xxx", {"E5"}, true},
-        {"x355xx", {"C5"}, true},
+        {"x02030", {"A7sus4", "Em7/A"}},
+        {"020200", {"E7sus4"}},
+        {"x5x553", {"D9sus4", "D11", "C/D", "Cadd9/D"}},
+        // Ninths, and the altered chords.
+        {"020102", {"E9", "G♯m7♭5/E"}},
+        {"x31333", {"Cm9", "E♭maj7/C"}},
+        {"x32430", {"Cmaj9"}},
+        {"x3234x", {"C7♯9"}, true},
+        // Inversions: a triad or seventh chord over its own third, fifth or seventh before a
+        // sixth chord with the same notes.
+        {"032010", {"C/E", "Em♭6", "Em♯5"}, true},
+        {"2x0232", {"D/F♯", "F♯m♭6", "F♯m♯5"}, true},
+        {"x20033", {"G/B", "G5/B", "Bm♭6", "Bm♯5"}, true},
+        {"x0x211", {"F/A", "Am♭6", "Am♯5"}},
+        {"002210", {"Am/E", "C6/E"}, true},
+        {"x0423x", {"D/A"}},
+        {"x3x211", {"F/C"}},
+        {"335343", {"Cm7/G", "E♭6/G"}, true},
+        {"xx7768", {"Dm7/A", "F6/A"}},
+        {"3x2210", {"Am7/G", "Am/G", "C6/G"}, true},
+        {"xx5555", {"Am7/G", "Am/G", "C6/G"}, true},
+        {"x30212", {"D7/C"}, true},
+        {"1x0001", {"G7/F"}, true},
+        // A triad over a foreign bass before an added-note chord over that bass.
+        {"xx3010", {"C/F", "Cadd4/F"}},
+        {"x57655", {"A/D", "Aadd4/D"}},
+        {"2x2232", {"Dadd9/F♯"}},
+        // Symmetric chords: the bass decides, then the roots upwards from it, each spelled
+        // as the first name spells its notes.
+        {"xx1212", {"E♭dim7", "Adim7/E♭", "Cdim7/E♭", "G♭dim7/E♭"}},
+        {"xx2323", {"Edim7", "Gdim7/E", "B♭dim7/E", "D♭dim7/E"}},
+        {"x32110", {"Caug", "Eaug/C", "G♯aug/C"}, true},
+        // Roots and basses spelled as the notes sound: a minor chord's root as a minor
+        // key's, the bass from the root, and the other readings after the first's spelling.
+        {"466444", {"G♯m", "B6/G♯"}, true},
+        {"4x2100", {"E/G♯", "G♯m♭6", "G♯m♯5"}, true},
+        {"x24442", {"B", "D♯m♭6/B", "D♯m♯5/B"}, true},
+        {"x68886", {"E♭", "Gm♭6/E♭", "Gm♯5/E♭"}, true},
         // A tritone alone is no chord of the catalogue.
         {"xxxx01", {}, true},
     };
@@ -150,15 +199,32 @@ TEST_F(NamingTest, RecordsCarryRootBassTypeAndMissingDegrees) {
     // The optional degrees that do not sound, as the formula labels them.
     const std::vector<ChordName> shell = ChordFinder::NameChord(typed(u"8x89xx"));
     ASSERT_EQ(shell.size(), 2u);
-    EXPECT_EQ(shell[1].MissingDegrees(), std::vector<std::u16string>{u"5"});
+    EXPECT_EQ(shell[0].MissingDegrees(), std::vector<std::u16string>{u"5"});
+    EXPECT_TRUE(shell[1].MissingDegrees().empty());
     const std::vector<ChordName> eleventh = ChordFinder::NameChord(typed(u"x00010"));
     ASSERT_GE(eleventh.size(), 2u);
-    EXPECT_EQ(eleventh[1].MissingDegrees(), std::vector<std::u16string>{u"9"});
+    EXPECT_EQ(eleventh[0].MissingDegrees(), std::vector<std::u16string>{u"9"});
     // A♭ is spelled with the flat, as charts do; so is the bass.
     const std::vector<ChordName> flat = ChordFinder::NameNotes({44, 48, 51});
     ASSERT_FALSE(flat.empty());
     EXPECT_EQ(flat[0].Text(), u"A♭");
     EXPECT_EQ(ChordFinder::NameNotes({46, 50, 53, 56})[0].Text(), u"B♭7");
+
+    // The bass is spelled from the root; a later name's root and bass as the first name
+    // spells the notes, and its notes from that root.
+    const std::vector<ChordName> inverted = ChordFinder::NameChord(typed(u"4x2100"));
+    ASSERT_FALSE(inverted.empty());
+    EXPECT_EQ(inverted[0].Bass(), u"G♯");
+    const std::vector<ChordName> major = ChordFinder::NameChord(typed(u"x24442"));
+    ASSERT_EQ(major.size(), 3u);
+    EXPECT_EQ(major[2].Root(), u"D♯");
+    EXPECT_EQ(major[2].Bass(), u"B");
+    EXPECT_EQ(major[2].SpelledNotes(),
+              (std::vector<std::u16string>{u"B", u"F♯", u"B", u"D♯", u"F♯"}));
+    // A foreign bass keeps the first name's spelling too (C, not the B♯ of E's ♯5).
+    for (const ChordName& name : ChordFinder::NameChord(typed(u"x32030"))) {
+        if (name.Bass()) EXPECT_EQ(*name.Bass(), u"C") << to_utf8(name.Text());
+    }
 }
 
 TEST_F(NamingTest, TheLowestPitchIsTheBassWhateverTheOrder) {
@@ -243,17 +309,19 @@ TEST_F(NamingTest, EveryTextReadsBackAsItsRootAndChordType) {
                 for (int c : chord) pitches.push_back(48 + c);
                 const std::vector<ChordName> names = ChordFinder::NameNotes(pitches);
                 const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
-                    return n.Root() == root_name && n.ChordType() == types[t];
+                    return class_of(n.Root()) == root && n.ChordType() == types[t];
                 });
                 ASSERT_NE(found, names.end())
                     << to_utf8(root_name + types[t].Symbol()) << " over " << chart_names[bass];
-                EXPECT_EQ(found->Bass(), bass == root ? std::nullopt
-                                                      : std::optional<std::u16string>(
-                                                            from_utf8(chart_names[bass])));
+                EXPECT_EQ(found->Bass().has_value(), bass != root);
+                if (found->Bass()) {
+                    EXPECT_EQ(class_of(*found->Bass()), bass) << to_utf8(found->Text());
+                }
                 for (const ChordName& name : names) {
                     if (!checked.insert(name.Text()).second) continue;
                     ++names_checked;
-                    const std::u16string key = name.Root() + name.ChordType().Symbol();
+                    const std::u16string key =
+                        from_utf8(chart_names[class_of(name.Root())]) + name.ChordType().Symbol();
                     auto known = reference.find(key);
                     if (known == reference.end()) known = reference.emplace(key, read(key)).first;
                     const Reading expected = known->second;
@@ -286,7 +354,7 @@ TEST_P(NamingRoundTrip, EveryFingeringFoundIsNamedAsTheChordSearched) {
             ++fingerings;
             const std::vector<ChordName> names = ChordFinder::NameChord(chord);
             const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) {
-                return n.Root() == root_name && n.ChordType() == type;
+                return class_of(n.Root()) == root && n.ChordType() == type;
             });
             ASSERT_NE(found, names.end())
                 << to_utf8(root_name + type.Symbol()) << " " << to_utf8(chord.TextNotation());

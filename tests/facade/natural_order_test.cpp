@@ -1,6 +1,9 @@
 // The natural order on chord-chart fixtures: the first fingering of a chord is the shape a
 // chord chart prints first, on the standard guitar, a seven-string guitar and a ukulele;
 // and the second barre as a process-wide setting.
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,41 @@ TEST_F(NaturalOrderTest, TheChartShapeIsAmongTheFirstThree) {
     }
 }
 
+// The chart table of tests/charts/guitar_first.txt: each chord's chart shape first, or
+// among the first three, as the table says; the shares over the whole table are printed.
+TEST_F(NaturalOrderTest, TheChartTableHolds) {
+    std::ifstream in(std::string(TAVRILO_SOURCE_DIR) + "/tests/charts/guitar_first.txt");
+    ASSERT_TRUE(in) << "tests/charts/guitar_first.txt";
+    int chords = 0;
+    int first = 0;
+    int top_three = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::string chord;
+        std::string shape;
+        std::string wanted;
+        if (!(fields >> chord)) continue;
+        ASSERT_TRUE(fields >> shape >> wanted) << line;
+        ASSERT_TRUE(wanted == "first" || wanted == "top3" || wanted == "-") << line;
+        const std::vector<std::string> found = shapes(from_utf8(chord));
+        const auto at = std::find(found.begin(), found.end(), shape);
+        const std::ptrdiff_t rank = at == found.end() ? -1 : at - found.begin();
+        ++chords;
+        first += rank == 0 ? 1 : 0;
+        top_three += rank >= 0 && rank < 3 ? 1 : 0;
+        if (wanted == "first") {
+            EXPECT_EQ(rank, 0) << chord << " " << shape;
+        } else if (wanted == "top3") {
+            EXPECT_TRUE(rank >= 0 && rank < 3) << chord << " " << shape << " at " << rank;
+        }
+    }
+    EXPECT_GE(chords, 40);
+    std::cout << "chart shape first for " << first << " of " << chords << ", among the first "
+              << "three for " << top_three << "\n";
+}
+
 TEST_F(NaturalOrderTest, OtherInstrumentsPutTheFamiliarShapeFirst) {
     struct Case {
         const std::vector<int>* tuning;
@@ -218,8 +256,11 @@ TEST_F(NaturalOrderTest, SecondBarreAddsItsShapesAndEmptiesTheCache) {
         const std::vector<std::string> with = shapes(c.chord);
         EXPECT_NE(std::find(with.begin(), with.end(), c.shape), with.end()) << to_utf8(c.chord);
     }
-    // Dm9 has no other five-string shape in reach: the new one leads.
-    EXPECT_EQ(shapes(u"Dm9").front(), "x53555");
+    // Dm9 has no other five-string shape in reach: the new one comes right after the
+    // closed four-string grip.
+    std::vector<std::string> ninths = shapes(u"Dm9");
+    ninths.resize(std::min<std::size_t>(ninths.size(), 2));
+    EXPECT_EQ(ninths, (std::vector<std::string>{"x5355x", "x53555"}));
 
     // The cache holds the lists made with the setting in force.
     finder.SecondBarre(false);

@@ -71,13 +71,14 @@ TEST(ChordNamer, RanksAsTheHeaderSays) {
     const Case cases[] = {
         // The root in the bass first.
         {{48, 57, 64, 67}, {"C6", "Am7/C"}},
-        // A bass in the chord before one outside it (C/A: A is no degree of C major).
-        {{45, 48, 52, 55}, {"Am7", "C6/A", "C/A"}},
+        // A triad over a foreign bass before a sixth over its sixth (C/A: A is no degree of
+        // C major).
+        {{45, 48, 52, 55}, {"Am7", "C/A", "C6/A"}},
         // Fewer missing optional degrees, then the simpler type.
         {{48, 52, 58}, {"C7", "C9"}},
         {{48, 52, 55, 58}, {"C7", "C9"}},
-        // Catalogue order between slash names alike in everything else.
-        {{40, 48, 57, 67}, {"C6/E", "Am7/E"}},
+        // Over a bass of the chord, a seventh chord before a sixth.
+        {{40, 48, 57, 67}, {"Am7/E", "C6/E"}},
         // One type on four roots: the bass, then the roots upwards from it.
         {{50, 53, 56, 59}, {"Ddim7", "Fdim7/D", "Abdim7/D", "Bdim7/D"}},
         {{47, 50, 53, 56}, {"Bdim7", "Ddim7/B", "Fdim7/B", "Abdim7/B"}},
@@ -87,6 +88,45 @@ TEST(ChordNamer, RanksAsTheHeaderSays) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(namer.get_names(c.pitches)), c.names)
+            << ::testing::PrintToString(c.pitches);
+    }
+}
+
+// Families and twins come from the formulas, whatever the catalogue's order or symbols.
+TEST(ChordNamer, RanksTypesByWhatTheirFormulasSay) {
+    Chord_shape_mgr catalogue = make_catalogue({
+        {"sixth", {"6"}, "1,3,(5),6"},
+        {"seventh no fifth", {"7no5"}, "1,3,b7"},
+        {"seventh", {"7"}, "1,3,(5),b7"},
+        {"minor seventh", {"m7"}, "1,b3,(5),b7"},
+        {"minor seventh added sixth", {"m7add6"}, "1,b3,(5),b7,13"},
+        {"minor thirteenth", {"m13"}, "1,b3,(5),b7,(9),13"},
+        {"minor ninth flat sixth", {"m9b6"}, "1,b3,(5),b13,b7,(9)"},
+        {"minor seventh flat sixth", {"m7b6"}, "1,b3,(5),b13,b7"},
+        {"major added ninth", {"Madd9", "add9"}, "1,3,(5),9"},
+    });
+    const Chord_namer namer(catalogue);
+    struct Case {
+        std::vector<int> pitches;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // The type short of an implied fifth comes second, though listed first and smaller.
+        {{48, 52, 58}, {"C7", "C7no5"}},
+        // A thirteenth chord without its ninth is still one.
+        {{48, 51, 57, 58}, {"Cm13", "Cm7add6"}},
+        // A ninth chord without its ninth is not (both after the major chord over its
+        // third, a minor third and sixth being how that looks from the bass).
+        {{48, 51, 56, 58}, {"Abadd9/C", "Cm7b6", "Cm9b6"}},
+        // Over its fifth, the seventh chord before the sixth that shares its notes.
+        {{43, 48, 51, 55, 58}, {"Cm7/G", "Eb6/G"}},
+        // "Madd9" is written "add9".
+        {{48, 52, 55, 62}, {"Cadd9"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got = texts(namer.get_names(c.pitches));
+        ASSERT_GE(got.size(), c.names.size()) << ::testing::PrintToString(c.pitches);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + c.names.size()), c.names)
             << ::testing::PrintToString(c.pitches);
     }
 }
