@@ -223,7 +223,9 @@ TEST_F(NamingTest, RecordsCarryRootBassTypeAndMissingDegrees) {
               (std::vector<std::u16string>{u"B", u"F♯", u"B", u"D♯", u"F♯"}));
     // A foreign bass keeps the first name's spelling too (C, not the B♯ of E's ♯5).
     for (const ChordName& name : ChordFinder::NameChord(typed(u"x32030"))) {
-        if (name.Bass()) EXPECT_EQ(*name.Bass(), u"C") << to_utf8(name.Text());
+        if (name.Bass()) {
+            EXPECT_EQ(*name.Bass(), u"C") << to_utf8(name.Text());
+        }
     }
 }
 
