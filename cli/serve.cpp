@@ -32,11 +32,14 @@ namespace {
 struct Serve_options {
     std::string host = "127.0.0.1";
     int port = 8080;
+    std::vector<std::string> allowed_hosts;
+    std::optional<int> connections;
+    std::optional<int> per_address;
     bool help = false;
 };
 
 std::string serve_help() {
-    return R"(Usage: tavrilo serve [--host HOST] [--port PORT]
+    return R"(Usage: tavrilo serve [--host HOST] [--port PORT] [--allow-host NAME]...
 
 Serves the chord finder as a web page: open the address it prints in a browser. The page
 searches as you type, switches instrument, capo, order and rules, draws the diagrams,
@@ -46,12 +49,22 @@ elsewhere; the address keeps the page's state, so a link shows the same view.
   --host HOST   the address to listen on (default 127.0.0.1, this machine only; 0.0.0.0
                 or :: serves the whole network)
   --port PORT   the port, 1 to 65535 (default 8080; 0 picks a free one)
+  --allow-host NAME
+                a name the server is reached under (repeatable); requests naming
+                another host than these, the address served or localhost get 421
+  --connections N
+                connections open at once (default 4096)
+  --per-address N
+                connections open at once from one client address (default 256; 0: no
+                cap, behind a reverse proxy that caps them itself)
 
 The API answers GET requests with JSON; the search takes the command's options as
-parameters and answers with the command's --json object, each fingering with its SVG:
-  /api/search?chord=Am7&capo=2&order=ease&rule=no-barre&limit=12
+parameters and answers with the command's --json object, the first 24 fingerings unless
+limit says otherwise (at most 100), each with its SVG when svg=1 (then at most 60):
+  /api/search?chord=Am7&capo=2&order=ease&rule=no-barre&limit=12&svg=1
   /api/name?fingering=x02210    /api/types    /api/instruments
-A refused request gets 400 and {"error": "..."}.
+A refused request gets 400 and {"error": "..."}. Answers carry an ETag and may be kept by
+clients and caches for an hour.
 
 Ctrl-C (SIGINT) or SIGTERM stops the server.
 )";
@@ -67,7 +80,8 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--host" && name != "--port") {
+        const bool counted = name == "--connections" || name == "--per-address";
+        if (name != "--host" && name != "--port" && name != "--allow-host" && !counted) {
             if (arg.rfind("--", 0) == 0) check_options_apply(Mode::serve, {name});
             throw Usage_error("serve: unexpected argument '" + to_utf8(echoed(from_utf8(arg))) +
                               "'");
@@ -83,6 +97,23 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
         if (name == "--host") {
             if (value.empty()) throw Usage_error("--host needs an address");
             options.host = value;
+            continue;
+        }
+        if (name == "--allow-host") {
+            if (value.empty()) throw Usage_error("--allow-host needs a name");
+            options.allowed_hosts.push_back(value);
+            continue;
+        }
+        if (counted) {
+            int count = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
+            if (error != std::errc() || end != value.data() + value.size() || count < 0 ||
+                (count == 0 && name == "--connections")) {
+                throw Usage_error("invalid count '" + to_utf8(echoed(from_utf8(value))) + "' for " +
+                                  name);
+            }
+            (name == "--connections" ? options.connections : options.per_address) = count;
             continue;
         }
         int port = -1;
@@ -188,6 +219,39 @@ Command_line command_line(const web::Query& query, std::vector<std::string> args
     return line;
 }
 
+// What one search may ask for: the default and the most fingerings, the most with their
+// pictures (a picture is some 2 KB), so that no request costs the server more than a few
+// milliseconds or a few hundred kilobytes.
+constexpr int default_limit = 24;
+constexpr int most_fingerings = 100;
+constexpr int most_pictures = 60;
+
+bool is_flag_value(const std::string& value, bool on) {
+    return on ? value == "1" || value == "true" : value == "0" || value == "false" || value.empty();
+}
+
+// The query in one order with the defaults written out, so that requests asking the same
+// thing share a cache entry. Names in a fixed order, a repeated name's values in the order
+// given; flags as 1 or left out; empty fields (the defaults) left out, but for the operand;
+// the limit always given. The answer is made from this form, so two requests of the same
+// form get the same answer, refusals too.
+web::Query normalised(const web::Query& query, std::string_view operand, bool searching) {
+    web::Query form;
+    bool limited = false;
+    for (const auto& [name, value] : query) {
+        const bool flag = listed(name, drawing_flags) ||
+                          (searching && (listed(name, search_flags) || name == "svg"));
+        if (flag && is_flag_value(value, false)) continue;
+        if (name != operand && value.empty()) continue;
+        limited = limited || (searching && name == "limit");
+        form.emplace_back(name, flag && is_flag_value(value, true) ? "1" : value);
+    }
+    if (searching && !limited) form.emplace_back("limit", std::to_string(default_limit));
+    std::stable_sort(form.begin(), form.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return form;
+}
+
 class Command_service : public web::Service {
   public:
     Command_service()
@@ -195,17 +259,48 @@ class Command_service : public web::Service {
           initial_min_strings(ChordFinder().MinSoundingStrings()) {}
 
     web::Answer search(const web::Query& query) override {
-        const Command_line line = command_line(query, {"tavrilo", "--json"}, "chord", true);
+        web::Query form = normalised(query, "chord", true);
+        bool pictures = false;
+        for (auto at = form.begin(); at != form.end();) {
+            if (at->first != "svg") {
+                ++at;
+                continue;
+            }
+            if (at->second != "1") {
+                return refused("invalid value " + quoted_name(at->second) +
+                               " for svg (use 1 or 0)");
+            }
+            pictures = true;
+            at = form.erase(at);
+        }
+        // The default limit is the server's, not the command's: given to the command's
+        // reader it would refuse the limit where the command takes none.
+        const auto limits = std::count_if(form.begin(), form.end(),
+                                          [](const auto& item) { return item.first == "limit"; });
+        const std::string fallback = std::to_string(default_limit);
+        if (limits == 1) {
+            std::erase_if(form, [&](const auto& item) {
+                return item.first == "limit" && item.second == fallback;
+            });
+        }
+        Command_line line = command_line(form, {"tavrilo", "--json"}, "chord", true);
         if (line.refusal) return refused(*line.refusal);
+        if (!line.options.limit) line.options.limit = default_limit;
+        const int most = pictures ? most_pictures : most_fingerings;
+        if (line.options.limit.value_or(0) > most) {
+            return refused("limit " + std::to_string(*line.options.limit) +
+                           " is above this server's maximum of " + std::to_string(most) +
+                           (pictures ? " with svg" : ""));
+        }
         start_request(line.options);
         bool found = false;
-        std::string json = chord_search_json(line.options, line.args.back(), true, found);
+        std::string json = chord_search_json(line.options, line.args.back(), pictures, found);
         return {found ? 200 : 400, std::move(json)};
     }
 
     web::Answer name(const web::Query& query) override {
-        const Command_line line =
-            command_line(query, {"tavrilo", "--name", "--json"}, "fingering", false);
+        const Command_line line = command_line(normalised(query, "fingering", false),
+                                               {"tavrilo", "--name", "--json"}, "fingering", false);
         if (line.refusal) return refused(*line.refusal);
         start_request(line.options);
         bool found = false;
@@ -230,6 +325,16 @@ class Command_service : public web::Service {
             json += (json.size() > 1 ? ", " : "") + instrument_json(info, false);
         }
         return {200, json + "]"};
+    }
+
+    std::string cache_key(std::string_view path, const web::Query& query) override {
+        if (path == "/api/search") {
+            return web::Service::cache_key(path, normalised(query, "chord", true));
+        }
+        if (path == "/api/name") {
+            return web::Service::cache_key(path, normalised(query, "fingering", false));
+        }
+        return web::Service::cache_key(path, query);
     }
 
   private:
@@ -287,19 +392,23 @@ int run_serve(int argc, const char* const* argv) {
 #ifdef TAVRILO_WITH_WEB
     const auto serve = load_server();
 #ifdef M_ARENA_MAX
-    // Every API call runs under the library's one lock, so an allocator arena per connection
-    // thread buys no speed, and would hold tens of megabytes for a hundred threads.
+    // The library works on one thread and a few threads move the bytes: more allocator
+    // arenas would only hold more memory.
     mallopt(M_ARENA_MAX, 2);
 #endif
     Command_service service;
     web::Settings settings;
     settings.host = options.host;
     settings.port = options.port;
+    settings.allowed_hosts = options.allowed_hosts;
+    if (options.connections) settings.connections = *options.connections;
+    if (options.per_address) settings.per_address = *options.per_address;
     serve(service, settings);
     return 0;
 #else
     throw std::runtime_error(
-        "serve: this build has no web server; install libcpp-httplib-dev, then configure and "
+        "serve: this build has no web server; install libboost-dev and zlib1g-dev, then "
+        "configure and "
         "build again (cmake --preset release && cmake --build --preset release)");
 #endif
 }

@@ -80,6 +80,7 @@ function searchParams() {
   p.set('chord', ui.chord.value.trim());
   if (ui.order.value) p.set('order', ui.order.value);
   p.set('limit', String(LIMIT));
+  p.set('svg', '1');
   // Without a toggle the library's default rules apply; a toggle replaces them with its own
   // list, which keeps root position (but not on a chord over a bass) and the silent strings.
   if (ui.nobarre.checked || ui.anyinv.checked || ui.top.value) {

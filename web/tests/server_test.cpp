@@ -189,7 +189,7 @@ TEST_F(Server, RefusesRequestsBeyondTheLimits) {
     for (const httplib::Headers& headers : {many_headers, big_headers}) {
         const httplib::Result result = http.Get("/", headers);
         ASSERT_TRUE(result);
-        EXPECT_EQ(result->status, 400);
+        EXPECT_EQ(result->status, 431);
         EXPECT_EQ(result->body, "{\"error\": \"request headers too large\"}");
     }
     EXPECT_EQ(service.calls_inside, 0);
