@@ -1,8 +1,8 @@
 #include "svg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace Velmora::render {
 
@@ -32,10 +32,14 @@ constexpr double page_margin = 36;
 constexpr double cell_gap_x = 12;
 constexpr double cell_gap_y = 18;
 
+// Two decimals at most, without trailing zeros; to_chars because it is several times faster
+// than printf and reads no locale, so a host's locale cannot turn the point into a comma.
 std::string num(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", std::round(value * 100) / 100);
-    std::string text = buffer;
+    char buffer[64];
+    const auto [end, error] = std::to_chars(
+        buffer, buffer + sizeof buffer, std::round(value * 100) / 100, std::chars_format::fixed, 2);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.empty()) return "0";
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
     return text == "-0" ? "0" : text;
