@@ -22,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -334,6 +335,15 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
+// A connection as the server sees it when it stops.
+class Open_connection {
+  public:
+    virtual void close_now() = 0;
+
+  protected:
+    ~Open_connection() = default;
+};
+
 struct Server::Impl {
     Service& service;
     Settings settings;
@@ -345,6 +355,8 @@ struct Server::Impl {
     bool wildcard = false;
     std::atomic<bool> stopping{false};
     int port = -1;
+    std::mutex open_mutex;
+    std::set<Open_connection*> open;
     // Sessions reach the members above while the I/O context destroys what is left of them,
     // so it comes after them; the queue's jobs hold sessions, so it comes after the context.
     asio::io_context io;
@@ -398,16 +410,32 @@ struct Server::Impl {
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session final : public std::enable_shared_from_this<Session>, public Open_connection {
   public:
     Session(Server::Impl& server_val, tcp::socket socket_val, asio::ip::address address_val)
         : server(server_val),
           socket(std::move(socket_val)),
           timer(socket.get_executor()),
-          address(std::move(address_val)) {}
-    ~Session() { server.connections.release(address); }
+          address(std::move(address_val)) {
+        const std::lock_guard<std::mutex> guard(server.open_mutex);
+        server.open.insert(this);
+    }
+    ~Session() {
+        {
+            const std::lock_guard<std::mutex> guard(server.open_mutex);
+            server.open.erase(this);
+        }
+        server.connections.release(address);
+    }
 
     void start() { next_request(); }
+
+    // Only once no thread runs the connections.
+    void close_now() override {
+        boost::system::error_code ignored;
+        timer.cancel();
+        socket.close(ignored);
+    }
 
   private:
     // What the answer to the current request depends on besides the answer itself.
@@ -432,10 +460,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void next_request() {
+        // A head ends at its empty line; one made with bare LFs ends there too, to be refused
+        // rather than waited for.
         const std::size_t from = scanned > 3 ? scanned - 3 : 0;
-        const std::size_t end = in.find("\r\n\r\n", from);
-        if (end != std::string::npos) {
-            handle(end + 4);
+        const std::size_t crlf = in.find("\r\n\r\n", from);
+        const std::size_t lf = in.find("\n\n", from);
+        if (crlf != std::string::npos || lf != std::string::npos) {
+            handle(std::min(crlf == std::string::npos ? in.size() : crlf + 4,
+                            lf == std::string::npos ? in.size() : lf + 2));
             return;
         }
         scanned = in.size();
@@ -644,14 +676,16 @@ class Session : public std::enable_shared_from_this<Session> {
 // The answer to a connection beyond the caps, sent without waiting: it fits the empty send
 // buffer of a new socket.
 void turn_away(tcp::socket& socket) {
+    static const std::string body = "{\"error\": \"too many connections\"}";
     static const std::string busy =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-        "Content-Length: 36\r\nRetry-After: 1\r\nCache-Control: no-store\r\n"
-        "Connection: close\r\n\r\n{\"error\": \"too many connections\"}";
+        "Content-Length: " +
+        std::to_string(body.size()) +
+        "\r\nRetry-After: 1\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
     boost::system::error_code ignored;
     socket.non_blocking(true, ignored);
     socket.write_some(asio::buffer(busy), ignored);
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
     socket.close(ignored);
 }
 
@@ -731,6 +765,16 @@ void Server::run() {
     impl->io.run();
     for (std::thread& thread : threads) thread.join();
     impl->library.stop();
+    // The clients see their connections end now, not when the server is destroyed; what the
+    // closing completes is run off here, so that the connections' memory goes too.
+    {
+        boost::system::error_code ignored;
+        impl->acceptor.close(ignored);
+        const std::lock_guard<std::mutex> guard(impl->open_mutex);
+        for (Open_connection* connection : impl->open) connection->close_now();
+    }
+    impl->io.restart();
+    impl->io.poll();
 }
 
 void Server::stop() {
