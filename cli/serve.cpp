@@ -232,7 +232,7 @@ bool is_flag_value(const std::string& value, bool on) {
 
 // The query in one order with the defaults written out, so that requests asking the same
 // thing share a cache entry. Names in a fixed order, a repeated name's values in the order
-// given; flags as 1 or left out; empty fields (the defaults) left out, but for the operand;
+// given; flags as 1 or left out; the known options' empty fields (their defaults) left out;
 // the limit always given. The answer is made from this form, so two requests of the same
 // form get the same answer, refusals too.
 web::Query normalised(const web::Query& query, std::string_view operand, bool searching) {
@@ -241,8 +241,11 @@ web::Query normalised(const web::Query& query, std::string_view operand, bool se
     for (const auto& [name, value] : query) {
         const bool flag = listed(name, drawing_flags) ||
                           (searching && (listed(name, search_flags) || name == "svg"));
+        const bool known = flag || listed(name, fingering_parameters) ||
+                           (searching && listed(name, search_parameters));
+        // An unknown name stays, to be refused.
         if (flag && is_flag_value(value, false)) continue;
-        if (name != operand && value.empty()) continue;
+        if (known && value.empty()) continue;
         limited = limited || (searching && name == "limit");
         form.emplace_back(name, flag && is_flag_value(value, true) ? "1" : value);
     }

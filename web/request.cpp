@@ -123,7 +123,7 @@ Head read_head(std::string_view bytes, const Limits& limits) {
     }
     const std::string_view target(message.target().data(), message.target().size());
     if (target.size() > limits.target) {
-        head.refusal = {400, "request target too long"};
+        head.refusal = {414, "request target too long"};
         return head;
     }
     if (target.empty() || target.front() != '/') {

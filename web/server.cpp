@@ -65,6 +65,8 @@ std::string_view reason(int status) {
             return "Method Not Allowed";
         case 413:
             return "Content Too Large";
+        case 414:
+            return "URI Too Long";
         case 421:
             return "Misdirected Request";
         case 431:

@@ -219,6 +219,7 @@ TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
          R"j({"error": "invalid order '--help' (use natural, fret, ease or music)"})j"},
         {"chord=C&rule=barre", R"j({"error": "unknown rule 'barre' (see the rules in --help)"})j"},
         {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
+        {"chord=C&zz=", R"j({"error": "unknown parameter 'zz'"})j"},
         {"chord=C&unisons=yes", R"j({"error": "invalid value 'yes' for unisons (use 1 or 0)"})j"},
         {"chord=C&svg=-", R"j({"error": "invalid value '-' for svg (use 1 or 0)"})j"},
         {"chord=C&limit=2147483647",

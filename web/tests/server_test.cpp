@@ -173,22 +173,25 @@ TEST_F(Server, RefusesRequestsBeyondTheLimits) {
     const struct {
         std::string target;
         const char* error;
+        int status = 400;
     } cases[] = {
-        {"/api/search?chord=" + std::string(limits.target, 'C'), "request target too long"},
+        {"/api/search?chord=" + std::string(limits.target, 'C'), "request target too long", 414},
         {many_parameters, "too many parameters"},
         {"/api/search?chord=" + std::string(limits.parameter_bytes + 1, 'C'), "parameter too long"},
         {"/api/search?" + std::string(limits.parameter_bytes + 1, 'c') + "=1",
          "parameter too long"},
         {"/api/search?chord=%C3%28", "parameters must be UTF-8 text"},
-        {"/api/search?chord=%ED%A0%80", "parameters must be UTF-8 text"},  // a surrogate
-        {"/api/search?chord=%C0%AF", "parameters must be UTF-8 text"},     // overlong "/"
+        {"/api/search?chord=%ED%A0%80", "parameters must be UTF-8 text"},     // a surrogate
+        {"/api/search?chord=%C0%AF", "parameters must be UTF-8 text"},        // overlong "/"
+        {"/api/search?chord=%F4%90%80%80", "parameters must be UTF-8 text"},  // above U+10FFFF
+        {"/api/search?chord=%E2%99", "parameters must be UTF-8 text"},        // cut short
         {"/api/search?%FF=1", "parameters must be UTF-8 text"},
     };
     httplib::Client http = client();
     for (const auto& item : cases) {
         const httplib::Result result = http.Get(item.target);
         ASSERT_TRUE(result) << item.target.substr(0, 80);
-        EXPECT_EQ(result->status, 400) << item.target.substr(0, 80);
+        EXPECT_EQ(result->status, item.status) << item.target.substr(0, 80);
         EXPECT_EQ(result->body, "{\"error\": \"" + std::string(item.error) + "\"}");
     }
     EXPECT_EQ(http.Get("/api/search?chord=C%E2%99%AF")->status, 200);  // C♯ passes
