@@ -373,6 +373,10 @@ TEST(ServeCommand, RefusesABadCommandLine) {
         {{"serve", "--port", "65536"},
          "tavrilo: invalid port '65536' (use 1 to 65535, or 0 for any free port)\n"},
         {{"serve", "--port"}, "tavrilo: option --port needs a value\n"},
+        {{"serve", "--allow-host"}, "tavrilo: option --allow-host needs a value\n"},
+        {{"serve", "--allow-host="}, "tavrilo: --allow-host needs a name\n"},
+        {{"serve", "--connections", "0"}, "tavrilo: invalid count '0' for --connections\n"},
+        {{"serve", "--per-address=-1"}, "tavrilo: invalid count '-1' for --per-address\n"},
         {{"serve", "Am7"}, "tavrilo: serve: unexpected argument 'Am7'\n"},
         {{"--port", "80", "Am7"}, "tavrilo: unknown option '--port'\n"},
     };
