@@ -235,7 +235,7 @@ bool is_flag_value(const std::string& value, bool on) {
 // given; flags as 1 or left out; the known options' empty fields (their defaults) left out;
 // the limit always given. The answer is made from this form, so two requests of the same
 // form get the same answer, refusals too.
-web::Query normalised(const web::Query& query, std::string_view operand, bool searching) {
+web::Query normalised(const web::Query& query, bool searching) {
     web::Query form;
     bool limited = false;
     for (const auto& [name, value] : query) {
@@ -262,7 +262,7 @@ class Command_service : public web::Service {
           initial_min_strings(ChordFinder().MinSoundingStrings()) {}
 
     web::Answer search(const web::Query& query) override {
-        web::Query form = normalised(query, "chord", true);
+        web::Query form = normalised(query, true);
         bool pictures = false;
         for (auto at = form.begin(); at != form.end();) {
             if (at->first != "svg") {
@@ -302,7 +302,7 @@ class Command_service : public web::Service {
     }
 
     web::Answer name(const web::Query& query) override {
-        const Command_line line = command_line(normalised(query, "fingering", false),
+        const Command_line line = command_line(normalised(query, false),
                                                {"tavrilo", "--name", "--json"}, "fingering", false);
         if (line.refusal) return refused(*line.refusal);
         start_request(line.options);
@@ -332,10 +332,10 @@ class Command_service : public web::Service {
 
     std::string cache_key(std::string_view path, const web::Query& query) override {
         if (path == "/api/search") {
-            return web::Service::cache_key(path, normalised(query, "chord", true));
+            return web::Service::cache_key(path, normalised(query, true));
         }
         if (path == "/api/name") {
-            return web::Service::cache_key(path, normalised(query, "fingering", false));
+            return web::Service::cache_key(path, normalised(query, false));
         }
         return web::Service::cache_key(path, query);
     }
