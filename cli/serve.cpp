@@ -297,8 +297,8 @@ class Command_service : public web::Service {
         }
         start_request(line.options);
         bool found = false;
-        std::string json = chord_search_json(line.options, line.args.back(), pictures, found);
-        return {found ? 200 : 400, std::move(json)};
+        auto write = chord_search(line.options, line.args.back(), pictures, found);
+        return {found ? 200 : 400, std::move(write)};
     }
 
     web::Answer name(const web::Query& query) override {

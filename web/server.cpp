@@ -567,9 +567,19 @@ class Session final : public std::enable_shared_from_this<Session>, public Open_
             } catch (...) {
                 failed = refusal(500, "internal error", asked.close);
             }
-            // Compressed and written on a connection thread, outside the lock.
+            // Written, compressed and sent on a connection thread, outside the lock.
             asio::post(self->socket.get_executor(), [self, answer = std::move(answer), failed,
                                                      key = std::move(key), pin, asked]() mutable {
+                if (!failed && answer->write) {
+                    try {
+                        answer->json = answer->write();
+                    } catch (const std::bad_alloc&) {
+                        failed = refusal(503, "out of memory", asked.close);
+                    } catch (...) {
+                        failed = refusal(500, "internal error", asked.close);
+                    }
+                    answer->write = nullptr;
+                }
                 if (failed) {
                     self->answer(failed, asked);
                     return;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,10 +17,17 @@
 
 namespace Velmora::web {
 
-// One answer of the API: the status and a JSON body.
+// One answer of the API: the status and a JSON body, or what writes the body once the
+// library's lock is released, on another thread; it may use the library's calls (each takes
+// the lock) but not its process-wide state.
 struct Answer {
-    int status = 200;
+    Answer(int status_val, std::string json_val) : status(status_val), json(std::move(json_val)) {}
+    Answer(int status_val, std::function<std::string()> write_val)
+        : status(status_val), write(std::move(write_val)) {}
+
+    int status;
     std::string json;
+    std::function<std::string()> write;
 };
 
 // The API calls. The server makes one call at a time, holding the library's lock, so a call

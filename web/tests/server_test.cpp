@@ -40,6 +40,7 @@ class Library_service : public web::Service {
             --calls_inside;
             throw std::runtime_error("broken");
         }
+        if (writing) overlapped = true;
         ChordFinder finder;
         const int capo = values.contains("capo") ? std::stoi(values["capo"]) : 0;
         finder.SetGuitar(ChordFinder::GetStandardTuning(), 12, capo, 4);
@@ -54,6 +55,15 @@ class Library_service : public web::Service {
             return {400, "{\"error\": \"" + std::string(error.what()) + "\"}"};
         }
         --calls_inside;
+        if (values.contains("slow-write")) {
+            // Written later, slowly, while the next search may already run.
+            return {200, [this, answer] {
+                        writing = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        writing = false;
+                        return answer;
+                    }};
+        }
         return {200, answer};
     }
     web::Answer name(const web::Query&) override { return {200, "{\"call\": \"name\"}"}; }
@@ -65,6 +75,8 @@ class Library_service : public web::Service {
     std::atomic<int> calls_inside{0};
     std::atomic<int> max_inside{0};
     std::atomic<int> searches{0};
+    std::atomic<bool> writing{false};
+    std::atomic<bool> overlapped{false};
 };
 
 class Server : public ::testing::Test {
@@ -616,6 +628,23 @@ TEST_F(Guarded_server, CutsSlowClientsAndCapsConnectionsPerAddress) {
         }
     }
     EXPECT_EQ(again.size(), 3u);
+}
+
+// An answer the service writes later is written outside the lock: the next search runs
+// meanwhile, and its answer does not wait for the slow one.
+TEST_F(Server, WritesAnswersOutsideTheLibrarysLock) {
+    Raw slow(port);
+    slow.send(get("/api/search?chord=C&slow-write=1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Raw quick(port);
+    quick.send(get("/api/search?chord=Dm"));
+    const Raw::Reply quick_reply = quick.read();
+    EXPECT_EQ(quick_reply.status, 200);
+    EXPECT_TRUE(service.writing);  // the slow one is still being written
+    const Raw::Reply slow_reply = slow.read();
+    EXPECT_EQ(slow_reply.status, 200);
+    EXPECT_EQ(slow_reply.body.rfind("{\"count\": ", 0), 0u) << slow_reply.body;
+    EXPECT_TRUE(service.overlapped);
 }
 
 // Stopping does not wait for clients, whatever they do.
