@@ -679,7 +679,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Open_
     std::string in;
     std::size_t scanned = 0;  // bytes of `in` already searched for the end of a head
     Clock::time_point request_start;
-    std::array<char, 8192> chunk;
+    std::array<char, 4096> chunk;  // a head is seldom more; thousands of connections hold one
     std::string out;
     bool closing = false;
     std::size_t drained = 0;
