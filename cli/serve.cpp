@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 
 #ifdef TAVRILO_WITH_WEB
 #include "serve_module.h"
+#include "serve_request.h"
 #endif
 
 namespace Velmora::cli {
@@ -143,118 +143,6 @@ web::Answer refused(const std::string& message) {
     return {400, error_json(message)};
 }
 
-std::string quoted_name(const std::string& name) {
-    return "'" + to_utf8(echoed(from_utf8(name))) + "'";
-}
-
-// The API's parameters are the command's options of the same name, so that a request reads
-// exactly as the command line does and is refused with the same messages.
-// Both calls take the instrument and how the diagrams are drawn; the search its own.
-constexpr std::string_view fingering_parameters[] = {"instrument", "tuning", "frets",
-                                                     "capo",       "span",   "labels"};
-constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
-// Options without a value: on with 1 or true, off with 0, false or nothing.
-constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
-constexpr std::string_view search_flags[] = {"no-rules", "second-barre", "unisons",
-                                             "open-outside-span", "reach"};
-
-bool listed(std::string_view name, std::span<const std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The command line of one API call: `args` (the program and its mode, "--json" or "--name
-// --json"), an option per parameter, then "--" and the value of `operand`, read by the
-// command's own parser; or why the query is refused.
-struct Command_line {
-    std::vector<std::string> args;
-    std::optional<std::string> refusal;
-    Options options;
-};
-
-Command_line command_line(const web::Query& query, std::vector<std::string> args,
-                          std::string_view operand, bool searching) {
-    Command_line line;
-    std::optional<std::string> value_of_operand;
-    for (const auto& [name, value] : query) {
-        const bool flag = listed(name, drawing_flags) || (searching && listed(name, search_flags));
-        if (name != operand && !flag && !listed(name, fingering_parameters) &&
-            !(searching && listed(name, search_parameters))) {
-            line.refusal = "unknown parameter " + quoted_name(name);
-            return line;
-        }
-        if (name == operand) {
-            if (value_of_operand) {
-                line.refusal = "one " + std::string(operand) + " per request";
-                return line;
-            }
-            value_of_operand = value;
-        } else if (flag) {
-            if (value == "1" || value == "true") {
-                args.push_back("--" + name);
-            } else if (value != "0" && value != "false" && !value.empty()) {
-                line.refusal =
-                    "invalid value " + quoted_name(value) + " for " + name + " (use 1 or 0)";
-                return line;
-            }
-        } else if (!value.empty()) {
-            // A field left empty keeps its default, as an option not given does; the value
-            // rides in the same argument, so it never reads as another option.
-            args.push_back("--" + name + "=" + value);
-        }
-    }
-    if (!value_of_operand) {
-        line.refusal = "no " + std::string(operand) + " given";
-        return line;
-    }
-    args.push_back("--");
-    args.push_back(*value_of_operand);
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    try {
-        line.options = parse_options(static_cast<int>(argv.size()), argv.data());
-    } catch (const Usage_error& error) {
-        line.refusal = error.what();
-    }
-    line.args = std::move(args);
-    return line;
-}
-
-// What one search may ask for: the default and the most fingerings, the most with their
-// pictures (a picture is some 2 KB), so that no request costs the server more than a few
-// milliseconds or a few hundred kilobytes.
-constexpr int default_limit = 24;
-constexpr int most_fingerings = 100;
-constexpr int most_pictures = 60;
-
-bool is_flag_value(const std::string& value, bool on) {
-    return on ? value == "1" || value == "true" : value == "0" || value == "false" || value.empty();
-}
-
-// The query in one order with the defaults written out, so that requests asking the same
-// thing share a cache entry. Names in a fixed order, a repeated name's values in the order
-// given; flags as 1 or left out; the known options' empty fields (their defaults) left out;
-// the limit always given. The answer is made from this form, so two requests of the same
-// form get the same answer, refusals too.
-web::Query normalised(const web::Query& query, bool searching) {
-    web::Query form;
-    bool limited = false;
-    for (const auto& [name, value] : query) {
-        const bool flag = listed(name, drawing_flags) ||
-                          (searching && (listed(name, search_flags) || name == "svg"));
-        const bool known = flag || listed(name, fingering_parameters) ||
-                           (searching && listed(name, search_parameters));
-        // An unknown name stays, to be refused.
-        if (flag && is_flag_value(value, false)) continue;
-        if (known && value.empty()) continue;
-        limited = limited || (searching && name == "limit");
-        form.emplace_back(name, flag && is_flag_value(value, true) ? "1" : value);
-    }
-    if (searching && !limited) form.emplace_back("limit", std::to_string(default_limit));
-    std::stable_sort(form.begin(), form.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return form;
-}
-
 class Command_service : public web::Service {
   public:
     Command_service()
@@ -262,52 +150,21 @@ class Command_service : public web::Service {
           initial_min_strings(ChordFinder().MinSoundingStrings()) {}
 
     web::Answer search(const web::Query& query) override {
-        web::Query form = normalised(query, true);
-        bool pictures = false;
-        for (auto at = form.begin(); at != form.end();) {
-            if (at->first != "svg") {
-                ++at;
-                continue;
-            }
-            if (at->second != "1") {
-                return refused("invalid value " + quoted_name(at->second) +
-                               " for svg (use 1 or 0)");
-            }
-            pictures = true;
-            at = form.erase(at);
-        }
-        // The default limit is the server's, not the command's: given to the command's
-        // reader it would refuse the limit where the command takes none.
-        const auto limits = std::count_if(form.begin(), form.end(),
-                                          [](const auto& item) { return item.first == "limit"; });
-        const std::string fallback = std::to_string(default_limit);
-        if (limits == 1) {
-            std::erase_if(form, [&](const auto& item) {
-                return item.first == "limit" && item.second == fallback;
-            });
-        }
-        Command_line line = command_line(form, {"tavrilo", "--json"}, "chord", true);
-        if (line.refusal) return refused(*line.refusal);
-        if (!line.options.limit) line.options.limit = default_limit;
-        const int most = pictures ? most_pictures : most_fingerings;
-        if (line.options.limit.value_or(0) > most) {
-            return refused("limit " + std::to_string(*line.options.limit) +
-                           " is above this server's maximum of " + std::to_string(most) +
-                           (pictures ? " with svg" : ""));
-        }
-        start_request(line.options);
+        const Api_request request = read_search(query);
+        if (request.refusal) return refused(*request.refusal);
+        start_request(request.options);
         bool found = false;
-        auto write = chord_search(line.options, line.args.back(), pictures, found);
+        auto write = chord_search(request.options, request.operand, request.pictures, found);
         return {found ? 200 : 400, std::move(write)};
     }
 
     web::Answer name(const web::Query& query) override {
-        const Command_line line = command_line(normalised(query, false),
-                                               {"tavrilo", "--name", "--json"}, "fingering", false);
-        if (line.refusal) return refused(*line.refusal);
-        start_request(line.options);
+        const Api_request request = read_name(query);
+        if (request.refusal) return refused(*request.refusal);
+        start_request(request.options);
         bool found = false;
-        std::string json = fingering_search_json(line.options, line.args.back(), true, found);
+        std::string json =
+            fingering_search_json(request.options, request.operand, request.pictures, found);
         return {found ? 200 : 400, std::move(json)};
     }
 

@@ -1,8 +1,9 @@
 // The web server's request path in process, on arbitrary bytes: the head reader (the HTTP
-// parser and the checks around it), the query reader, and the readers of Accept-Encoding and
-// If-None-Match. Whatever the head reader accepts must be a request the server can act on;
-// whatever the query reader accepts must be within the limits, UTF-8, and read back the same
-// once written out again.
+// parser and the checks around it), the query reader, the readers of Accept-Encoding and
+// If-None-Match, and the query read as the command's options. Whatever the head reader
+// accepts must be a request the server can act on; whatever the query reader accepts must be
+// within the limits, UTF-8, and read back the same once written out again; a query and its
+// normalised form (its cache key) must read as the same request.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "request.h"
+#include "serve_request.h"
 
 namespace {
 
@@ -38,6 +41,34 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+// The answer escapes it as JSON, so any text will do that a client can read.
+bool readable(const std::string& message) {
+    return !message.empty() && is_utf8(message);
+}
+
+void check_command(const Query& query, std::string_view input) {
+    using namespace Velmora::cli;
+    for (const bool searching : {true, false}) {
+        const auto read = [&](const Query& q) { return searching ? read_search(q) : read_name(q); };
+        const Api_request request = read(query);
+        if (request.refusal) {
+            REQUEST_CHECK(readable(*request.refusal), input);
+        } else if (searching) {
+            const int most = request.pictures ? most_pictures : most_fingerings;
+            REQUEST_CHECK(request.options.limit && *request.options.limit >= 0 &&
+                              *request.options.limit <= most,
+                          input);
+        }
+        const Query form = normalised(query, searching);
+        REQUEST_CHECK(normalised(form, searching) == form, input);
+        const Api_request again = read(form);
+        REQUEST_CHECK(again.refusal == request.refusal, input);
+        REQUEST_CHECK(again.operand == request.operand && again.pictures == request.pictures,
+                      input);
+        REQUEST_CHECK(again.options.limit == request.options.limit, input);
+    }
+}
+
 void check_query(std::string_view text, const Limits& limits) {
     const Query_reading reading = read_query(text, limits);
     if (reading.refusal) {
@@ -54,6 +85,7 @@ void check_query(std::string_view text, const Limits& limits) {
     }
     const Query_reading reread = read_query(again, limits);
     REQUEST_CHECK(!reread.refusal && reread.query == reading.query, text);
+    check_command(reading.query, text);
 }
 
 void check_head(std::string_view bytes, const Limits& limits) {
@@ -78,6 +110,7 @@ void check_head(std::string_view bytes, const Limits& limits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tavrilo_fuzz::load_library();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Limits limits;
     check_head(bytes, limits);
