@@ -445,6 +445,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Open_
         bool head_only = false;
         bool gzip = false;
         bool close = false;
+        bool old_client = false;  // HTTP/1.0: kept only when the answer says so
         std::string if_none_match;
     };
 
@@ -514,6 +515,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Open_
         }
         asked.gzip = head.accepts_gzip;
         asked.if_none_match = head.if_none_match;
+        asked.old_client = head.version == 10;
         // A body is never read, so what follows it cannot be told from a request.
         asked.close = !head.keep_alive || head.has_body;
 
@@ -625,7 +627,11 @@ class Session final : public std::enable_shared_from_this<Session>, public Open_
         }
         if (status == 405) out += "Allow: GET, HEAD\r\n";
         if (status == 503) out += "Retry-After: 1\r\n";
-        if (closing) out += "Connection: close\r\n";
+        if (closing) {
+            out += "Connection: close\r\n";
+        } else if (asked.old_client) {
+            out += "Connection: keep-alive\r\n";
+        }
         out += "\r\n";
 
         const std::array<asio::const_buffer, 2> buffers = {

@@ -482,8 +482,10 @@ TEST_F(Server, KeepsServingTheConnectionAfterWhatItCanAnswer) {
         raw.send(get("/api/search?chord=Am7"));
         EXPECT_EQ(raw.read().status, 200) << "after " << item.what;
     }
-    // HTTP/1.0 keeps the connection only when asked.
+    // HTTP/1.0 keeps the connection only when asked, and is told so.
     Raw old(port);
+    old.send("GET /api/types HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(old.read().header("connection"), "keep-alive");
     old.send("GET /api/types HTTP/1.0\r\n\r\n");
     EXPECT_EQ(old.read().status, 200);
     EXPECT_TRUE(old.ended());

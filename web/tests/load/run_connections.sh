@@ -22,6 +22,12 @@ port="$(grep -o 'http://127.0.0.1:[0-9]*' "$out" | grep -o '[0-9]*$')"
 
 timeout 200 "$bin/load_client" "$port" "$requests" 64 0 0 uncached \
     || { echo "FAIL: uncached searches"; exit 1; }
+# The figure for the note, not a check: the largest search the API takes, first uncached,
+# then from the cache.
+big="http://127.0.0.1:$port/api/search?chord=C7sus4&tuning=C4,F4,G4,A%234,C4,F4,G4&no-rules=1&frets=36&span=8&reach=1"
+for round in uncached cached; do
+    curl -s -o /dev/null -w "largest search, $round: %{http_code}, %{size_download} bytes, %{time_total} s\n" "$big" || true
+done
 timeout 200 "$bin/load_client" "$port" "$requests" 64 1000 200 cached "$server" \
     || { echo "FAIL: cached searches beside idle and slow connections, or the stop"; exit 1; }
 # The connections ended; the process must follow at once.
