@@ -2,6 +2,7 @@
 // API answers with the command's own JSON.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "TavriloShared.h"
@@ -22,6 +23,12 @@ std::string chord_type_json(const ChordTypeInfo& type, bool ascii);
 // fingering with its diagram as an SVG document ("svg"), drawn as the options say.
 std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
                               bool& found);
+
+// The same in two steps: the search now, and the call returned writes its object later. The
+// records are copies and the writing takes the library's lock only in its own calls, so it
+// may run on another thread once the lock is released.
+std::function<std::string()> chord_search(const Options& options, const std::string& chord,
+                                          bool pictures, bool& found);
 
 // The --parse or --name object (after the mode in `options`) of one typed fingering.
 std::string fingering_search_json(const Options& options, const std::string& fingering,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "TavriloShared.h"
@@ -668,10 +669,15 @@ std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
 
 std::string chord_search_json(const Options& options, const std::string& chord, bool pictures,
                               bool& found) {
+    return chord_search(options, chord, pictures, found)();
+}
+
+std::function<std::string()> chord_search(const Options& options, const std::string& chord,
+                                          bool pictures, bool& found) {
     set_search(options);
-    const Chord_result result = search_chord(options, chord);
-    found = !result.error;
-    return chord_json(options, result, pictures);
+    auto result = std::make_shared<const Chord_result>(search_chord(options, chord));
+    found = !result->error;
+    return [options, result, pictures] { return chord_json(options, *result, pictures); };
 }
 
 std::string fingering_search_json(const Options& options, const std::string& fingering,

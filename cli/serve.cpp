@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 
 #ifdef TAVRILO_WITH_WEB
 #include "serve_module.h"
+#include "serve_request.h"
 #endif
 
 namespace Velmora::cli {
@@ -32,11 +32,14 @@ namespace {
 struct Serve_options {
     std::string host = "127.0.0.1";
     int port = 8080;
+    std::vector<std::string> allowed_hosts;
+    std::optional<int> connections;
+    std::optional<int> per_address;
     bool help = false;
 };
 
 std::string serve_help() {
-    return R"(Usage: tavrilo serve [--host HOST] [--port PORT]
+    return R"(Usage: tavrilo serve [--host HOST] [--port PORT] [--allow-host NAME]...
 
 Serves the chord finder as a web page: open the address it prints in a browser. The page
 searches as you type, switches instrument, capo, order and rules, draws the diagrams,
@@ -46,12 +49,22 @@ elsewhere; the address keeps the page's state, so a link shows the same view.
   --host HOST   the address to listen on (default 127.0.0.1, this machine only; 0.0.0.0
                 or :: serves the whole network)
   --port PORT   the port, 1 to 65535 (default 8080; 0 picks a free one)
+  --allow-host NAME
+                a name the server is reached under (repeatable); requests naming
+                another host than these, the address served or localhost get 421
+  --connections N
+                connections open at once (default 4096)
+  --per-address N
+                connections open at once from one client address (default 256; 0: no
+                cap, behind a reverse proxy that caps them itself)
 
 The API answers GET requests with JSON; the search takes the command's options as
-parameters and answers with the command's --json object, each fingering with its SVG:
-  /api/search?chord=Am7&capo=2&order=ease&rule=no-barre&limit=12
+parameters and answers with the command's --json object, the first 24 fingerings unless
+limit says otherwise (at most 100), each with its SVG when svg=1 (then at most 60):
+  /api/search?chord=Am7&capo=2&order=ease&rule=no-barre&limit=12&svg=1
   /api/name?fingering=x02210    /api/types    /api/instruments
-A refused request gets 400 and {"error": "..."}.
+A refused request gets 400 and {"error": "..."}. Answers carry an ETag and may be kept by
+clients and caches for an hour.
 
 Ctrl-C (SIGINT) or SIGTERM stops the server.
 )";
@@ -67,7 +80,8 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--host" && name != "--port") {
+        const bool counted = name == "--connections" || name == "--per-address";
+        if (name != "--host" && name != "--port" && name != "--allow-host" && !counted) {
             if (arg.rfind("--", 0) == 0) check_options_apply(Mode::serve, {name});
             throw Usage_error("serve: unexpected argument '" + to_utf8(echoed(from_utf8(arg))) +
                               "'");
@@ -83,6 +97,23 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
         if (name == "--host") {
             if (value.empty()) throw Usage_error("--host needs an address");
             options.host = value;
+            continue;
+        }
+        if (name == "--allow-host") {
+            if (value.empty()) throw Usage_error("--allow-host needs a name");
+            options.allowed_hosts.push_back(value);
+            continue;
+        }
+        if (counted) {
+            int count = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
+            if (error != std::errc() || end != value.data() + value.size() || count < 0 ||
+                (count == 0 && name == "--connections")) {
+                throw Usage_error("invalid count '" + to_utf8(echoed(from_utf8(value))) + "' for " +
+                                  name);
+            }
+            (name == "--connections" ? options.connections : options.per_address) = count;
             continue;
         }
         int port = -1;
@@ -112,82 +143,6 @@ web::Answer refused(const std::string& message) {
     return {400, error_json(message)};
 }
 
-std::string quoted_name(const std::string& name) {
-    return "'" + to_utf8(echoed(from_utf8(name))) + "'";
-}
-
-// The API's parameters are the command's options of the same name, so that a request reads
-// exactly as the command line does and is refused with the same messages.
-// Both calls take the instrument and how the diagrams are drawn; the search its own.
-constexpr std::string_view fingering_parameters[] = {"instrument", "tuning", "frets",
-                                                     "capo",       "span",   "labels"};
-constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
-// Options without a value: on with 1 or true, off with 0, false or nothing.
-constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
-constexpr std::string_view search_flags[] = {"no-rules", "second-barre", "unisons",
-                                             "open-outside-span", "reach"};
-
-bool listed(std::string_view name, std::span<const std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The command line of one API call: `args` (the program and its mode, "--json" or "--name
-// --json"), an option per parameter, then "--" and the value of `operand`, read by the
-// command's own parser; or why the query is refused.
-struct Command_line {
-    std::vector<std::string> args;
-    std::optional<std::string> refusal;
-    Options options;
-};
-
-Command_line command_line(const web::Query& query, std::vector<std::string> args,
-                          std::string_view operand, bool searching) {
-    Command_line line;
-    std::optional<std::string> value_of_operand;
-    for (const auto& [name, value] : query) {
-        const bool flag = listed(name, drawing_flags) || (searching && listed(name, search_flags));
-        if (name != operand && !flag && !listed(name, fingering_parameters) &&
-            !(searching && listed(name, search_parameters))) {
-            line.refusal = "unknown parameter " + quoted_name(name);
-            return line;
-        }
-        if (name == operand) {
-            if (value_of_operand) {
-                line.refusal = "one " + std::string(operand) + " per request";
-                return line;
-            }
-            value_of_operand = value;
-        } else if (flag) {
-            if (value == "1" || value == "true") {
-                args.push_back("--" + name);
-            } else if (value != "0" && value != "false" && !value.empty()) {
-                line.refusal =
-                    "invalid value " + quoted_name(value) + " for " + name + " (use 1 or 0)";
-                return line;
-            }
-        } else if (!value.empty()) {
-            // A field left empty keeps its default, as an option not given does; the value
-            // rides in the same argument, so it never reads as another option.
-            args.push_back("--" + name + "=" + value);
-        }
-    }
-    if (!value_of_operand) {
-        line.refusal = "no " + std::string(operand) + " given";
-        return line;
-    }
-    args.push_back("--");
-    args.push_back(*value_of_operand);
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    try {
-        line.options = parse_options(static_cast<int>(argv.size()), argv.data());
-    } catch (const Usage_error& error) {
-        line.refusal = error.what();
-    }
-    line.args = std::move(args);
-    return line;
-}
-
 class Command_service : public web::Service {
   public:
     Command_service()
@@ -195,21 +150,21 @@ class Command_service : public web::Service {
           initial_min_strings(ChordFinder().MinSoundingStrings()) {}
 
     web::Answer search(const web::Query& query) override {
-        const Command_line line = command_line(query, {"tavrilo", "--json"}, "chord", true);
-        if (line.refusal) return refused(*line.refusal);
-        start_request(line.options);
+        const Api_request request = read_search(query);
+        if (request.refusal) return refused(*request.refusal);
+        start_request(request.options);
         bool found = false;
-        std::string json = chord_search_json(line.options, line.args.back(), true, found);
-        return {found ? 200 : 400, std::move(json)};
+        auto write = chord_search(request.options, request.operand, request.pictures, found);
+        return {found ? 200 : 400, std::move(write)};
     }
 
     web::Answer name(const web::Query& query) override {
-        const Command_line line =
-            command_line(query, {"tavrilo", "--name", "--json"}, "fingering", false);
-        if (line.refusal) return refused(*line.refusal);
-        start_request(line.options);
+        const Api_request request = read_name(query);
+        if (request.refusal) return refused(*request.refusal);
+        start_request(request.options);
         bool found = false;
-        std::string json = fingering_search_json(line.options, line.args.back(), true, found);
+        std::string json =
+            fingering_search_json(request.options, request.operand, request.pictures, found);
         return {found ? 200 : 400, std::move(json)};
     }
 
@@ -230,6 +185,16 @@ class Command_service : public web::Service {
             json += (json.size() > 1 ? ", " : "") + instrument_json(info, false);
         }
         return {200, json + "]"};
+    }
+
+    std::string cache_key(std::string_view path, const web::Query& query) override {
+        if (path == "/api/search") {
+            return web::Service::cache_key(path, normalised(query, true));
+        }
+        if (path == "/api/name") {
+            return web::Service::cache_key(path, normalised(query, false));
+        }
+        return web::Service::cache_key(path, query);
     }
 
   private:
@@ -287,19 +252,23 @@ int run_serve(int argc, const char* const* argv) {
 #ifdef TAVRILO_WITH_WEB
     const auto serve = load_server();
 #ifdef M_ARENA_MAX
-    // Every API call runs under the library's one lock, so an allocator arena per connection
-    // thread buys no speed, and would hold tens of megabytes for a hundred threads.
+    // The library works on one thread and a few threads move the bytes: more allocator
+    // arenas would only hold more memory.
     mallopt(M_ARENA_MAX, 2);
 #endif
     Command_service service;
     web::Settings settings;
     settings.host = options.host;
     settings.port = options.port;
+    settings.allowed_hosts = options.allowed_hosts;
+    if (options.connections) settings.connections = *options.connections;
+    if (options.per_address) settings.per_address = *options.per_address;
     serve(service, settings);
     return 0;
 #else
     throw std::runtime_error(
-        "serve: this build has no web server; install libcpp-httplib-dev, then configure and "
+        "serve: this build has no web server; install libboost-dev and zlib1g-dev, then "
+        "configure and "
         "build again (cmake --preset release && cmake --build --preset release)");
 #endif
 }

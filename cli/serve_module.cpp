@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 // Waits for SIGINT or SIGTERM, blocked in every other thread, and stops the server.
 class Stop_signals {
   public:
-    explicit Stop_signals(Velmora::web::Server& server_val) : server(server_val) {
+    Stop_signals() {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
@@ -21,12 +22,16 @@ class Stop_signals {
         pthread_sigmask(SIG_BLOCK, &signals, &previous);
     }
     ~Stop_signals() {
-        done = true;
-        if (watcher.joinable()) watcher.join();
+        end();
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-    void start() {
-        watcher = std::thread([this] {
+    // Before the server goes: the watcher may be about to stop it.
+    void end() {
+        done = true;
+        if (watcher.joinable()) watcher.join();
+    }
+    void start(Velmora::web::Server& server) {
+        watcher = std::thread([this, &server] {
             const timespec tick = {0, 200'000'000};
             while (!done) {
                 if (sigtimedwait(&signals, nullptr, &tick) > 0) {
@@ -38,7 +43,6 @@ class Stop_signals {
     }
 
   private:
-    Velmora::web::Server& server;
     sigset_t signals;
     sigset_t previous;
     std::atomic<bool> done{false};
@@ -49,11 +53,19 @@ class Stop_signals {
 
 extern "C" __attribute__((visibility("default"))) void tavrilo_serve(
     Velmora::web::Service& service, const Velmora::web::Settings& settings) {
+    // A connection is a descriptor, and the usual soft limit of 1024 is below the server's
+    // cap on connections; the hard limit is what the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    Stop_signals stop_signals;
     Velmora::web::Server server(service, settings);
-    Stop_signals stop_signals(server);
     server.bind();
     std::printf("Serving the chord finder at %s (Ctrl-C stops it)\n", server.address().c_str());
     std::fflush(stdout);
-    stop_signals.start();
+    stop_signals.start(server);
     server.run();
+    stop_signals.end();
 }

@@ -1,6 +1,6 @@
 // The web server of tavrilo serve, built as a module of its own that the command loads only
-// to serve: the HTTP library and what it links (TLS, compression) would otherwise load on
-// every run of every command.
+// to serve: the HTTP layer and what it links (compression) would otherwise load on every
+// run of every command.
 #pragma once
 
 #include "server.h"

@@ -17,7 +17,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 bin_dir=$(cd "$1" 2>/dev/null && pwd) || { echo "no such folder: $1" >&2; exit 2; }
 seconds=$2
-targets=(chord_text notation catalogue formula facade_ops naming song)
+targets=(chord_text notation catalogue formula facade_ops naming song request)
 
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${TAVRILO_FUZZ_JOBS:-$(( cores / 2 ))}

@@ -1,8 +1,8 @@
 #include "svg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -34,13 +34,25 @@ constexpr double page_margin = 36;
 constexpr double cell_gap_x = 12;
 constexpr double cell_gap_y = 18;
 
+// Two decimals at most, without trailing zeros, from the value in hundredths: integer
+// to_chars is faster than printf, reads no locale (a host's locale cannot turn the point
+// into a comma), and every standard library has it, floating-point to_chars not.
 std::string num(double value) {
+    const long long hundredths = std::llround(value * 100);
+    if (hundredths == 0) return "0";
+    const unsigned long long magnitude = hundredths < 0
+                                             ? 0ULL - static_cast<unsigned long long>(hundredths)
+                                             : static_cast<unsigned long long>(hundredths);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", std::round(value * 100) / 100);
-    std::string text = buffer;
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text == "-0" ? "0" : text;
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude / 100).ptr;
+    if (const unsigned long long cents = magnitude % 100; cents != 0) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0) *end++ = static_cast<char>('0' + cents % 10);
+    }
+    std::string text = hundredths < 0 ? "-" : "";
+    text.append(buffer, end);
+    return text;
 }
 
 std::string escaped(const std::u16string& text) {

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -172,9 +173,19 @@ TEST_F(Serve, SearchAnswersTheCommandsJson) {
         {"chord=E7&tuning=&frets=&capo=&span=&order=&rule=&limit=", {"E7"}},
         // The instrument of one request does not reach the next.
         {"chord=Am7", {"Am7"}},
+        // An '=' inside a value belongs to it, as browsers leave it unescaped.
+        {"chord=C&rule=inversion=root&rule=top-pitch<=E4&limit=5",
+         {"C", "--rule", "inversion=root", "--rule", "top-pitch<=E4", "--limit", "5"}},
+        // Parameters in another order ask the same.
+        {"limit=3&rule=no-barre&chord=G7&capo=1",
+         {"G7", "--capo", "1", "--rule", "no-barre", "--limit", "3"}},
     };
     for (const auto& item : cases) {
         std::vector<std::string> args = item.args;
+        // Without a limit the server shows the first 24.
+        if (std::find(args.begin(), args.end(), "--limit") == args.end()) {
+            args.insert(args.end(), {"--limit", "24"});
+        }
         args.push_back("--json");
         const httplib::Result result = get("/api/search?" + item.query);
         ASSERT_TRUE(result) << item.query;
@@ -208,8 +219,14 @@ TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
          R"j({"error": "invalid order '--help' (use natural, fret, ease or music)"})j"},
         {"chord=C&rule=barre", R"j({"error": "unknown rule 'barre' (see the rules in --help)"})j"},
         {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
+        {"chord=C&zz=", R"j({"error": "unknown parameter 'zz'"})j"},
         {"chord=C&unisons=yes", R"j({"error": "invalid value 'yes' for unisons (use 1 or 0)"})j"},
-        {"chord=C&svg=-", R"j({"error": "unknown parameter 'svg'"})j"},
+        {"chord=C&svg=-", R"j({"error": "invalid value '-' for svg (use 1 or 0)"})j"},
+        {"chord=C&limit=2147483647",
+         R"j({"error": "limit 2147483647 is above this server's maximum of 100"})j"},
+        {"chord=C&limit=61&svg=1",
+         R"j({"error": "limit 61 is above this server's maximum of 60 with svg"})j"},
+        {"fingering=x32010&svg=1", R"j({"error": "unknown parameter 'fingering'"})j"},
         {"chord=C&instrument=list", R"j({"error": "--instrument list takes no chord"})j"},
         {"chord=C&chord=D", R"j({"error": "one chord per request"})j"},
         {"capo=2", R"j({"error": "no chord given"})j"},
@@ -265,7 +282,7 @@ TEST_F(Serve, TypesAndInstrumentsAreTheCommandsListsInOneArray) {
     }
 }
 
-// Each fingering carries its diagram, drawn as the drawing options say.
+// With svg=1 each fingering carries its diagram, drawn as the drawing options say.
 TEST_F(Serve, EveryFingeringHasItsPicture) {
     const auto pictures = [](const std::string& body) {
         int count = 0;
@@ -276,9 +293,12 @@ TEST_F(Serve, EveryFingeringHasItsPicture) {
         }
         return count;
     };
-    const std::string plain = get("/api/search?chord=G&limit=3")->body;
-    const std::string mirrored = get("/api/search?chord=G&limit=3&left-handed=1")->body;
+    const std::string plain = get("/api/search?chord=G&limit=3&svg=1")->body;
+    const std::string mirrored = get("/api/search?chord=G&limit=3&left-handed=1&svg=true")->body;
     EXPECT_EQ(pictures(plain), 3) << plain.substr(0, 300);
+    // Only when asked for.
+    EXPECT_EQ(get("/api/search?chord=G&limit=3")->body, without_pictures(plain));
+    EXPECT_EQ(get("/api/search?chord=G&limit=3&svg=0")->body, without_pictures(plain));
     EXPECT_EQ(pictures(mirrored), 3);
     EXPECT_NE(plain, mirrored);
     EXPECT_EQ(without_pictures(plain), without_pictures(mirrored));
@@ -353,6 +373,10 @@ TEST(ServeCommand, RefusesABadCommandLine) {
         {{"serve", "--port", "65536"},
          "tavrilo: invalid port '65536' (use 1 to 65535, or 0 for any free port)\n"},
         {{"serve", "--port"}, "tavrilo: option --port needs a value\n"},
+        {{"serve", "--allow-host"}, "tavrilo: option --allow-host needs a value\n"},
+        {{"serve", "--allow-host="}, "tavrilo: --allow-host needs a name\n"},
+        {{"serve", "--connections", "0"}, "tavrilo: invalid count '0' for --connections\n"},
+        {{"serve", "--per-address=-1"}, "tavrilo: invalid count '-1' for --per-address\n"},
         {{"serve", "Am7"}, "tavrilo: serve: unexpected argument 'Am7'\n"},
         {{"--port", "80", "Am7"}, "tavrilo: unknown option '--port'\n"},
     };

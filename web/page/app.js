@@ -138,7 +138,7 @@ function serverEngine() {
   };
   return {
     instruments: () => getJson('api/instruments', new URLSearchParams()),
-    search: (request) => getJson('api/search', params(request)),
+    search: (request) => getJson('api/search', params({...request, svg: 1})),
     name: (request) => getJson('api/name', params(request)),
     song: null,
   };

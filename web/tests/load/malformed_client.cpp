@@ -108,14 +108,14 @@ Request make_request(std::mt19937& random) {
                 for (int i = 0; i < 3; ++i)
                     headers += "X-Big" + std::to_string(i) + ": " + std::string(6000, 'h') + "\r\n";
             }
-            return {"oversized headers", get("/api/search?chord=C", headers), false, {400}};
+            return {"oversized headers", get("/api/search?chord=C", headers), false, {431}};
         }
         case 8: {  // a request cut short, then the client stops sending
             std::string whole = get("/api/search?chord=Am7&capo=2");
             whole.resize(1 + static_cast<std::size_t>(pick(static_cast<int>(whole.size()) - 5)));
             return {"cut short", whole, true, {400}};
         }
-        case 9:  // a request line beyond httplib's own limit
+        case 9:  // a request line beyond the server's limit
             return {"oversized line",
                     get("/api/search?chord=" + std::string(9000 + pick(4000), 'C')),
                     false,
