@@ -725,18 +725,21 @@ std::optional<Failure> apply_part(std::vector<Tone>& tones, const Part& part,
     return std::nullopt;
 }
 
-// Two tones on one pitch class, which no chord type holds; none if there are none.
-std::optional<std::u16string> collision(const std::vector<Tone>& tones) {
+// Two tones on one pitch class, which no chord type holds, in formula order.
+std::optional<std::pair<Tone, Tone>> colliding(const std::vector<Tone>& tones) {
     for (std::size_t i = 0; i < tones.size(); ++i) {
         for (std::size_t j = i + 1; j < tones.size(); ++j) {
             if (tone_class(tones[i]) == tone_class(tones[j])) {
-                const Tone& a = tone_before(tones[i], tones[j]) ? tones[i] : tones[j];
-                const Tone& b = &a == &tones[i] ? tones[j] : tones[i];
-                return u"the " + tone_label(a) + u" and the " + tone_label(b) + u" are one pitch";
+                return tone_before(tones[i], tones[j]) ? std::pair(tones[i], tones[j])
+                                                       : std::pair(tones[j], tones[i]);
             }
         }
     }
     return std::nullopt;
+}
+
+bool collision(const std::vector<Tone>& tones) {
+    return colliding(tones).has_value();
 }
 
 // ---- Reading the words of a lead sheet ----
@@ -1016,8 +1019,14 @@ std::optional<Head> head_of(const Written_type& type) {
     switch (type.quality) {
         case Quality::major:
             switch (n) {
-                case 0:
-                    return Head{u"", {}};
+                case 0: {
+                    // "maj" before an altered extension is a major seventh, as the
+                    // catalogue's maj♯4 is: Cmaj♯11.
+                    const bool extension_next = !type.parts.empty() &&
+                                                type.parts.front().kind == Part::altered &&
+                                                type.parts.front().tone.degree >= 9;
+                    return Head{maj && extension_next ? u"maj7" : u"", {}};
+                }
                 case 2:
                     return Head{u"Madd9", {}};
                 case 4:
@@ -1360,16 +1369,27 @@ std::optional<std::vector<Tone>> tones_of_written(const Written_type& type,
                 failure = *f;
                 return std::nullopt;
             }
-            if (std::optional<std::u16string> same = collision(tones)) {
-                failure = part.kind == Part::altered
-                              ? Failure{ChordTextPart::Alteration,
-                                        u"Invalid alteration " + quoted(part.typed) + u" in " +
-                                            shown(chord) + u": " + *same}
-                              : Failure{ChordTextPart::ChordType,
-                                        u"Invalid chord type " + quoted(chord) + u": " + *same};
-                return std::nullopt;
-            }
         }
+    }
+    // Judged once every change is made, as a later omission may take one of the two away.
+    if (const std::optional<std::pair<Tone, Tone>> same = colliding(tones)) {
+        const std::u16string why = u"the " + tone_label(same->first) + u" and the " +
+                                   tone_label(same->second) + u" are one pitch";
+        // The alteration written last that made one of them, if one did.
+        const auto made = [&](const Part& p, const Tone& t) {
+            return p.kind == Part::altered && p.tone.degree == t.degree &&
+                   p.tone.alteration == t.alteration;
+        };
+        const auto culprit = std::find_if(
+            type.parts.rbegin(), type.parts.rend(),
+            [&](const Part& p) { return made(p, same->first) || made(p, same->second); });
+        failure = culprit != type.parts.rend()
+                      ? Failure{ChordTextPart::Alteration, u"Invalid alteration " +
+                                                               quoted(culprit->typed) + u" in " +
+                                                               shown(chord) + u": " + why}
+                      : Failure{ChordTextPart::ChordType,
+                                u"Invalid chord type " + quoted(chord) + u": " + why};
+        return std::nullopt;
     }
     if (tones.size() > static_cast<std::size_t>(Tetra_chord_shape::num_slots - 1)) {
         failure = {ChordTextPart::ChordType,
