@@ -233,6 +233,8 @@ struct Spelling_index {
     std::vector<Spelling> spellings;
     std::unordered_map<std::u16string_view, const Spelling*> first_of_key;
     std::size_t longest_key = 0;
+    // Counts the catalogues indexed, so that what else is kept of one is made again too.
+    unsigned generation = 0;
 };
 
 const Spelling_index& spellings() {
@@ -248,6 +250,7 @@ const Spelling_index& spellings() {
         for (int i = 0; i < count; ++i)
             made_for.push_back(chord_shape_mgr.get_chord_shape(i).get());
         made.first_of_key.clear();
+        ++made.generation;
         made.spellings = make_spellings();
         made.longest_key = 0;
         for (const Spelling& spelling : made.spellings) {
@@ -1107,14 +1110,38 @@ std::optional<Head> head_of(const Written_type& type) {
     return std::nullopt;
 }
 
+// The tones and keys of the catalogue's entries, and each symbol's first entry, made once
+// per catalogue like its spellings.
+struct Catalogue_notes {
+    std::vector<std::vector<Tone>> tones;
+    std::vector<Chord_key> keys;
+    std::unordered_map<std::u16string, int> first_of_symbol;
+};
+
+const Catalogue_notes& catalogue_notes() {
+    static Catalogue_notes made;
+    static unsigned made_for = 0;
+    const Spelling_index& index = spellings();
+    if (made_for != index.generation) {
+        made = {};
+        for (int i = 0; i < chord_shape_mgr.get_num_shapes(); ++i) {
+            const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(i);
+            made.tones.push_back(tones_of(entry));
+            made.keys.push_back(key_of(made.tones.back()));
+            for (const std::u16string& symbol : entry.get_symbols()) {
+                made.first_of_symbol.try_emplace(symbol, i);
+            }
+        }
+        made_for = index.generation;
+    }
+    return made;
+}
+
 // The first catalogue entry holding `symbol` as one of its own, or -1.
 int entry_with_symbol(std::u16string_view symbol) {
-    for (int i = 0; i < chord_shape_mgr.get_num_shapes(); ++i) {
-        const std::vector<std::u16string>& symbols =
-            chord_shape_mgr.get_chord_shape(i)->get_symbols();
-        if (std::find(symbols.begin(), symbols.end(), symbol) != symbols.end()) return i;
-    }
-    return -1;
+    const Catalogue_notes& notes = catalogue_notes();
+    const auto it = notes.first_of_symbol.find(std::u16string(symbol));
+    return it == notes.first_of_symbol.end() ? -1 : it->second;
 }
 
 // The entries a composed chord is built on: the plain qualities, sevenths and extensions,
@@ -1191,11 +1218,12 @@ std::optional<std::vector<Tetra_chord_shape::Composed_note>> place(const std::ve
 // (C7♭9♭5); else a base entry with its changes in parentheses (Cm7(♭9)), a chord type
 // composed here and read back by the composer. None when no base fits.
 std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
+    const Catalogue_notes& notes = catalogue_notes();
     const Chord_key key = key_of(tones);
-    const int count = chord_shape_mgr.get_num_shapes();
+    const int count = static_cast<int>(notes.keys.size());
     for (int i = 0; i < count; ++i) {
         const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(i);
-        if (key_of(tones_of(entry)) == key) {
+        if (notes.keys[static_cast<std::size_t>(i)] == key) {
             return Resolved{{}, entry.get_name(), entry.get_formula(), {}, i, 0};
         }
     }
@@ -1209,12 +1237,13 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
         std::sort(out.begin(), out.end());
         return out;
     };
+    const auto written = classes(key, true);
+    const auto sounding = classes(key, false);
     for (int i = 0; i < count; ++i) {
         const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(i);
-        const Chord_key entry_key = key_of(tones_of(entry));
+        const Chord_key& entry_key = notes.keys[static_cast<std::size_t>(i)];
         const auto required = classes(entry_key, true);
-        const auto written = classes(key, true);
-        if (classes(entry_key, false) == classes(key, false) &&
+        if (classes(entry_key, false) == sounding &&
             std::includes(written.begin(), written.end(), required.begin(), required.end())) {
             return Resolved{{}, entry.get_name(), entry.get_formula(), {}, i, 0};
         }
@@ -1222,7 +1251,7 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
     const std::u16string formula = formula_of(tones);
     for (int i = 0; i < count; ++i) {
         const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(i);
-        std::vector<Tone> entry_tones = tones_of(entry);
+        std::vector<Tone> entry_tones = notes.tones[static_cast<std::size_t>(i)];
         const auto fifth = std::find(entry_tones.begin(), entry_tones.end(), Tone{5, 0, false});
         const auto optional_fifth =
             std::find(entry_tones.begin(), entry_tones.end(), Tone{5, 0, true});
@@ -1245,7 +1274,7 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
         const int index = entry_with_symbol(base_symbol);
         if (index < 0) continue;
         const Chord_shape& base = *chord_shape_mgr.get_chord_shape(index);
-        const std::vector<Tone> base_tones = tones_of(base);
+        const std::vector<Tone>& base_tones = notes.tones[static_cast<std::size_t>(index)];
         std::vector<Part> parts;
         std::vector<Tone> left = tones;  // the tones the base does not yet give
         bool fits = true;
@@ -1337,10 +1366,10 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
         fewest = parts.size();
     }
     if (!best) return std::nullopt;
-    const std::optional<std::vector<Tetra_chord_shape::Composed_note>> notes = place(tones);
-    if (!notes) return std::nullopt;
+    const std::optional<std::vector<Tetra_chord_shape::Composed_note>> placed = place(tones);
+    if (!placed) return std::nullopt;
     best->composed = Counted_handle<Chord_shape>(
-        Tetra_chord_shape::compose(best->name, best->type, *notes, 0).release());
+        Tetra_chord_shape::compose(best->name, best->type, *placed, 0).release());
     if (!best->composed) return std::nullopt;
     return best;
 }
