@@ -390,6 +390,26 @@ TEST_F(ChordSymbolTest, RefusedSymbolsSayWhy) {
     }
 }
 
+// C7alt is an altered dominant a guitarist plays: every fingering the command's defaults
+// give sounds the root, the 3rd and the ♭7 with a ♭9 or a ♯9, and nothing outside ♭5, ♯5.
+TEST_F(ChordSymbolTest, AlteredDominantHasPlayableShapesWithAnAlteredNinth) {
+    const ChordTextReading reading = ChordFinder::ReadChordText(u"C7alt");
+    ASSERT_TRUE(reading.IsRead());
+    ChordFinder finder;
+    finder.SetChordOrder(ChordOrder::Natural);
+    finder.ChordSpec(reading.Text());
+    finder.Search();
+    ASSERT_GT(finder.SearchResults().Count(), 5);
+    for (const GuitarChord& chord : finder.SearchResults()) {
+        std::set<int> sounding;
+        for (const GuitarChordNote& note : chord.Notes()) sounding.insert(note.Pitch() % 12);
+        const std::string where = to_utf8(chord.TextNotation());
+        EXPECT_TRUE(sounding.count(0) && sounding.count(4) && sounding.count(10)) << where;
+        EXPECT_TRUE(sounding.count(1) || sounding.count(3)) << where;
+        for (int pc : sounding) EXPECT_TRUE(parse_intervals("0 1 3 4 6 8 10").count(pc)) << where;
+    }
+}
+
 // Search reads the composed texts the reader writes and nothing else beyond its own form.
 TEST_F(ChordSymbolTest, SearchReadsComposedTextsOnlyAsTheReaderWritesThem) {
     for (const char16_t* text : {u"Cm7(♭9)", u"C7(♭9,♯9)", u"Calt", u"Calt/E", u"C7(no3)"}) {
