@@ -1,5 +1,6 @@
 // Chord texts as people write them (ReadChordText), and notes spelled as the chord spells
 // them (SpelledName, SpellDegree, SpellInterval, ChartRootName).
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -272,6 +273,95 @@ TEST_F(ChordTextTest, EverySymbolOnEveryRootReadsAsSearchReadsIt) {
         }
     }
     EXPECT_GT(compared, 17 * 500);
+}
+
+std::string shown(const std::set<int>& classes) {
+    std::string out;
+    for (int n : classes) out += (out.empty() ? "" : " ") + std::to_string(n);
+    return out;
+}
+
+// Every reading agrees with itself: the notes of the chord Search makes of its text, the
+// formula it reports and the first fingering found. Every catalogue symbol and its ASCII
+// spelling on twelve roots, and composed forms (chord_symbols_test.cpp has them all).
+TEST_F(ChordTextTest, EveryReadingNamesItsOwnNotes) {
+    ChordFinder finder;
+    std::vector<std::u16string> types;
+    for (const std::u16string& symbol : catalogue_symbols()) {
+        types.push_back(symbol);
+        if (ascii(symbol) != symbol) types.push_back(ascii(symbol));
+    }
+    for (const char16_t* composed :
+         {u"m7b9",  u"7b9#9",    u"13(b9,#9)", u"7#5b5",   u"7(no3)",  u"add9(no3)", u"MI7(omit5)",
+          u"alt",   u"maj7sus4", u"Δsus(b5)",  u"6sus4",   u"maj11+9", u"m7(#11)",   u"maj7(b13)",
+          u"7sus2", u"(#11)",    u"m9(#11)",   u"7b9#9#5", u"m7b5b9",  u"6(b9)"}) {
+        types.push_back(composed);
+    }
+    const std::u16string roots[] = {u"C",  u"D♭", u"D",  u"E♭", u"E",  u"F",
+                                    u"F♯", u"G",  u"A♭", u"A",  u"B♭", u"B"};
+    int checked = 0;
+    int fingered = 0;
+    for (int r = 0; r < 12; ++r) {
+        for (const std::u16string& type : types) {
+            // A symbol that begins with b reads as the root's flat after a natural root.
+            if (!type.empty() && type[0] == u'b' && roots[r].size() == 1) continue;
+            const ChordTextReading reading = ChordFinder::ReadChordText(roots[r] + type);
+            ASSERT_TRUE(reading.IsRead()) << to_utf8(roots[r] + type);
+            ChordFinder search_finder;
+            search_finder.ResultLimit(1);
+            search_finder.ChordSpec(reading.Text());
+            search_finder.Search();
+            // The formula's labels against the chord's notes, degree by degree.
+            std::set<int> formula_classes;
+            std::set<int> required;
+            std::u16string formula = reading.Formula() + u",";
+            for (std::size_t start = 0, comma;
+                 (comma = formula.find(u',', start)) != std::u16string::npos; start = comma + 1) {
+                std::u16string label = formula.substr(start, comma - start);
+                label.erase(std::remove(label.begin(), label.end(), u' '), label.end());
+                const bool optional = label.front() == u'(';
+                int alteration = 0;
+                int degree = 0;
+                for (char16_t ch : label) {
+                    if (ch == u'♭') --alteration;
+                    if (ch == u'♯') ++alteration;
+                    if (ch >= u'0' && ch <= u'9') degree = degree * 10 + (ch - u'0');
+                }
+                static constexpr int natural[] = {0, 0, 2, 4, 5, 7, 9, 11, 0, 2, 0, 5, 0, 9};
+                const int pc = ((natural[degree] + alteration + r) % 12 + 12) % 12;
+                formula_classes.insert(pc);
+                if (!optional) required.insert(pc);
+            }
+            const std::vector<int> classes = note_classes(search_finder);
+            const std::set<int> chord_classes(classes.begin() + 1, classes.end());
+            EXPECT_EQ(shown(chord_classes), shown(formula_classes))
+                << to_utf8(roots[r] + type) << " read as " << to_utf8(reading.Text()) << ", "
+                << to_utf8(reading.Formula());
+            if (search_finder.SearchResults().Count() > 0) {
+                ++fingered;
+                std::set<int> sounding;
+                for (const GuitarChordNote& note : search_finder.SearchResults()[0].Notes()) {
+                    sounding.insert(note.Pitch() % 12);
+                }
+                const bool bass_outside = reading.Text().find(u'/') != std::u16string::npos;
+                for (int pc : required) {
+                    EXPECT_TRUE(sounding.count(pc)) << to_utf8(reading.Text()) << " lacks " << pc;
+                }
+                for (int pc : sounding) {
+                    EXPECT_TRUE(formula_classes.count(pc) || bass_outside)
+                        << to_utf8(reading.Text()) << " sounds " << pc;
+                }
+            }
+            // A catalogue entry keeps its name and formula; anything else is named anew.
+            for (const ChordTypeInfo& info : finder.ChordTypes()) {
+                EXPECT_FALSE(info.Name() == reading.Name() && info.Formula() != reading.Formula())
+                    << to_utf8(roots[r] + type) << ": a catalogue name for other notes";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 12 * 350);
+    EXPECT_GT(fingered, checked * 3 / 4);
 }
 
 // ---- Spelling ----
