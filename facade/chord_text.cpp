@@ -28,8 +28,8 @@
 //    from its parts ("minor seventh flat ninth"), its formula printed from its notes; Search
 //    reads exactly these texts through the composer installed below, and nothing else.
 //    Calt, C7alt, C7alt. and Calt7 are the altered dominant (altered_dominant), written Calt.
-// 5. A catalogue symbol followed by alterations the words above do not cover ("Cphryg♭13")
-//    is read as the entry altered, as Search reads it.
+// 5. A catalogue symbol the words above do not know, followed by changes ("Cphryg♭13"),
+//    is that entry changed, written as in 4 (C7sus4♭9♭13).
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -291,70 +291,6 @@ struct Reading {
 
 const Counted_handle<Chord_shape>& entry_of(const Reading& reading) {
     return chord_shape_mgr.get_chord_shape(reading.spelling->shape);
-}
-
-// The label of the degree `degree` (stored form) in `shape`, or none.
-const std::u16string* label_of(const Chord_shape& shape, int degree) {
-    const int idx = shape.get_degree_idx(degree);
-    return idx < 0 ? nullptr : &shape.get_shape_note(idx).get_mus_notation();
-}
-
-std::u16string alterable_degrees(const Chord_shape& shape) {
-    std::u16string out;
-    for (int i = 0; i < shape.get_num_shape_notes(); ++i) {
-        const int degree = shape.get_shape_note(i).get_degree();
-        if (degree == 1) continue;
-        out += (out.empty() ? u"" : u", ") + ordinal(degree);
-    }
-    return out.empty() ? u"none" : out;
-}
-
-// Reads the alterations in `rest`, the text after the symbol matched in `chord`, onto
-// `reading`. A failure of part None means `rest` holds something else: the type goes on.
-std::optional<Failure> read_alterations(std::u16string_view rest, std::u16string_view chord,
-                                        Reading& reading) {
-    const Chord_shape& shape = *entry_of(reading);
-    std::size_t pos = 0;
-    while (pos < rest.size()) {
-        const char16_t sign = rest[pos];
-        const int alteration = is_sharp(sign) || sign == u'+'  ? 1
-                               : is_flat(sign) || sign == u'-' ? -1
-                                                               : 0;
-        if (alteration == 0) return Failure{};
-        std::size_t end = pos + 1;
-        while (end < rest.size() && end < pos + 3 && is_digit(rest[end])) ++end;
-        const std::u16string written(rest.substr(pos, end - pos));
-        const auto bad = [&](std::u16string why) {
-            return Failure{ChordTextPart::Alteration, u"Invalid alteration " + quoted(written) +
-                                                          u" in " + shown(chord) + u": " +
-                                                          std::move(why)};
-        };
-        if (end == pos + 1) {
-            return bad(u"a sign needs a degree after it, such as ♭5, ♯9 or ♯11");
-        }
-        int degree = 0;
-        for (std::size_t i = pos + 1; i < end; ++i) degree = degree * 10 + (rest[i] - u'0');
-        if (degree == 2 || degree == 4 || degree == 6) degree += 7;
-        if (degree == 1) return bad(u"the root cannot be altered");
-        if (degree != 3 && degree != 5 && degree != 7 && degree != 9 && degree != 11 &&
-            degree != 13) {
-            return bad(u"alterations change the 3rd, 5th, 7th, 9th, 11th or 13th");
-        }
-        const std::u16string* label = label_of(shape, degree);
-        if (label == nullptr) {
-            return bad(u"the chord has no " + ordinal(degree) + u" to alter (it has: " +
-                       alterable_degrees(shape) + u")");
-        }
-        const bool altered_before =
-            label->find_first_of(u"\u266D\u266F") != std::u16string::npos ||
-            std::any_of(reading.alterations.begin(), reading.alterations.end(),
-                        [&](const Alteration& a) { return a.degree == degree; });
-        if (altered_before) return bad(u"the " + ordinal(degree) + u" is altered twice");
-        reading.alterations.push_back(
-            {degree, alteration, (alteration > 0 ? u"♯" : u"♭") + number_text(degree)});
-        pos = end;
-    }
-    return std::nullopt;
 }
 
 // The bass after the last "/" that begins a note (or anything but a digit, "m" or "M",
@@ -1612,16 +1548,25 @@ static ChordTextReading read_once(const std::u16string& typed) {
         }
     }
 
-    // A catalogue symbol with alterations after it (the forms the grammar has no words for,
-    // such as "phryg♭13").
-    if (spelling != nullptr) {
-        Reading altered = reading;
-        altered.spelling = spelling;
-        const std::u16string_view after = std::u16string_view(*type).substr(spelling->key.size());
-        if (!read_alterations(after, chord, altered)) {
-            const Counted_handle<Chord_shape> intended = intended_shape(altered);
-            if (intended && !collision(tones_of(*intended))) {
-                if (const std::optional<Resolved> resolved = resolve(tones_of(*intended))) {
+    // A catalogue symbol the words above do not know, with changes after it ("phryg♭13").
+    // A number right after it would be a number of its own (Cdim9), which no entry has.
+    const std::u16string after =
+        spelling != nullptr
+            ? std::u16string(std::u16string_view(*type).substr(spelling->key.size()))
+            : std::u16string();
+    if (spelling != nullptr && !after.empty() && !is_digit(after[0])) {
+        Failure ignored{};
+        if (const std::optional<Written_type> changes =
+                read_written(u"M(" + after + u")", chord, ignored)) {
+            std::vector<Tone> tones =
+                catalogue_notes().tones[static_cast<std::size_t>(spelling->shape)];
+            bool applied = true;
+            for (const Part& part : changes->parts) {
+                applied = applied && !apply_part(tones, part, chord);
+            }
+            if (applied && !collision(tones) &&
+                tones.size() < static_cast<std::size_t>(Tetra_chord_shape::num_slots)) {
+                if (const std::optional<Resolved> resolved = resolve(tones)) {
                     if (std::optional<ChordTextReading> out = written(reading, *resolved)) {
                         return *out;
                     }

@@ -253,6 +253,10 @@ TEST_F(ChordSymbolTest, AlterationsOnOtherSevenths) {
         {"C6(b9)", "0 1 4 7 9"},
         {"Cm6(9)", "0 2 3 7 9"},
         {"C7sus4(b9,b13)", "0 1 5 7 8 10"},
+        // A catalogue symbol of its own, then changes.
+        {"Cphrygb13", "0 1 5 7 8 10"},
+        {"Cdom#9", "0 3 4 7 10"},
+        {"Cm11A(b9)", "0 1 3 5 8 10"},
     };
     expect_notes(cases);
 }
