@@ -262,6 +262,14 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     const int shown_count = options.limit ? std::min(*options.limit, found.Count()) : found.Count();
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
     result.description = describe_chord(finder, result.chord_text);
+    // The reading names the chord from its own notes; the description adds the bass.
+    if (!reading.Name().empty()) {
+        const std::size_t over = result.description.name.rfind(u"over ");
+        result.description.name =
+            reading.Name() +
+            (over == std::u16string::npos ? u"" : u" " + result.description.name.substr(over));
+        result.description.formula = reading.Formula();
+    }
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
     }

@@ -488,15 +488,17 @@ they cover, the number of the first fret when the diagram does not start at the 
 capo, the finger on each stopped string (1 index, 2 middle, 3 ring, 4 little), the note
 names under the strings, and the fingering in text notation.
 
-A chord is a root (C, C#, Db ...) and a chord type symbol from --types, optionally with
-alterations (b5, #9, #11) and a bass note after "/", written as songbooks do: "#" is a
-sharp and "b" a flat (C#m7, Bb7, F#m7b5, A/C#, D/Bb), alterations and added degrees may
-stand in parentheses (C7(b9), Am(maj7), Cm7(11), C(add9)), the signs ° ø Δ stand for
-dim, m7b5 and maj7, mi and Maj for m and maj, the bass may be lower case (C/g), and
-spaces are ignored. A "b" right after the root letter is its flat, so a symbol that
-begins with "b" needs another spelling (C7b9sus, not Cb9sus). A degree may be altered
-once only (C7b9#9 is refused). The musical signs themselves work too. Text in and out
-is UTF-8.
+A chord is a root (C, C#, Db ...) and a chord type as real books and lead sheets write
+it, optionally with a bass note after "/": "#" is a sharp and "b" a flat (C#m7, Bb7,
+F#m7b5, A/C#, D/Bb); quality words in any case (CMA7, CMI7, C7SUS, CmiMa7), M as major
+before a number (CM9), the signs ° ø Δ ^; alterations and added degrees in any order,
+in or out of parentheses (C7b5b9, C7(b9,#11), Cm7b9, Cmaj7(b13), C(add9)), both ninths or
+fifths of an altered dominant (C7b9#9, C7#5b5), omissions (C7(no3), Cm7(omit5)), alt
+(C7alt), and songbook forms such as D4 for Dsus4. A chord the catalogue lacks is made
+from the nearest chord type and the degrees written, and named from them (Cm7(♭9),
+"minor seventh flat ninth"); two degrees on one pitch (Cm13(#9)) are refused. A "b"
+right after the root letter is its flat (C7b9sus, not Cb9sus). The whole grammar is in
+docs/chord-symbols.md. Text in and out is UTF-8.
 
 Note names are spelled from the chord (B♭ major shows B♭ D F, C7 its B♭). Pitch names
 count octaves as musicians do: middle C is C4, and the open strings of a guitar are

@@ -23,8 +23,20 @@ bool is_catalogue_entry(const Chord_shape* shape) {
     return false;
 }
 
-// A custom chord type is a copy of a catalogue entry with some degrees moved.
-void check_custom_shape(const Chord_shape& shape, const std::string& where) {
+// A custom chord type is a copy of a catalogue entry with some degrees moved, or a chord
+// the reader composed, whose text reads as itself and names it.
+void check_custom_shape(const Chord_shape& shape, const std::u16string& root,
+                        const std::string& where) {
+    if (shape.get_symbols().size() == 1) {
+        const ChordTextReading reading =
+            ChordFinder::ReadChordText(root + shape.get_mus_notation());
+        const std::size_t root_len = ChordFinder::GetRootNote(reading.Text()).size();
+        if (reading.IsRead() && reading.Text().substr(root_len) == shape.get_mus_notation()) {
+            TAVRILO_CHECK(reading.Name() == shape.get_name(), where);
+            TAVRILO_CHECK(reading.Formula() == shape.get_formula(), where);
+            return;
+        }
+    }
     bool from_catalogue = false;
     for (int i = 0; i < chord_shape_mgr.get_num_shapes() && !from_catalogue; ++i) {
         const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(i);
@@ -96,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (custom) {
             TAVRILO_CHECK(!is_catalogue_entry(custom.get()), where);
             TAVRILO_CHECK(custom.use_count() == 1, where);
-            check_custom_shape(*custom, where);
+            check_custom_shape(*custom, root_text, where);
         }
     } else {
         TAVRILO_CHECK(root_text.empty(), where);

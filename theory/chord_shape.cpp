@@ -378,13 +378,47 @@ Tetra_chord_shape::Tetra_chord_shape(std::istream& in) {
 }
 
 Tetra_chord_shape::Tetra_chord_shape(const Tetra_chord_shape& other)
-    : Chord_shape(other), num_notes(other.num_notes), required_bits(other.required_bits) {
+    : Chord_shape(other),
+      num_notes(other.num_notes),
+      required_bits(other.required_bits),
+      one_of_bits(other.one_of_bits) {
     for (int i = 0; i < num_slots; ++i) {
         notes[i] = other.notes[i];
         used[i] = other.used[i];
         optional[i] = other.optional[i];
     }
     repoint_shape(other);
+}
+
+std::unique_ptr<Tetra_chord_shape> Tetra_chord_shape::compose(
+    std::u16string name_val, std::u16string symbol, const std::vector<Composed_note>& notes_val,
+    unsigned one_of_slots) {
+    auto shape = std::make_unique<Tetra_chord_shape>();
+    shape->name = std::move(name_val);
+    shape->symbols.push_back(std::move(symbol));
+    for (const Composed_note& note : notes_val) {
+        // The root in slot 0 and nothing else there; the last slot stays empty as ever.
+        const int lowest = shape->num_notes == 0 ? 0 : 1;
+        const int highest = shape->num_notes == 0 ? 0 : num_slots - 2;
+        if (note.slot < lowest || note.slot > highest || shape->used[note.slot] != 0) {
+            return nullptr;
+        }
+        Note_spec entry{};
+        try {
+            entry = note_spec(note.degree, note.alteration);
+        } catch (const char*) {
+            return nullptr;
+        }
+        shape->used[note.slot] = 1;
+        shape->shape[shape->num_notes++] = &shape->notes[note.slot];
+        shape->notes[note.slot].set(entry.dist, 2 * note.slot + 1, *entry.label);
+        shape->optional[note.slot] = note.optional;
+    }
+    if (shape->num_notes == 0 || shape->notes[0].get_degree() != 1) return nullptr;
+    shape->update_required_bits();
+    shape->one_of_bits = one_of_slots;
+    shape->init_formula();
+    return shape;
 }
 
 void Tetra_chord_shape::repoint_shape(const Tetra_chord_shape& other) {

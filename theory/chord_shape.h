@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,23 @@ class Tetra_chord_shape : public Chord_shape {
                       std::string_view formula_val);
     Tetra_chord_shape(const Tetra_chord_shape& other);
 
+    // One degree of a composed chord type: a written degree and alteration as a formula
+    // writes them, held in `slot` (1 to 6), which need not be the degree's own: a chord with
+    // two ninths or two fifths keeps the second in a free slot, under its own label.
+    struct Composed_note {
+        int degree;
+        int alteration;
+        int slot;
+        bool optional;
+    };
+    // A chord type from degrees in formula order (the root first), its formula printed from
+    // them; `one_of_slots` (bits 1 << slot) are slots at least one of which must sound. Null
+    // for a degree the formula table refuses or a slot out of range or used twice.
+    static std::unique_ptr<Tetra_chord_shape> compose(std::u16string name_val,
+                                                      std::u16string symbol,
+                                                      const std::vector<Composed_note>& notes_val,
+                                                      unsigned one_of_slots);
+
     float calc_mus_score_doubles(const Chord_note* const* notes, int num_notes) const override;
     bool is_degree_optional(int degree) const override;
     void get_shape(const Chord_shape_note* const*& pnotes, int& pcount) const override;
@@ -200,12 +218,15 @@ class Tetra_chord_shape : public Chord_shape {
     const Chord_shape_note* shape[num_slots];
     std::int32_t num_notes = 0;
     unsigned required_bits = 0;
+    // Slots of which a voicing sounds at least one (composed chord types only).
+    unsigned one_of_bits = 0;
 };
 
 template <class Degree_at, class Pitch_at>
 bool Tetra_chord_shape::is_ok_sounding(unsigned sounding, int num_notes_val, Degree_at degree_at,
                                        Pitch_at pitch_at) const {
     if ((required_bits & ~sounding) != 0) return false;
+    if (one_of_bits != 0 && (one_of_bits & sounding) == 0) return false;
     // A ninth (or a written 2) crowded against the lowest root sounds as a cluster. Their
     // slots both sounding is rare, and only then are the first of each looked for.
     constexpr unsigned root_and_ninth_slots = 1u << (1 / 2) | 1u << (9 / 2);

@@ -78,6 +78,13 @@ void Chord_shape_mgr::read(std::istream& in) {
 
 Counted_handle<Chord_shape> Chord_shape_mgr::get_chord_shape(std::u16string_view descr,
                                                              bool allow_custom_shapes) const {
+    Counted_handle<Chord_shape> found = get_altered_shape(descr, allow_custom_shapes);
+    if (!found && allow_custom_shapes && composer != nullptr) return composer(descr);
+    return found;
+}
+
+Counted_handle<Chord_shape> Chord_shape_mgr::get_altered_shape(std::u16string_view descr,
+                                                               bool allow_custom_shapes) const {
     // The longest symbol that begins the text, of the first entry that has it.
     const Counted_handle<Chord_shape>* best = nullptr;
     std::size_t best_end = std::min(descr.size(), longest_symbol) + 1;

@@ -40,18 +40,28 @@ class Chord_shape_mgr {
 
     // The chord type that `descr` describes: the catalogue's own entry for a bare symbol
     // (with trailing spaces), or, when `allow_custom_shapes`, a new chord type carrying the
-    // alterations and bass note that follow. An empty handle when there is none.
+    // alterations and bass note that follow, or else the one the composer (below) makes of
+    // the text. An empty handle when there is none.
     Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr,
                                                 bool allow_custom_shapes) const;
 
+    // Chord types beyond the catalogue and its alterations ("m7(♭9)"), written in the one
+    // form the composer makes: it answers an empty handle for any other text. Set once by
+    // the library that composes them; none in a bare engine.
+    using Composer = Counted_handle<Chord_shape> (*)(std::u16string_view descr);
+    static void set_composer(Composer composer_val) { composer = composer_val; }
+
   private:
     void read(std::istream& in);
+    Counted_handle<Chord_shape> get_altered_shape(std::u16string_view descr,
+                                                  bool allow_custom_shapes) const;
 
     std::vector<Counted_handle<Chord_shape>> shapes;
     // Each symbol's first entry, so that a lookup tries the prefixes of a text instead of
     // every symbol; the views point into the entries, which live as long as the catalogue.
     std::unordered_map<std::u16string_view, int> first_of_symbol;
     std::size_t longest_symbol = 0;
+    static inline Composer composer = nullptr;
 };
 
 // The catalogue of the library, read from chord_types.xml beside it.

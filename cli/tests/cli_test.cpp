@@ -1374,7 +1374,7 @@ TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
         {{"E5", "--min-strings", "3"}, "[0R 2 2 X X X]"},
         {{"Am", "--tuning", "G4,C4,E4,A4", "--no-rules", "--unisons"}, "[2R 0 0 0]"},
         {{"E7#9", "--open-outside-span"}, "[0R 7 6 7 8 0]"},
-        {{"C7alt", "--second-barre"}, "[X 3R 2 3 4 4]"},
+        {{"C7#5#9", "--second-barre"}, "[X 3R 2 3 4 4]"},
     };
     const auto with_reach = [](std::vector<std::string> args) {
         args.push_back("--reach");

@@ -23,8 +23,8 @@ TEST(ChordNames, ReadsSongbookSpellingsForTheSearch) {
     EXPECT_FALSE(chord_for_search("  ", error));
     EXPECT_EQ(error, "empty chord");
     // The library's reader says which part failed.
-    EXPECT_FALSE(chord_for_search("C7b9#9", error));
-    EXPECT_EQ(error, "Invalid alteration \"#9\" in C7b9#9: the 9th is altered twice");
+    EXPECT_FALSE(chord_for_search("C7b9b9", error));
+    EXPECT_EQ(error, "Invalid alteration \"b9\" in C7b9b9: the chord already has its \u266D9");
 }
 
 TEST(ChordNames, ReadsKeys) {

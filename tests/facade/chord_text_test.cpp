@@ -1,5 +1,6 @@
 // Chord texts as people write them (ReadChordText), and notes spelled as the chord spells
 // them (SpelledName, SpellDegree, SpellInterval, ChartRootName).
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -72,8 +73,8 @@ TEST_F(ChordTextTest, SongbookSpellingsReadAsTheStrictText) {
         {"Cmaj7(9)", "Cmaj9"},
         {"C6(b5)", "C6♭5"},
         // An alteration right after the root would read as the root's sign ("C♭5").
-        {"C(b5)", "Cmaj♭5"},
-        {"C(#5)", "CM♯5"},
+        {"C(b5)", "CM♭5"},
+        {"C(#5)", "Caug"},
         // The signs, with or without a 7.
         {"C°7", "Cdim7"},
         {"C°", "Cdim"},
@@ -164,40 +165,18 @@ TEST_F(ChordTextTest, RefusedTextsNameThePartAndWhatItAccepts) {
         {"am7", ChordTextPart::Root, u"Invalid root note \"a\": " + root_rule},
         {"H7", ChordTextPart::Root, u"Invalid root note \"H\": " + root_rule},
         {"Cxyz", ChordTextPart::ChordType, u"Invalid chord type \"xyz\": " + type_rule},
-        {"C7sus2", ChordTextPart::ChordType, u"Invalid chord type \"7sus2\": " + type_rule},
         {"C(b9", ChordTextPart::ChordType,
          u"Invalid chord type \"(b9\": each opening parenthesis needs a closing one"},
         {"C7b9)", ChordTextPart::ChordType,
          u"Invalid chord type \"7b9)\": a closing parenthesis without an opening one"},
-        {"C7b9#9", ChordTextPart::Alteration,
-         u"Invalid alteration \"#9\" in C7b9#9: the 9th is altered twice"},
-        {"C7#9b9", ChordTextPart::Alteration,
-         u"Invalid alteration \"b9\" in C7#9b9: the 9th is altered twice"},
-        {"C7b5#5", ChordTextPart::Alteration,
-         u"Invalid alteration \"#5\" in C7b5#5: the 5th is altered twice"},
-        {"C7(b9)(#9)", ChordTextPart::Alteration,
-         u"Invalid alteration \"#9\" in C7(b9)(#9): the 9th is altered twice"},
-        {"C6(b5)(#5)", ChordTextPart::Alteration,
-         u"Invalid alteration \"#5\" in C6(b5)(#5): the 5th is altered twice"},
-        {"C(#11)", ChordTextPart::Alteration,
-         u"Invalid alteration \"#11\" in C(#11): the chord has no 11th to alter (it has: 3rd, "
-         u"5th)"},
-        {"C7b", ChordTextPart::Alteration,
-         u"Invalid alteration \"b\" in C7b: a sign needs a degree after it, such as ♭5, ♯9 or "
-         u"♯11"},
-        {"C6(#1)", ChordTextPart::Alteration,
-         u"Invalid alteration \"#1\" in C6(#1): the root cannot be altered"},
-        {"C6(#8)", ChordTextPart::Alteration,
-         u"Invalid alteration \"#8\" in C6(#8): alterations change the 3rd, 5th, 7th, 9th, 11th "
-         u"or 13th"},
         {"C/", ChordTextPart::Bass, u"Invalid bass note \"\": " + bass_rule},
         {"C/H", ChordTextPart::Bass, u"Invalid bass note \"H\": " + bass_rule},
         {"C/E7", ChordTextPart::Bass, u"Invalid bass note \"E7\": " + bass_rule},
         {"C/Ebb", ChordTextPart::Bass, u"Invalid bass note \"Ebb\": " + bass_rule},
         // Typed text is quoted on one line, and cut short.
         {"Cx\x01y", ChordTextPart::ChordType, u"Invalid chord type \"x?y\": " + type_rule},
-        {"C7b9b9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ChordTextPart::Alteration,
-         u"Invalid alteration \"b9\" in C7b9b9xxxxxxxxxxxxxxxxxx…: the 9th is altered twice"},
+        {"C7b9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ChordTextPart::ChordType,
+         u"Invalid chord type \"7b9xxxxxxxxxxxxxxxxxxxxx…\": " + type_rule},
     };
     for (const auto& c : cases) {
         const ChordTextReading reading = ChordFinder::ReadChordText(from_utf8(c.typed));
@@ -206,7 +185,7 @@ TEST_F(ChordTextTest, RefusedTextsNameThePartAndWhatItAccepts) {
         EXPECT_EQ(to_utf8(reading.Message()), to_utf8(c.message)) << c.typed;
         EXPECT_TRUE(reading.Text().empty()) << c.typed;
     }
-    // Search itself stays strict: the strict reading adds the second alteration up.
+    // Search itself stays strict: it adds a second alteration of one degree up.
     ChordFinder finder;
     finder.ChordSpec(u"C7♭9♯9");
     EXPECT_NO_THROW(finder.Search());
@@ -259,6 +238,13 @@ std::u16string ascii(std::u16string text) {
     return text;
 }
 
+// The symbols lead sheets mean otherwise than the catalogue (D4, C^, C7alt), which the
+// reader takes as lead sheets do.
+bool read_otherwise(const std::u16string& symbol) {
+    return symbol == u"4" || symbol == u"^" || symbol == u"^♯5" || symbol == u"7alt" ||
+           symbol == u"alt7";
+}
+
 TEST_F(ChordTextTest, EverySymbolOnEveryRootReadsAsSearchReadsIt) {
     ChordFinder().SetGuitar({40, 45, 50}, 12, 0, 4);
     const std::u16string roots[] = {u"C",  u"C♯", u"D♭", u"D",  u"D♯", u"E♭", u"E",  u"F", u"F♯",
@@ -273,6 +259,7 @@ TEST_F(ChordTextTest, EverySymbolOnEveryRootReadsAsSearchReadsIt) {
             // A "b" right after a natural root is the root's flat, so a symbol that begins
             // with the letter b ("b9sus") reads otherwise there: "Cb9sus" is C♭9sus.
             if (root.size() == 1 && !symbol.empty() && symbol[0] == u'b') continue;
+            if (read_otherwise(symbol)) continue;
             const std::u16string forms[] = {unicode, ascii(unicode)};
             for (const std::u16string& typed : forms) {
                 const ChordTextReading reading = ChordFinder::ReadChordText(typed);
@@ -286,6 +273,95 @@ TEST_F(ChordTextTest, EverySymbolOnEveryRootReadsAsSearchReadsIt) {
         }
     }
     EXPECT_GT(compared, 17 * 500);
+}
+
+std::string shown(const std::set<int>& classes) {
+    std::string out;
+    for (int n : classes) out += (out.empty() ? "" : " ") + std::to_string(n);
+    return out;
+}
+
+// Every reading agrees with itself: the notes of the chord Search makes of its text, the
+// formula it reports and the first fingering found. Every catalogue symbol and its ASCII
+// spelling on twelve roots, and composed forms (chord_symbols_test.cpp has them all).
+TEST_F(ChordTextTest, EveryReadingNamesItsOwnNotes) {
+    ChordFinder finder;
+    std::vector<std::u16string> types;
+    for (const std::u16string& symbol : catalogue_symbols()) {
+        types.push_back(symbol);
+        if (ascii(symbol) != symbol) types.push_back(ascii(symbol));
+    }
+    for (const char16_t* composed :
+         {u"m7b9",  u"7b9#9",    u"13(b9,#9)", u"7#5b5",   u"7(no3)",  u"add9(no3)", u"MI7(omit5)",
+          u"alt",   u"maj7sus4", u"Δsus(b5)",  u"6sus4",   u"maj11+9", u"m7(#11)",   u"maj7(b13)",
+          u"7sus2", u"(#11)",    u"m9(#11)",   u"7b9#9#5", u"m7b5b9",  u"6(b9)"}) {
+        types.push_back(composed);
+    }
+    const std::u16string roots[] = {u"C",  u"D♭", u"D",  u"E♭", u"E",  u"F",
+                                    u"F♯", u"G",  u"A♭", u"A",  u"B♭", u"B"};
+    int checked = 0;
+    int fingered = 0;
+    for (int r = 0; r < 12; ++r) {
+        for (const std::u16string& type : types) {
+            // A symbol that begins with b reads as the root's flat after a natural root.
+            if (!type.empty() && type[0] == u'b' && roots[r].size() == 1) continue;
+            const ChordTextReading reading = ChordFinder::ReadChordText(roots[r] + type);
+            ASSERT_TRUE(reading.IsRead()) << to_utf8(roots[r] + type);
+            ChordFinder search_finder;
+            search_finder.ResultLimit(1);
+            search_finder.ChordSpec(reading.Text());
+            search_finder.Search();
+            // The formula's labels against the chord's notes, degree by degree.
+            std::set<int> formula_classes;
+            std::set<int> required;
+            std::u16string formula = reading.Formula() + u",";
+            for (std::size_t start = 0, comma;
+                 (comma = formula.find(u',', start)) != std::u16string::npos; start = comma + 1) {
+                std::u16string label = formula.substr(start, comma - start);
+                label.erase(std::remove(label.begin(), label.end(), u' '), label.end());
+                const bool optional = label.front() == u'(';
+                int alteration = 0;
+                int degree = 0;
+                for (char16_t ch : label) {
+                    if (ch == u'♭') --alteration;
+                    if (ch == u'♯') ++alteration;
+                    if (ch >= u'0' && ch <= u'9') degree = degree * 10 + (ch - u'0');
+                }
+                static constexpr int natural[] = {0, 0, 2, 4, 5, 7, 9, 11, 0, 2, 0, 5, 0, 9};
+                const int pc = ((natural[degree] + alteration + r) % 12 + 12) % 12;
+                formula_classes.insert(pc);
+                if (!optional) required.insert(pc);
+            }
+            const std::vector<int> classes = note_classes(search_finder);
+            const std::set<int> chord_classes(classes.begin() + 1, classes.end());
+            EXPECT_EQ(shown(chord_classes), shown(formula_classes))
+                << to_utf8(roots[r] + type) << " read as " << to_utf8(reading.Text()) << ", "
+                << to_utf8(reading.Formula());
+            if (search_finder.SearchResults().Count() > 0) {
+                ++fingered;
+                std::set<int> sounding;
+                for (const GuitarChordNote& note : search_finder.SearchResults()[0].Notes()) {
+                    sounding.insert(note.Pitch() % 12);
+                }
+                const bool bass_outside = reading.Text().find(u'/') != std::u16string::npos;
+                for (int pc : required) {
+                    EXPECT_TRUE(sounding.count(pc)) << to_utf8(reading.Text()) << " lacks " << pc;
+                }
+                for (int pc : sounding) {
+                    EXPECT_TRUE(formula_classes.count(pc) || bass_outside)
+                        << to_utf8(reading.Text()) << " sounds " << pc;
+                }
+            }
+            // A catalogue entry keeps its name and formula; anything else is named anew.
+            for (const ChordTypeInfo& info : finder.ChordTypes()) {
+                EXPECT_FALSE(info.Name() == reading.Name() && info.Formula() != reading.Formula())
+                    << to_utf8(roots[r] + type) << ": a catalogue name for other notes";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 12 * 350);
+    EXPECT_GT(fingered, checked * 3 / 4);
 }
 
 // ---- Spelling ----
