@@ -224,6 +224,8 @@ std::u16string heading_text(std::u16string_view typed, const std::u16string& cho
             return root + u"\u0394" + *degrees + rest;
         }
     }
+    // An added note on a major triad needs no "M": lead sheets write F♯add9.
+    if (symbol.starts_with(u"Madd")) return root + symbol.substr(1) + rest;
     return chord_text;
 }
 

@@ -22,7 +22,8 @@ Chord_description describe_chord(const ChordFinder& finder, const std::u16string
 // The chord as a heading writes it: `chord_text` (the strict text of what was `typed`) in
 // the family of signs the reader used. A minor/major seventh typed with parentheses or Δ is
 // headed so ("E♭m(maj7)", "E♭mΔ7"), and never run together as "E♭mmaj7"; a major seventh
-// typed with Δ keeps it ("CΔ7", "CΔ9"). Everything else is the strict text.
+// typed with Δ keeps it ("CΔ7", "CΔ9"); "Madd" loses its "M" ("F♯add9"). Everything else is the
+// strict text.
 std::u16string heading_text(std::u16string_view typed, const std::u16string& chord_text);
 
 }  // namespace Velmora::cli

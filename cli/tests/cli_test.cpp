@@ -1316,6 +1316,7 @@ TEST_F(Cli, HeadingsKeepTheSpellingFamilyTyped) {
         {"CΔ", "CΔ7"},
         {"Cmaj7", "Cmaj7"},
         {"F#add9", "F♯add9"},
+        {"F#Madd9", "F♯add9"},
         {"Cm7b5", "Cm7♭5"},
     };
     for (const auto& [typed, heading] : cases) {
