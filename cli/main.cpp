@@ -373,11 +373,16 @@ void write_sheet(const Options& options, const std::u16string& heading,
 void set_search(const Options& options) {
     ChordFinder finder;
     set_instrument(finder, options);
-    finder.SecondBarre(options.second_barre);
-    finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
-    // A re-entrant instrument's usual shapes sound one pitch on two strings.
-    finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
-    finder.OpenStringsOutsideSpan(options.open_outside_span);
+    // What the instrument's players expect; the standard guitar's unless one is named.
+    const InstrumentInfo preset =
+        options.instrument ? *options.instrument : *ChordFinder::Instrument(u"guitar");
+    finder.SecondBarre(options.second_barre || preset.SecondBarre());
+    finder.MinSoundingStrings(options.min_strings.value_or(preset.MinSoundingStrings()));
+    finder.Unisons(options.unisons || preset.Unisons());
+    finder.OpenStringsOutsideSpan(options.open_outside_span || preset.OpenStringsOutsideSpan());
+    finder.Rootless(options.rootless || preset.Rootless());
+    finder.CloseVoicings(options.close || preset.CloseVoicings());
+    finder.Seconds(options.seconds || preset.Seconds());
 }
 
 int run_chords(const Options& options) {
@@ -451,10 +456,8 @@ std::string fingering_json(const Options& options, const std::u16string& typed,
 }
 
 int run_parse(const Options& options) {
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    // A typed fingering is fingered by the hand the search has.
+    set_search(options);
     bool all_read = true;
     std::vector<render::Chart> charts;
     int named = 0;
@@ -640,6 +643,12 @@ std::string instrument_json(const InstrumentInfo& info, bool ascii) {
         json.null();
     }
     json.key(u"unisons").value(info.Unisons());
+    json.key(u"secondBarre").value(info.SecondBarre());
+    json.key(u"minStrings").value(info.MinSoundingStrings());
+    json.key(u"openOutsideSpan").value(info.OpenStringsOutsideSpan());
+    json.key(u"rootless").value(info.Rootless());
+    json.key(u"close").value(info.CloseVoicings());
+    json.key(u"seconds").value(info.Seconds());
     json.key(u"notes").value(info.Notes());
     json.end_object();
     return json.str();
@@ -668,10 +677,7 @@ std::string chord_search_json(const Options& options, const std::string& chord, 
 
 std::string fingering_search_json(const Options& options, const std::string& fingering,
                                   bool pictures, bool& found) {
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    set_search(options);
     const std::u16string typed = from_utf8(fingering);
     const Typed_fingering read = read_fingering(typed);
     found = read.chord.has_value();

@@ -251,6 +251,32 @@ void ChordFinder::OpenStringsOutsideSpan(bool value) {
     change_reach([&](Reach_settings& reach) { reach.open_outside_span = value; });
 }
 
+// ---- Voicing settings ----
+
+bool ChordFinder::Rootless() const {
+    return current_reach().rootless;
+}
+
+void ChordFinder::Rootless(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.rootless = value; });
+}
+
+bool ChordFinder::CloseVoicings() const {
+    return current_reach().close_voicings;
+}
+
+void ChordFinder::CloseVoicings(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.close_voicings = value; });
+}
+
+bool ChordFinder::Seconds() const {
+    return current_reach().seconds;
+}
+
+void ChordFinder::Seconds(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.seconds = value; });
+}
+
 void ChordFinder::Search() {
     const auto lock = library_lock();
     SetChordBasicSpec(_chordSpec, true);

@@ -170,6 +170,21 @@ class TAVRILO_API ChordFinder {
     bool OpenStringsOutsideSpan() const;
     void OpenStringsOutsideSpan(bool value);
 
+    // Voicings players use beyond the guitar's habits, process-wide like the reach and off
+    // from load; a change empties the fingering cache like SetGuitar and searches nothing.
+    //
+    // Rootless: a chord of four or more degrees with a third and a seventh may leave out its
+    // root, and then its fifth, while three of its degrees sound (C9 as E B♭ D G).
+    bool Rootless() const;
+    void Rootless(bool value);
+    // CloseVoicings: two upper voices may lie a semitone apart (the ukulele's Amaj7 1100).
+    bool CloseVoicings() const;
+    void CloseVoicings(bool value);
+    // Seconds: a ninth may sound within a tone of the root, as a second (Gadd9 300003), and
+    // no minor ninth between two voices refuses a voicing (Emaj7 021100).
+    bool Seconds() const;
+    void Seconds(bool value);
+
     // Searches the chord in ChordSpec and publishes the results.
     void Search();
     // Restores a stored search: the chord text and, when `rules` is given, its rules.

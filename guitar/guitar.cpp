@@ -238,7 +238,9 @@ class Candidate_index {
   public:
     Candidate_index(const Guitar& guitar, int root_note, const Chord_shape& shape,
                     const Guitar_note_list* notes, const int* num_notes)
-        : required_degree_bits(shape.get_required_degree_bits()), degrees(root_note, &shape) {
+        : rules(Voicing_rules::of(guitar.get_reach())),
+          degrees(root_note, &shape, rules),
+          required_degree_bits(degrees.get_required_bits()) {
         const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
         // A minor ninth needs a clashing note a semitone's pitch class below another note.
         unsigned clashing = 0;
@@ -253,7 +255,9 @@ class Candidate_index {
                     {Ok_shape::get_voicing_note(note), note.get_fret(),
                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
                      0, 0, 0});
-                const Walk_note& added = walk_notes[s].back();
+                Walk_note& added = walk_notes[s].back();
+                // Without the minor-ninth test no note clashes.
+                if (rules.seconds) added.clashes_below = false;
                 const unsigned bit = 1u << pitch_class(added.pitch);
                 classes |= bit;
                 if (added.clashes_below) clashing |= bit;
@@ -283,8 +287,9 @@ class Candidate_index {
         }
     }
 
-    unsigned required_degree_bits;
+    Voicing_rules rules;
     Voicing_degree_test degrees;
+    unsigned required_degree_bits;
     bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
     // Every candidate pitch lies less than 64 semitones above lowest_pitch, so that a set of
     // pitches fits in one word.
@@ -327,7 +332,9 @@ bool try_voicing(const Guitar& guitar, const Chord_shape* shape, const Voicing_d
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     std::int32_t places[max_num_gstrings] = {};
     for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
-    Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
+    Chord_evaluator evaluator(places, k, capo, guitar.get_reach(),
+                              Chord_evaluator::max_finger_step_of(
+                                  guitar.get_num_gstrings(), guitar.get_chord_max_num_frets()));
     if (!evaluator.is_chord_playable()) return false;
     if (!degrees.passes(chosen, k)) return false;
     const Guitar_note_handle* handles[max_num_gstrings];
@@ -388,7 +395,7 @@ class Window_walk {
           to(to_val),
           res(res_val),
           required_degree_bits(required_degree_bits_val),
-          allow_unisons(guitar_val.get_reach().allow_unisons),
+          rules(Voicing_rules::of(guitar_val.get_reach())),
           open_pass(open_pass_val) {
         // What the strings below each level can still offer: their highest pitch (each list
         // ascends in pitch) and whether one of them has a note at the first fret (the first
@@ -434,7 +441,7 @@ class Window_walk {
             if ((still_missing & ~degrees_below[level]) != 0) continue;
             at = place_in_pitch_order(chosen, m, at, note);
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
-                                    allow_unisons)) {
+                                    rules)) {
                 if (level > 0) {
                     choose(level - 1, at_first, still_missing);
                 } else {
@@ -473,7 +480,7 @@ class Window_walk {
     const int* to;
     Guitar_chord_list& res;
     unsigned required_degree_bits;
-    bool allow_unisons;
+    Voicing_rules rules;
     bool open_pass;
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
@@ -614,8 +621,8 @@ class Subset_walk {
           index(index_val),
           n(guitar_val.get_num_gstrings()),
           fewest(std::max(fewest_val, 1)),
-          allow_unisons(guitar_val.get_reach().allow_unisons),
-          by_bits(index_val.pitch_bits && !allow_unisons),
+          rules(index_val.rules),
+          by_bits(index_val.pitch_bits && !rules.unisons),
           may_clash(index_val.may_clash),
           res(res_val) {
         for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
@@ -720,13 +727,13 @@ class Subset_walk {
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
         // The strings below all silent: a whole voicing of the subset `mask`.
         if (still_missing == 0 && at_first && placed >= fewest &&
-            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons)) {
+            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, rules)) {
             add_voicing(chosen, placed, mask);
         }
         const int below = num_below[s];
         if (below > 0 && placed + below >= fewest &&
             Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
-                                         allow_unisons)) {
+                                         rules)) {
             choose(next_below[s], placed, at_first, still_missing, mask);
         }
     }
@@ -811,7 +818,7 @@ class Subset_walk {
         const std::uint64_t upper = lowest_is_bass_free ? pitches : pitches & (pitches - 1);
         const int top = 63 - std::countl_zero(pitches);
         const std::uint64_t highest_bit = std::uint64_t{1} << top;
-        if ((upper & (upper >> 1)) != 0) return false;  // a semitone
+        if (!rules.close && (upper & (upper >> 1)) != 0) return false;  // a semitone
         // The notes with another within an octave above them; a note of `upper` without one,
         // but the highest, starts a step of more than an octave.
         const std::uint64_t within_2 = (upper >> 1) | (upper >> 2);
@@ -856,7 +863,7 @@ class Subset_walk {
     const Candidate_index& index;
     int n;
     int fewest;
-    bool allow_unisons;
+    Voicing_rules rules;
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     Guitar_chord_list& res;
