@@ -195,8 +195,10 @@ std::u16string shown(const std::u16string& text, bool ascii) {
     return ascii ? to_ascii(text) : text;
 }
 
-// `without_rules`: how many there are without the rules, when the rules left none.
-std::u16string count_text(int count, int limit, std::optional<int> without_rules) {
+// `without_rules`: how many there are without the rules, when the rules left none; `unheld`:
+// the degrees no shape holds with the others, when there are none at all.
+std::u16string count_text(int count, int limit, std::optional<int> without_rules,
+                          const std::vector<std::u16string>& unheld) {
     std::u16string text =
         count == 0 ? u"no fingerings"
                    : widen(std::to_string(count)) + (count == 1 ? u" fingering" : u" fingerings");
@@ -205,6 +207,15 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
         text += *without_rules == 0 ? u", none without the rules either"
                                     : u" with the rules, " + widen(std::to_string(*without_rules)) +
                                           u" without them (try --no-rules)";
+    }
+    if (unheld.size() == 1) {
+        text += u": no shape holds its " + unheld[0] + u" with the other degrees";
+    } else if (!unheld.empty()) {
+        text += u": no shape holds all its degrees; without any one of ";
+        for (std::size_t i = 0; i < unheld.size(); ++i) {
+            text += (i == 0 ? u"" : i + 1 == unheld.size() ? u" or " : u", ") + unheld[i];
+        }
+        text += u" it has fingerings";
     }
     return text;
 }
@@ -216,6 +227,7 @@ struct Chord_result {
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
+    std::vector<std::u16string> unheld;      // ChordFinder::DegreesNoShapeHolds
     std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
     std::vector<std::u16string> rules;
@@ -263,6 +275,9 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
         const ChordFinder::RuleList none;
         finder.DoSavedSearch(result.chord_text, &none);
         result.count_without_rules = finder.ResultsFound();
+    }
+    if (result.count == 0 && result.count_without_rules.value_or(0) == 0) {
+        result.unheld = finder.DegreesNoShapeHolds();
     }
     return result;
 }
@@ -321,7 +336,7 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     if (!result.description.name.empty()) header += separator + result.description.name;
     header += separator + result.description.formula;
     header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()),
-                                     result.count_without_rules);
+                                     result.count_without_rules, result.unheld);
     if (options.capo && *options.capo > 0) {
         header += u", capo " + widen(std::to_string(*options.capo));
     }

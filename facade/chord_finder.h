@@ -184,6 +184,11 @@ class TAVRILO_API ChordFinder {
     // no minor ninth between two voices refuses a voicing (Emaj7 021100).
     bool Seconds() const;
     void Seconds(bool value);
+    // For a searched chord that has no fingering at all on the instrument, rules aside: the
+    // degrees no shape sounds with the others, as the formula prints them ("♯11"), each of
+    // which left out alone would give fingerings. Empty when the chord has fingerings, before
+    // a search, or when no single degree stands in the way.
+    std::vector<std::u16string> DegreesNoShapeHolds() const;
 
     // Searches the chord in ChordSpec and publishes the results.
     void Search();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "filter/ok_shape.h"
@@ -910,6 +911,29 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
     Window_walk(*this, index.degrees, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
                 index.walk_notes, index.required_degree_bits, from, to, res)
         .walk();
+}
+
+std::vector<int> get_degrees_no_shape_holds(const Guitar& guitar, int root_note,
+                                            const Counted_handle<Chord_shape>& chord_shape) {
+    std::vector<int> unheld;
+    if (!chord_shape || typeid(*chord_shape) != typeid(Tetra_chord_shape)) return unheld;
+    Guitar_chord_list list;
+    get_all_chords(guitar, root_note, chord_shape, list);
+    if (!list.empty()) return unheld;
+    const Chord_shape_note* const* entries;
+    int count;
+    chord_shape->get_shape(entries, count);
+    for (int i = 0; i < count; ++i) {
+        const int degree = entries[i]->get_degree();
+        if (chord_shape->is_degree_optional(degree)) continue;
+        // The same chord with this degree optional; change_note leaves the root as it is.
+        auto* copy = static_cast<Tetra_chord_shape*>(chord_shape->get_dyn_copy());
+        const Counted_handle<Chord_shape> without(copy);
+        if (!copy->change_note(degree, 0, true)) continue;
+        get_all_chords(guitar, root_note, without, list);
+        if (!list.empty()) unheld.push_back(degree);
+    }
+    return unheld;
 }
 
 bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,

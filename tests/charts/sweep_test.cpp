@@ -73,5 +73,28 @@ TEST_F(SweepTest, ChordsWithoutFingeringOnEveryInstrument) {
     }
 }
 
+// With the command's standard guitar every chord of the catalogue has a fingering, or the
+// finder says which degree no shape holds with the others.
+TEST_F(SweepTest, EveryChordHasAFingeringOrADegreeToBlame) {
+    ChordFinder finder;
+    finder.ResultLimit(1);
+    const InstrumentInfo info = *ChordFinder::Instrument(u"guitar");
+    finder.SetGuitar(info.Tuning(), info.NumberOfFrets(), 0, info.ChordMaxNumFrets());
+    set_reach(finder, info, true);
+    const ChordFinder::RuleList none;
+    for (const ChordTypeInfo& type : finder.ChordTypes()) {
+        for (const char16_t* root : roots) {
+            const std::u16string chord = root + type.Symbol();
+            finder.DoSavedSearch(chord, &none);
+            if (finder.ResultsFound() > 0) continue;
+            EXPECT_FALSE(finder.DegreesNoShapeHolds().empty()) << to_utf8(chord);
+        }
+    }
+    // A chord with fingerings blames nothing.
+    finder.DoSavedSearch(u"C", &none);
+    EXPECT_TRUE(finder.DegreesNoShapeHolds().empty());
+    EXPECT_TRUE(ChordFinder().DegreesNoShapeHolds().empty()) << "before a search";
+}
+
 }  // namespace
 }  // namespace facade_test
