@@ -652,6 +652,7 @@ class Subset_walk {
             ++first;
             end = bounded_end(first, first + span);
         }
+        if (guitar.get_reach().open_outside_span) walk_open_outside_spans();
         gather_subsets();
     }
 
@@ -849,6 +850,23 @@ class Subset_walk {
         return true;
     }
 
+    // The fingerings whose open strings ring beyond the span, subset by subset: each after
+    // the ordinary ones of its subset once gathered.
+    void walk_open_outside_spans() {
+        for (unsigned mask = 1; mask < (1u << n); ++mask) {
+            const int k = popcount(mask);
+            if (k < fewest) continue;
+            int gstrings[max_num_gstrings];
+            int m = 0;
+            for (int s = 0; s < n; ++s) {
+                if ((mask & (1u << s)) != 0) gstrings[m++] = s;
+            }
+            const std::size_t before = res.size();
+            walk_open_outside_span(guitar, shape, gstrings, k, index, res);
+            ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
+        }
+    }
+
     // Puts the fingerings in the order of their subsets, each subset's in the order found.
     void gather_subsets() {
         if (std::is_sorted(ranks.begin(), ranks.end())) return;
@@ -1032,10 +1050,24 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
-    if (!guitar.get_reach().open_outside_span) {
-        Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
-        return;
-    }
+    Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
+}
+
+// The walk of every subset on its own, in the order of the tables: what Subset_walk does at
+// once, kept as the plain form of the enumeration.
+void get_all_chords_by_subset(const Guitar& guitar, int root_note,
+                              const Counted_handle<Chord_shape>& chord_shape,
+                              Guitar_chord_list& res) {
+    res.destroy_all();
+    res.shape = chord_shape;
+    if (!chord_shape) return;
+    const int n = guitar.get_num_gstrings();
+    const int fewest = guitar.get_reach().min_num_gstrings;
+    if (n < std::min(4, fewest) || n > max_num_gstrings) return;
+    Guitar_note_list notes[max_num_gstrings];
+    int num_notes[max_num_gstrings] = {};
+    guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
+    const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, chord_shape.get(), table, index, res);
     };

@@ -1011,6 +1011,32 @@ TEST(ReachTest, UnisonsPassTheSpacingTestOnlyWhenAllowed) {
     }
 }
 
+// The walk of all subsets at once lists what the walk of each subset on its own lists, in
+// the same order, with open strings outside the span too (each subset's after its ordinary
+// windows).
+TEST(ReachTest, AllSubsetsAtOnceAgreeWithThePlainWalk) {
+    for (const Reach_case& setup : reach_cases) {
+        SCOPED_TRACE(setup.name);
+        for (bool open_outside : {false, true}) {
+            Classical_guitar g;
+            g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+            Reach_settings reach = setup.reach;
+            reach.open_outside_span = open_outside;
+            g.set_reach(reach);
+            const Shape_handle shape = make_shape(setup.formula);
+            Guitar_chord_list all;
+            Guitar_chord_list plain;
+            get_all_chords(g, root_c, shape, all);
+            get_all_chords_by_subset(g, root_c, shape, plain);
+            ASSERT_EQ(all.size(), plain.size()) << open_outside;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(frets_of(*all[i]), frets_of(*plain[i])) << i;
+                EXPECT_EQ(all[i]->get_pl_score(), plain[i]->get_pl_score()) << i;
+            }
+        }
+    }
+}
+
 // ---- Voicings beyond the guitar's habits ----
 
 // The shapes of the chord charts each voicing setting lets through: absent from the default
