@@ -850,20 +850,53 @@ class Subset_walk {
         return true;
     }
 
-    // The fingerings whose open strings ring beyond the span, subset by subset: each after
-    // the ordinary ones of its subset once gathered.
+    // The fingerings whose open strings ring beyond the span: each later window's lists (the
+    // open notes, then those of the window) made once for every subset that may draw on them,
+    // one with an open note, a note at the window's first fret and one the lowest window cannot
+    // hold. Gathered, each subset's come after its ordinary ones, window by window.
     void walk_open_outside_spans() {
-        for (unsigned mask = 1; mask < (1u << n); ++mask) {
-            const int k = popcount(mask);
-            if (k < fewest) continue;
-            int gstrings[max_num_gstrings];
-            int m = 0;
+        const int num_frets = guitar.get_num_frets();
+        const int capo_idx = guitar.get_capo_idx();
+        const int lowest_end = lowest_window_end(guitar);
+        Walk_note_list window[max_num_gstrings];
+        for (int first = capo_idx + 1; first < num_frets; ++first) {
+            const int end = static_cast<int>(std::max<std::int64_t>(
+                first, std::min<std::int64_t>(
+                           static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
+                           num_frets)));
+            if (end <= lowest_end) continue;  // all of it lies in the lowest window
+            unsigned usable = 0, open = 0, at_first = 0, beyond = 0;
             for (int s = 0; s < n; ++s) {
-                if ((mask & (1u << s)) != 0) gstrings[m++] = s;
+                const int* first_at = index.first_at[s];
+                const Walk_note* list = index.walk_notes[s].data();
+                window[s].assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
+                if (!window[s].empty()) open |= 1u << s;
+                window[s].insert(window[s].end(), list + first_at[first], list + first_at[end]);
+                if (!window[s].empty()) usable |= 1u << s;
+                if (first_at[first + 1] != first_at[first]) at_first |= 1u << s;
+                if (first_at[std::max(first, lowest_end)] != first_at[end]) beyond |= 1u << s;
             }
-            const std::size_t before = res.size();
-            walk_open_outside_span(guitar, shape, gstrings, k, index, res);
-            ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
+            for (unsigned mask = 1; mask < (1u << n); ++mask) {
+                const int k = popcount(mask);
+                if (k < fewest || (mask & ~usable) != 0 || (mask & open) == 0 ||
+                    (mask & at_first) == 0 || (mask & beyond) == 0) {
+                    continue;
+                }
+                int gstrings[max_num_gstrings];
+                int from_open[max_num_gstrings] = {};
+                int to_open[max_num_gstrings] = {};
+                int m = 0;
+                for (int s = 0; s < n; ++s) {
+                    if ((mask & (1u << s)) == 0) continue;
+                    gstrings[m++] = s;
+                    to_open[s] = static_cast<int>(window[s].size());
+                }
+                const std::size_t before = res.size();
+                Window_walk(guitar, index.degrees, shape, first, gstrings, k, window,
+                            index.required_degree_bits, from_open, to_open, res, true)
+                    .walk();
+                ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
+            }
         }
     }
 
