@@ -1343,6 +1343,15 @@ TEST_F(Cli, SecondBarreAddsTheShapesThatNeedIt) {
     EXPECT_EQ(with, without);
 }
 
+TEST_F(Cli, AChordNoShapePlaysSaysWhichDegreeStandsInTheWay) {
+    const std::vector<std::string> lines = run({"C13b9#11", "--instrument", "ukulele"}).out_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("none without the rules either: no shape holds all its degrees; "
+                            "without any one of ♭9, ♯11 or 13 it has fingerings"),
+              std::string::npos)
+        << lines[0];
+}
+
 TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
     struct Case {
         std::vector<std::string> args;  // the setting last
