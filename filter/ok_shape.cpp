@@ -1,6 +1,7 @@
 #include "filter/ok_shape.h"
 
 #include <algorithm>
+#include <bit>
 #include <typeinfo>
 
 #include "theory/pitch.h"
@@ -151,10 +152,10 @@ Relaxed_degrees::Relaxed_degrees(const Tetra_chord_shape& shape, const Voicing_r
 
 int Relaxed_degrees::judge(unsigned sounding) const {
     if (rootless && (sounding & slot_bit(1)) == 0) {
-        // Without an extension beside the third and seventh the notes name another chord:
-        // Dm7's F A C is an F, C7's E G B♭ a diminished triad.
-        constexpr unsigned extensions = slot_bit(9) | slot_bit(11) | slot_bit(13);
-        return (rootless_required & ~sounding) == 0 && (sounding & extensions) != 0 ? 1 : 0;
+        // Two degrees alone (a third and a seventh) leave the chord unnamed. Three name it
+        // as charts print it, even where they also make another chord: A7 as 2020 on the
+        // baritone ukulele, E G C♯ E.
+        return (rootless_required & ~sounding) == 0 && std::popcount(sounding) >= 3 ? 1 : 0;
     }
     // The chord type's own test less its distance between the root and a ninth.
     if (seconds) return (required & ~sounding) == 0 ? 1 : 0;

@@ -1,6 +1,7 @@
 // Chord charts against the search: every shape a chart prints for an instrument is listed by
 // a search with the instrument's own settings, with the fingers the chart prints, and every
 // chord the namer finds in a chart shape lists that shape too.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,7 +122,7 @@ std::string text_of(const std::vector<int>& values) {
     return "[" + out + "]";
 }
 
-const char* const charts[] = {"ukulele.txt", "mandolin.txt", "guitar.txt"};
+const char* const charts[] = {"ukulele.txt", "mandolin.txt", "guitar.txt", "baritone-ukulele.txt"};
 
 class ChartTest : public FacadeTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -194,7 +195,9 @@ TEST_P(ChartTest, EveryChordTheNamerFindsListsTheShape) {
 INSTANTIATE_TEST_SUITE_P(Charts, ChartTest, ::testing::ValuesIn(charts),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
-                             return name.substr(0, name.find('.'));
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 }  // namespace

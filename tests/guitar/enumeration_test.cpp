@@ -1177,12 +1177,12 @@ TEST(VoicingTest, RulesOfTheVoicingTest) {
          rootless,
          false},
         {"three degrees", "1,3,5", {{52, 3}, {55, 5}, {64, 3}, {67, 5}}, rootless, false},
-        // E♭ G B♭ is an E♭ chord, not Cm7: an extension must name it.
+        // E♭ G B♭ is also an E♭ chord; charts print such shapes as the seventh chord.
         {"a seventh chord's other triad",
          "1,b3,(5),b7",
          {{51, 3}, {55, 5}, {58, 7}, {63, 3}},
          rootless,
-         false},
+         true},
         {"an altered chord", "1,3,b7,b9", {{52, 3}, {58, 7}, {61, 9}, {64, 3}}, rootless, true},
     };
     for (const Case& c : cases) {
