@@ -39,6 +39,18 @@ Reach_settings reach_setting(int which) {
         case 5:
             reach = {true, 3, true, true};
             break;
+        case 6:
+            reach.rootless = true;
+            break;
+        case 7:
+            reach.close_voicings = true;
+            break;
+        case 8:
+            reach.seconds = true;
+            break;
+        case 9:
+            reach = {true, 3, true, true, true, true, true};
+            break;
         default:
             break;
     }
@@ -46,7 +58,8 @@ Reach_settings reach_setting(int which) {
 }
 
 // Arguments: the chord (0 C, 1 C13, 2 Cm7b5), then the setting (0 none, 1 second barre,
-// 2 three strings, 3 unisons, 4 open strings outside the span, 5 all).
+// 2 three strings, 3 unisons, 4 open strings outside the span, 5 all of those, 6 rootless,
+// 7 close voicings, 8 seconds, 9 every setting).
 void BM_enumerate(benchmark::State& state) {
     Classical_guitar g;
     g.set_reach(reach_setting(static_cast<int>(state.range(1))));
@@ -92,7 +105,7 @@ void BM_sort(benchmark::State& state) {
 }
 
 BENCHMARK(BM_enumerate)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sort)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
 

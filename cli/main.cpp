@@ -199,8 +199,10 @@ std::u16string shown(const std::u16string& text, bool ascii) {
     return ascii ? to_ascii(text) : text;
 }
 
-// `without_rules`: how many there are without the rules, when the rules left none.
-std::u16string count_text(int count, int limit, std::optional<int> without_rules) {
+// `without_rules`: how many there are without the rules, when the rules left none; `unheld`:
+// the degrees no shape holds with the others, when there are none at all.
+std::u16string count_text(int count, int limit, std::optional<int> without_rules,
+                          const std::vector<std::u16string>& unheld) {
     std::u16string text =
         count == 0 ? u"no fingerings"
                    : widen(std::to_string(count)) + (count == 1 ? u" fingering" : u" fingerings");
@@ -209,6 +211,15 @@ std::u16string count_text(int count, int limit, std::optional<int> without_rules
         text += *without_rules == 0 ? u", none without the rules either"
                                     : u" with the rules, " + widen(std::to_string(*without_rules)) +
                                           u" without them (try --no-rules)";
+    }
+    if (unheld.size() == 1) {
+        text += u": no shape holds its " + unheld[0] + u" with the other degrees";
+    } else if (!unheld.empty()) {
+        text += u": no shape holds all its degrees; without any one of ";
+        for (std::size_t i = 0; i < unheld.size(); ++i) {
+            text += (i == 0 ? u"" : i + 1 == unheld.size() ? u" or " : u", ") + unheld[i];
+        }
+        text += u" it has fingerings";
     }
     return text;
 }
@@ -221,6 +232,7 @@ struct Chord_result {
     std::optional<std::u16string> error;
     int count = 0;
     std::optional<int> count_without_rules;  // when rules left no fingering
+    std::vector<std::u16string> unheld;      // ChordFinder::DegreesNoShapeHolds
     std::vector<GuitarChord> fingerings;     // the first `--limit` of them
     Chord_description description;
     std::vector<std::u16string> rules;
@@ -277,6 +289,9 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
         const ChordFinder::RuleList none;
         finder.DoSavedSearch(result.chord_text, &none);
         result.count_without_rules = finder.ResultsFound();
+    }
+    if (result.count == 0 && result.count_without_rules.value_or(0) == 0) {
+        result.unheld = finder.DegreesNoShapeHolds();
     }
     return result;
 }
@@ -335,7 +350,7 @@ std::u16string chord_listing(const Options& options, const Chord_result& result,
     if (!result.description.name.empty()) header += separator + result.description.name;
     header += separator + result.description.formula;
     header += separator + count_text(result.count, static_cast<int>(result.fingerings.size()),
-                                     result.count_without_rules);
+                                     result.count_without_rules, result.unheld);
     if (options.capo && *options.capo > 0) {
         header += u", capo " + widen(std::to_string(*options.capo));
     }
@@ -387,11 +402,16 @@ void write_sheet(const Options& options, const std::u16string& heading,
 void set_search(const Options& options) {
     ChordFinder finder;
     set_instrument(finder, options);
-    finder.SecondBarre(options.second_barre);
-    finder.MinSoundingStrings(options.min_strings.value_or(finder.MinSoundingStrings()));
-    // A re-entrant instrument's usual shapes sound one pitch on two strings.
-    finder.Unisons(options.unisons || (options.instrument && options.instrument->Unisons()));
-    finder.OpenStringsOutsideSpan(options.open_outside_span);
+    // What the instrument's players expect; the standard guitar's unless one is named.
+    const InstrumentInfo preset =
+        options.instrument ? *options.instrument : *ChordFinder::Instrument(u"guitar");
+    finder.SecondBarre(options.second_barre || preset.SecondBarre());
+    finder.MinSoundingStrings(options.min_strings.value_or(preset.MinSoundingStrings()));
+    finder.Unisons(options.unisons || preset.Unisons());
+    finder.OpenStringsOutsideSpan(options.open_outside_span || preset.OpenStringsOutsideSpan());
+    finder.Rootless(options.rootless || preset.Rootless());
+    finder.CloseVoicings(options.close || preset.CloseVoicings());
+    finder.Seconds(options.seconds || preset.Seconds());
 }
 
 int run_chords(const Options& options) {
@@ -465,10 +485,8 @@ std::string fingering_json(const Options& options, const std::u16string& typed,
 }
 
 int run_parse(const Options& options) {
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    // A typed fingering is fingered by the hand the search has.
+    set_search(options);
     bool all_read = true;
     std::vector<render::Chart> charts;
     int named = 0;
@@ -657,6 +675,12 @@ std::string instrument_json(const InstrumentInfo& info, bool ascii) {
         json.null();
     }
     json.key(u"unisons").value(info.Unisons());
+    json.key(u"secondBarre").value(info.SecondBarre());
+    json.key(u"minStrings").value(info.MinSoundingStrings());
+    json.key(u"openOutsideSpan").value(info.OpenStringsOutsideSpan());
+    json.key(u"rootless").value(info.Rootless());
+    json.key(u"close").value(info.CloseVoicings());
+    json.key(u"seconds").value(info.Seconds());
     json.key(u"notes").value(info.Notes());
     json.end_object();
     return json.str();
@@ -690,10 +714,7 @@ std::function<std::string()> chord_search(const Options& options, const std::str
 
 std::string fingering_search_json(const Options& options, const std::string& fingering,
                                   bool pictures, bool& found) {
-    {
-        ChordFinder finder;
-        set_instrument(finder, options);
-    }
+    set_search(options);
     const std::u16string typed = from_utf8(fingering);
     const Typed_fingering read = read_fingering(typed);
     found = read.chord.has_value();

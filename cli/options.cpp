@@ -350,9 +350,11 @@ Options parse_options(int argc, const char* const* argv) {
             }
         } else if (inline_value) {
             static const char* const flags[] = {
-                "--help",    "--version",           "--ascii", "--json",       "--types",
-                "--parse",   "--no-rules",          "--name",  "--no-fingers", "--second-barre",
-                "--unisons", "--open-outside-span", "--reach", "--left-handed"};
+                "--help",       "--version",      "--ascii",    "--json",
+                "--types",      "--parse",        "--no-rules", "--name",
+                "--no-fingers", "--second-barre", "--unisons",  "--open-outside-span",
+                "--reach",      "--left-handed",  "--rootless", "--close",
+                "--seconds"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -392,6 +394,12 @@ Options parse_options(int argc, const char* const* argv) {
             options.open_outside_span = true;
         } else if (name == "--reach") {
             reach = true;
+        } else if (name == "--rootless") {
+            options.rootless = true;
+        } else if (name == "--close") {
+            options.close = true;
+        } else if (name == "--seconds") {
+            options.seconds = true;
         } else if (name == "--min-strings") {
             options.min_strings = ranged_option(name, value, 2, 7);
         } else if (name == "--no-rules") {
@@ -434,6 +442,9 @@ Options parse_options(int argc, const char* const* argv) {
         options.second_barre = true;
         options.unisons = true;
         options.open_outside_span = true;
+        options.rootless = true;
+        options.close = true;
+        options.seconds = true;
         if (!options.min_strings) options.min_strings = 3;
     }
     if (version) {
@@ -537,7 +548,8 @@ Instrument (defaults: the library's standard six-string guitar, 12 frets, no cap
                       still counted from the nut, in typed fingerings as in results
   --span N            widest fret span of one fingering, 0 to 8
 
-Reach (shapes beyond the library's fingering model; each is off unless given):
+Reach (shapes beyond the library's fingering model; each is off unless given or the
+instrument's players expect it, see --instrument list):
   --second-barre      a second finger laid across the two highest notes (C6 as x35555,
                       Dm9 as x53555)
   --min-strings N     the fewest sounding strings, 2 to 7 (default 4): 3 lists power
@@ -547,6 +559,11 @@ Reach (shapes beyond the library's fingering model; each is off unless given):
                       (Am as 2000 with --tuning G4,C4,E4,A4)
   --open-outside-span open strings do not count toward the span, so they may ring under
                       a shape up the neck (E7#9 as 076780)
+  --rootless          a chord of four or more degrees with its third and seventh may
+                      leave out its root, and then its fifth (C9 as xx2333: E Bb D G)
+  --close             two upper voices may lie a semitone apart (Amaj7 1100 on a ukulele)
+  --seconds           a ninth may sound next to the root, as a second (Gadd9 300003),
+                      and a minor ninth between two voices is allowed (Emaj7 021100)
   --reach             all of the above, with --min-strings 3 unless given
 
 Rules (without these, the library's defaults apply: root position, and silent strings

@@ -50,6 +50,10 @@ struct Options {
     std::optional<int> min_strings;
     bool unisons = false;
     bool open_outside_span = false;
+    // Voicings beyond the guitar's habits.
+    bool rootless = false;
+    bool close = false;
+    bool seconds = false;
     Rule_mode rule_mode = Rule_mode::defaults;
     ChordFinder::RuleList rules;
     std::optional<int> limit;

@@ -23,8 +23,9 @@ constexpr std::string_view fingering_parameters[] = {"instrument", "tuning", "fr
 constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
 // Options without a value: on with 1 or true, off with 0, false or nothing.
 constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
-constexpr std::string_view search_flags[] = {"no-rules", "second-barre", "unisons",
-                                             "open-outside-span", "reach"};
+constexpr std::string_view search_flags[] = {"no-rules",          "second-barre", "unisons",
+                                             "open-outside-span", "rootless",     "close",
+                                             "seconds",           "reach"};
 
 bool listed(std::string_view name, std::span<const std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();

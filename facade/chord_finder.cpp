@@ -251,6 +251,44 @@ void ChordFinder::OpenStringsOutsideSpan(bool value) {
     change_reach([&](Reach_settings& reach) { reach.open_outside_span = value; });
 }
 
+// ---- Voicing settings ----
+
+bool ChordFinder::Rootless() const {
+    return current_reach().rootless;
+}
+
+void ChordFinder::Rootless(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.rootless = value; });
+}
+
+bool ChordFinder::CloseVoicings() const {
+    return current_reach().close_voicings;
+}
+
+void ChordFinder::CloseVoicings(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.close_voicings = value; });
+}
+
+bool ChordFinder::Seconds() const {
+    return current_reach().seconds;
+}
+
+void ChordFinder::Seconds(bool value) {
+    change_reach([&](Reach_settings& reach) { reach.seconds = value; });
+}
+
+std::vector<std::u16string> ChordFinder::DegreesNoShapeHolds() const {
+    const auto lock = library_lock();
+    std::vector<std::u16string> labels;
+    if (!chord_coln) return labels;
+    const Counted_handle<Chord_shape>& shape = chord_coln->get_chord_shape();
+    for (int degree : get_degrees_no_shape_holds(*chord_generator.get_guitar(),
+                                                 chord_coln->get_root_note(), shape)) {
+        labels.push_back(shape->get_shape_note(shape->get_degree_idx(degree)).get_mus_notation());
+    }
+    return labels;
+}
+
 void ChordFinder::Search() {
     const auto lock = library_lock();
     SetChordBasicSpec(_chordSpec, true);

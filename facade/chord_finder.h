@@ -170,6 +170,26 @@ class TAVRILO_API ChordFinder {
     bool OpenStringsOutsideSpan() const;
     void OpenStringsOutsideSpan(bool value);
 
+    // Voicings players use beyond the guitar's habits, process-wide like the reach and off
+    // from load; a change empties the fingering cache like SetGuitar and searches nothing.
+    //
+    // Rootless: a chord of four or more degrees with a third and a seventh may leave out its
+    // root, and then its fifth, while three of its degrees sound (C9 as E B♭ D G).
+    bool Rootless() const;
+    void Rootless(bool value);
+    // CloseVoicings: two upper voices may lie a semitone apart (the ukulele's Amaj7 1100).
+    bool CloseVoicings() const;
+    void CloseVoicings(bool value);
+    // Seconds: a ninth may sound within a tone of the root, as a second (Gadd9 300003), and
+    // no minor ninth between two voices refuses a voicing (Emaj7 021100).
+    bool Seconds() const;
+    void Seconds(bool value);
+    // For a searched chord that has no fingering at all on the instrument, rules aside: the
+    // degrees no shape sounds with the others, as the formula prints them ("♯11"), each of
+    // which left out alone would give fingerings. Empty when the chord has fingerings, before
+    // a search, or when no single degree stands in the way.
+    std::vector<std::u16string> DegreesNoShapeHolds() const;
+
     // Searches the chord in ChordSpec and publishes the results.
     void Search();
     // Restores a stored search: the chord text and, when `rules` is given, its rules.

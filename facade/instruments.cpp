@@ -20,6 +20,32 @@ struct Preset {
     bool re_entrant;
 };
 
+// What the players of a guitar expect beyond the library's model: the power chords, on three
+// strings (A5 x022xx) or with an open bass under a shape beyond the span (D5 xx0235); the
+// ninths on a second barre (C9 x32333); the ninth as a second and a minor ninth between
+// voices (Gadd9 300003, Emaj7 021100). Measured on a chart of guitar shapes, these raise the
+// share of charts' first shapes listed first from about half to three quarters; close and
+// rootless voicings add none there.
+void set_guitar_reach(InstrumentInfo& info) {
+    info.MinSoundingStrings(3);
+    info.OpenStringsOutsideSpan(true);
+    info.SecondBarre(true);
+    info.Seconds(true);
+    info.Notes(
+        u"power chords on three strings, open strings outside the span, second barre, "
+        u"seconds");
+}
+
+// On four strings every chord shape leaves notes out or voices them close: charts print
+// rootless sevenths and ninths, semitones between voices (Amaj7 1100) and ninths as seconds
+// (Aadd9 2102).
+void set_four_string_voicings(InstrumentInfo& info) {
+    info.Rootless(true);
+    info.CloseVoicings(true);
+    info.Seconds(true);
+    info.Notes(info.Notes() + u"; rootless, close and second voicings");
+}
+
 const Preset presets[] = {
     {u"guitar", u"guitar, standard tuning, 650 mm scale", {40, 45, 50, 55, 59, 64}, 4, false},
     {u"drop-d", u"guitar, low string down to D", {38, 45, 50, 55, 59, 64}, 4, false},
@@ -66,6 +92,11 @@ InstrumentInfo make_info(const Preset& preset) {
     if (preset.re_entrant) {
         info.Unisons(true);
         info.Notes(info.Notes() + u"; unisons");
+    }
+    if (preset.tuning.size() == 4) {
+        set_four_string_voicings(info);
+    } else {
+        set_guitar_reach(info);
     }
     return info;
 }

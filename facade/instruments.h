@@ -47,6 +47,20 @@ class TAVRILO_API InstrumentInfo {
     // tuning), so a host should let a search list unisons (ChordFinder::Unisons).
     bool Unisons() const { return _unisons; }
     void Unisons(bool value) { _unisons = value; }
+    // The rest of the reach and the voicings its players expect, for ChordFinder's setters
+    // of the same names: off (and 4 strings) where the library's defaults serve.
+    bool SecondBarre() const { return _secondBarre; }
+    void SecondBarre(bool value) { _secondBarre = value; }
+    int MinSoundingStrings() const { return _minSoundingStrings; }
+    void MinSoundingStrings(int value) { _minSoundingStrings = value; }
+    bool OpenStringsOutsideSpan() const { return _openStringsOutsideSpan; }
+    void OpenStringsOutsideSpan(bool value) { _openStringsOutsideSpan = value; }
+    bool Rootless() const { return _rootless; }
+    void Rootless(bool value) { _rootless = value; }
+    bool CloseVoicings() const { return _closeVoicings; }
+    void CloseVoicings(bool value) { _closeVoicings = value; }
+    bool Seconds() const { return _seconds; }
+    void Seconds(bool value) { _seconds = value; }
     // What the preset sets beyond the tuning, frets and span, in words; empty when nothing.
     const std::u16string& Notes() const { return _notes; }
     void Notes(std::u16string value) { _notes = std::move(value); }
@@ -59,6 +73,12 @@ class TAVRILO_API InstrumentInfo {
     int _chordMaxNumFrets = 4;
     std::optional<std::vector<std::shared_ptr<ChordRule>>> _defaultRules;
     bool _unisons = false;
+    bool _secondBarre = false;
+    int _minSoundingStrings = 4;
+    bool _openStringsOutsideSpan = false;
+    bool _rootless = false;
+    bool _closeVoicings = false;
+    bool _seconds = false;
     std::u16string _notes;
 };
 

@@ -77,7 +77,8 @@ GuitarChord::GuitarChord(Basic_guitar_chord& chord, std::u16string_view root,
         }
     }
     Note_namer names(root, bass);
-    const std::optional<Finger_assignment> hand = assign_typed_fingers(chord);
+    const std::optional<Finger_assignment> hand = assign_typed_fingers(
+        chord, chord_generator.get_reach(), chord_generator.get_chord_max_num_frets());
     copy_fingering(chord, names, hand ? &*hand : nullptr);
     _naturalScore = chord.get_natural_score();
     if (hand) show_barres(*hand);

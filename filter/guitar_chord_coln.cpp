@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "filter/introsort.h"
 #include "guitar/natural_order.h"
 
 namespace Velmora {
@@ -156,7 +157,7 @@ void sort_on_keys(std::vector<Guitar_chord*>& chords, Key_of key_of, Less less) 
     thread_local std::vector<Entry> keyed;
     keyed.clear();
     for (Guitar_chord* chord : chords) keyed.push_back({key_of(*chord), chord});
-    std::sort(keyed.begin(), keyed.end(), [&](const Entry& a, const Entry& b) {
+    introsort::sort(keyed.data(), keyed.data() + keyed.size(), [&](const Entry& a, const Entry& b) {
         return less(a.key, *a.chord, b.key, *b.chord);
     });
     for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;

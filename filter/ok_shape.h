@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guitar/guitar_chord.h"
+#include "guitar/reach.h"
 #include "theory/pitch.h"
 
 namespace Velmora {
@@ -25,20 +26,58 @@ struct Voicing_note {
     const Chord_shape_note* info = nullptr;
 };
 
+// What the test allows beyond its default rules; all off is the default test.
+struct Voicing_rules {
+    bool unisons = false;   // two notes may share a pitch
+    bool close = false;     // two upper voices may lie a semitone apart
+    bool seconds = false;   // a ninth may lie next to the root; no minor-ninth test
+    bool rootless = false;  // see Reach_settings::rootless
+
+    static Voicing_rules of(const Reach_settings& reach) {
+        return {reach.allow_unisons, reach.close_voicings, reach.seconds, reach.rootless};
+    }
+    // The narrowest step between two upper voices other than a unison.
+    int min_step() const { return close ? 1 : 2; }
+};
+
+// The chord type's own test of the degrees that sound, as the voicing rules relax it. Only
+// the catalogue's chord type is relaxed; another judges voicings its own way.
+class Relaxed_degrees {
+  public:
+    Relaxed_degrees() = default;
+    Relaxed_degrees(const Tetra_chord_shape& shape, const Voicing_rules& rules);
+    // The slots (Ok_shape::degree_bit) every voicing must sound under these rules.
+    unsigned get_required_bits() const { return walk_required; }
+    // 1 or 0 when the rules decide on the slots `sounding`, -1 when the chord type's own
+    // test does.
+    int judge(unsigned sounding) const;
+
+  private:
+    bool seconds = false;
+    bool rootless = false;  // the chord type may go without its root
+    unsigned required = 0;
+    unsigned rootless_required = 0;
+    unsigned walk_required = 0;
+};
+
 class Ok_shape {
   public:
     // True accepts the candidate. `notes` are sorted by ascending pitch; only the pitch
     // class of `root_note` matters. `allow_unisons` lets two notes share a pitch.
     bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
               int num_notes, bool allow_unisons = false) const;
+    bool eval(int root_note, const Chord_shape* chord_shape, const Guitar_note_handle* notes,
+              int num_notes, const Voicing_rules& rules) const;
     // The rules of eval on the degrees the notes play: the bass of a chord over a bass and
     // the chord type's own test. What may_pass leaves unjudged of a whole voicing (with no
     // further notes) is exactly this.
     bool eval_degrees(int root_note, const Chord_shape* chord_shape,
-                      const Guitar_note_handle* notes, int num_notes) const;
+                      const Guitar_note_handle* notes, int num_notes,
+                      const Voicing_rules& rules = {}) const;
     // The same on the notes of a voicing as may_pass takes them.
     bool eval_degrees(int root_note, const Chord_shape* chord_shape,
-                      const Voicing_note* const* notes, int num_notes) const;
+                      const Voicing_note* const* notes, int num_notes,
+                      const Voicing_rules& rules = {}) const;
     // False when no voicing made of `notes` (sorted by ascending pitch, equal pitches by
     // ascending string) and `num_more` further notes can pass eval, where the further notes
     // lie on strings below those of `notes` and none is higher than `max_more_pitch`;
@@ -48,7 +87,7 @@ class Ok_shape {
     // under a choice it refuses, so each refusal here must follow from a rule of eval.
     template <class Note>
     bool may_pass(unsigned missing_degree_bits, const Note* const* notes, int num_notes, int added,
-                  int num_more, int max_more_pitch, bool allow_unisons = false) const;
+                  int num_more, int max_more_pitch, const Voicing_rules& rules = {}) const;
     // The parts of may_pass, for a caller that asks several questions of one choice: whether
     // the note at `added` makes a minor ninth that fails every voicing holding both notes,
     // and the rest of may_pass.
@@ -57,7 +96,7 @@ class Ok_shape {
     template <class Note>
     static bool may_pass_unclashed(unsigned missing_degree_bits, const Note* const* notes,
                                    int num_notes, int num_more, int max_more_pitch,
-                                   bool allow_unisons);
+                                   const Voicing_rules& rules);
     // A note a minor ninth below another clashes with it unless it is the root, or an added
     // bass without a degree: that is the bass the chord was asked for, not a clash among
     // its tones.
@@ -98,7 +137,10 @@ extern const Ok_shape ok_shape_p;
 // and their degrees and pitches only when a root and a ninth both sound.
 class Voicing_degree_test {
   public:
-    Voicing_degree_test(int root_note, const Chord_shape* chord_shape);
+    Voicing_degree_test(int root_note, const Chord_shape* chord_shape,
+                        const Voicing_rules& rules = {});
+    // The degree bits every voicing must sound, which the walk may prune by.
+    unsigned get_required_bits() const;
     // On notes of a type derived from Voicing_note, so that the enumeration hands over its
     // own records.
     template <class Note>
@@ -109,16 +151,18 @@ class Voicing_degree_test {
     const Chord_shape* chord_shape;
     // The chord type when it is exactly the catalogue's, whose test is known here; else null.
     const Tetra_chord_shape* by_slots;
+    Voicing_rules rules;
+    Relaxed_degrees relaxed;
 };
 
 // Inline: the enumeration asks it at every choice.
 template <class Note>
 inline bool Ok_shape::may_pass(unsigned missing_degree_bits, const Note* const* notes,
                                int num_notes, int added, int num_more, int max_more_pitch,
-                               bool allow_unisons) const {
-    return !clashes_at(notes, num_notes, added) &&
+                               const Voicing_rules& rules) const {
+    return (rules.seconds || !clashes_at(notes, num_notes, added)) &&
            may_pass_unclashed(missing_degree_bits, notes, num_notes, num_more, max_more_pitch,
-                              allow_unisons);
+                              rules);
 }
 
 template <class Note>
@@ -136,7 +180,7 @@ inline bool Ok_shape::clashes_at(const Note* const* notes, int num_notes, int ad
 template <class Note>
 inline bool Ok_shape::may_pass_unclashed(unsigned missing_degree_bits, const Note* const* notes,
                                          int num_notes, int num_more, int max_more_pitch,
-                                         bool allow_unisons) {
+                                         const Voicing_rules& rules) {
     const int n = num_notes;
     // Each further note sounds one degree at most.
     int missing = 0;
@@ -155,8 +199,8 @@ inline bool Ok_shape::may_pass_unclashed(unsigned missing_degree_bits, const Not
     for (int i = lowest_is_bass_free ? 1 : 2; i < n; ++i) {
         const int low = pitch_of(*notes[i - 1]);
         const int high = pitch_of(*notes[i]);
-        if (high == low && allow_unisons) continue;
-        if (high - low < 2) return false;
+        if (high == low && rules.unisons) continue;
+        if (high - low < rules.min_step()) return false;
         if (high - low <= 12) continue;
         if (num_more == 0 || lowest_is_bass_free) return false;
         if (high - std::max(low, max_more_pitch) > 12) return false;
@@ -175,10 +219,11 @@ template <class Note>
 inline bool Voicing_degree_test::passes(const Note* const* notes, int num_notes) const {
     if (by_slots == nullptr || num_notes > max_num_gstrings) {
         if constexpr (std::is_same_v<Note, Voicing_note>) {
-            return ok_shape_p.eval_degrees(root_note, chord_shape, notes, num_notes);
+            return ok_shape_p.eval_degrees(root_note, chord_shape, notes, num_notes, rules);
         } else {
             const std::vector<const Voicing_note*> voicing(notes, notes + std::max(num_notes, 0));
-            return ok_shape_p.eval_degrees(root_note, chord_shape, voicing.data(), num_notes);
+            return ok_shape_p.eval_degrees(root_note, chord_shape, voicing.data(), num_notes,
+                                           rules);
         }
     }
     // The rules of eval_degrees in the same terms: an added bass without a degree only at
@@ -201,6 +246,7 @@ inline bool Voicing_degree_test::passes(const Note* const* notes, int num_notes)
     // degree_bit sets bits beyond the chord type's slots for no degree it stores; its test
     // reads only the slots.
     sounding &= (1u << Tetra_chord_shape::num_slots) - 1;
+    if (const int judged = relaxed.judge(sounding); judged >= 0) return judged != 0;
     return by_slots->is_ok_sounding(
         sounding, num_notes - first, [&](int i) { return notes[first + i]->info->get_degree(); },
         [&](int i) { return notes[first + i]->pitch; });

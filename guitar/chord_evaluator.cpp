@@ -89,23 +89,27 @@ unsigned sort_places(const std::int32_t* in, std::int32_t* out, int n) {
 }  // namespace
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val,
-                                 int capo_idx_val, const Reach_settings& reach)
+                                 int capo_idx_val, const Reach_settings& reach,
+                                 int max_finger_step_val)
     : Chord_evaluator(
           places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return *gl_notes[i]; })
               .data(),
-          num_notes_val, capo_idx_val, reach) {}
+          num_notes_val, capo_idx_val, reach, max_finger_step_val) {}
 
 Chord_evaluator::Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val,
-                                 int capo_idx_val, const Reach_settings& reach)
+                                 int capo_idx_val, const Reach_settings& reach,
+                                 int max_finger_step_val)
     : Chord_evaluator(
           places_of(num_notes_val, [&](int i) -> const Guitar_chord_note& { return **gl_notes[i]; })
               .data(),
-          num_notes_val, capo_idx_val, reach) {}
+          num_notes_val, capo_idx_val, reach, max_finger_step_val) {}
 
 Chord_evaluator::Chord_evaluator(const std::int32_t* places_val, int num_notes_val,
-                                 int capo_idx_val, const Reach_settings& reach)
+                                 int capo_idx_val, const Reach_settings& reach,
+                                 int max_finger_step_val)
     : capo_idx(capo_idx_val),
       playable_if_barre1(reach.playable_if_barre1),
+      max_finger_step(max_finger_step_val),
       num_notes(std::clamp(num_notes_val, 0, static_cast<int>(max_num_gstrings))) {
     const unsigned gstring_bits = sort_places(places_val, places, num_notes);
     num_open_notes = 0;
@@ -148,8 +152,8 @@ Chord_evaluator::Verdict Chord_evaluator::judge_finger_per_note() {
     // notes, a finger each, the three highest close enough for the middle, ring and little.
     const int i = num_open_notes;
     if (num_fretted_notes > 4) return judge_barre0_and_fingers();
-    if (num_fretted_notes == 4 &&
-        (fret_at(i + 2) - fret_at(i + 1) > 1 || fret_at(i + 3) - fret_at(i + 2) > 1)) {
+    if (num_fretted_notes == 4 && (fret_at(i + 2) - fret_at(i + 1) > max_finger_step ||
+                                   fret_at(i + 3) - fret_at(i + 2) > max_finger_step)) {
         // Too far apart: only a barre over the two lowest or the two highest notes frees a
         // finger, and without either the finger step refuses the voicing.
         const bool may_barre = fret_at(i) == fret_at(i + 1) || fret_at(i + 2) == fret_at(i + 3);
@@ -174,8 +178,8 @@ Chord_evaluator::Verdict Chord_evaluator::judge_barre0_and_fingers() {
     top_pl_fret_notes[0] = num_open_notes;
     num_top_pl_fret_notes = 1;
     for (int j = first; j < num_notes; ++j) top_pl_fret_notes[num_top_pl_fret_notes++] = j;
-    if (num_top_pl_fret_notes == 4 &&
-        (fret_at(first + 1) - fret_at(first) > 1 || fret_at(first + 2) - fret_at(first + 1) > 1)) {
+    if (num_top_pl_fret_notes == 4 && (fret_at(first + 1) - fret_at(first) > max_finger_step ||
+                                       fret_at(first + 2) - fret_at(first + 1) > max_finger_step)) {
         return Verdict::undecided;  // the finger step's retries
     }
     return Verdict::playable;
@@ -257,7 +261,7 @@ bool Chord_evaluator::test_top_pl_fret_notes() const {
     const int middle = fret_at(top_pl_fret_notes[1]);
     const int ring = fret_at(top_pl_fret_notes[2]);
     const int little = fret_at(top_pl_fret_notes[3]);
-    return ring - middle <= 1 && little - ring <= 1;
+    return ring - middle <= max_finger_step && little - ring <= max_finger_step;
 }
 
 bool Chord_evaluator::calc_top_pl_fret_notes_info() {

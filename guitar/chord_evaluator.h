@@ -18,19 +18,28 @@ class Chord_evaluator {
         return fret * 8 + gstring;
     }
 
+    // The most frets the middle and ring, or the ring and little finger, may lie apart on an
+    // instrument of `num_gstrings` strings and hand span `chord_max_num_frets`: one, but
+    // two where four strings and a short scale give a span of five frets or more (the
+    // ukulele's [8 9 9 11]).
+    static int max_finger_step_of(int num_gstrings, int chord_max_num_frets) {
+        return num_gstrings <= 4 && chord_max_num_frets >= 5 ? 2 : 1;
+    }
+
     // Runs the whole analysis on at most seven notes, each on its own string; notes at
     // `capo_idx_val` are open. `reach` says whether a fingering that needs the
-    // second barre in the barre step is playable.
+    // second barre in the barre step is playable; `max_finger_step_val` is
+    // max_finger_step_of the instrument.
     Chord_evaluator(const Guitar_note_handle* gl_notes, int num_notes_val, int capo_idx_val,
-                    const Reach_settings& reach = Reach_settings());
+                    const Reach_settings& reach = Reach_settings(), int max_finger_step_val = 1);
     // The same on handles wherever they are, so that the enumeration judges a candidate
     // before it copies (and counts) a handle of each note.
     Chord_evaluator(const Guitar_note_handle* const* gl_notes, int num_notes_val, int capo_idx_val,
-                    const Reach_settings& reach = Reach_settings());
+                    const Reach_settings& reach = Reach_settings(), int max_finger_step_val = 1);
     // The same on each note's place_of, in any order: the enumeration keeps them in its own
     // candidate records, so that the evaluator reads no note.
     Chord_evaluator(const std::int32_t* places, int num_notes_val, int capo_idx_val,
-                    const Reach_settings& reach = Reach_settings());
+                    const Reach_settings& reach = Reach_settings(), int max_finger_step_val = 1);
     Chord_evaluator(const Chord_evaluator&) = delete;
     Chord_evaluator& operator=(const Chord_evaluator&) = delete;
 
@@ -74,6 +83,7 @@ class Chord_evaluator {
 
     std::int32_t capo_idx;
     bool playable_if_barre1;
+    std::int32_t max_finger_step;
     // The places of the notes in ascending order, by fret, then string: the barre and
     // finger tests read them many times over. Only the first num_notes entries are set.
     std::int32_t places[max_num_gstrings];

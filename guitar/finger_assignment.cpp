@@ -88,6 +88,17 @@ Finger_assignment assign_fingers(const Hand_note* notes, int num_notes, int capo
                     return result;  // not a hand of one finger per fret
             }
         }
+        if (count > 1 && num_groups > 0) {
+            // The finger of the second barre lies on down across the notes of its fret just
+            // below it (C9 x32333 as x21333), as far as the strings run on unbroken.
+            while (num_groups > 1 && groups[num_groups - 1].count == 1) {
+                const Hand_note& below = sorted[groups[num_groups - 1].first];
+                if (below.fret != note.fret || below.gstring + 1 != sorted[i].gstring) break;
+                --i;
+                ++count;
+                --num_groups;
+            }
+        }
         groups[num_groups++] = {i, count};
         i += count;
     }
@@ -194,6 +205,11 @@ Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres&
                    (bit & 7) == barre1_gstr) {
             if ((rest & ~fret_of_bit(bit)) != 0) return {};  // not a hand of one finger per fret
             group = rest;
+            // As above, down across the single notes of its fret just below it.
+            while (num_groups > 1 && single(groups[num_groups - 1]) &&
+                   (groups[num_groups - 1] << 1) == (group & -group)) {
+                group |= groups[--num_groups];
+            }
         }
         groups[num_groups++] = group;
         rest &= ~group;
@@ -249,6 +265,19 @@ Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres&
     return result;
 }
 
+void place_lone_finger(Finger_assignment& hand, const Basic_guitar_chord& chord) {
+    if (hand.num_fingers != 1 || hand.num_barres != 0 || chord.get_num_gstrings() > 4) return;
+    for (int i = 0; i < chord.get_num_notes(); ++i) {
+        const Guitar_chord_note& note = *chord.get_note(i);
+        const int position = note.get_fret() - chord.get_capo_idx();
+        const auto gstr = static_cast<std::size_t>(note.get_gstring());
+        if (gstr < hand.fingers.size() && hand.fingers[gstr] != 0 && position >= 2 &&
+            position <= 4) {
+            hand.fingers[gstr] = static_cast<std::int8_t>(position);
+        }
+    }
+}
+
 Finger_assignment assign_fingers(const Basic_guitar_chord& chord) {
     Hand_note notes[max_num_gstrings];
     const int n = std::min(chord.get_num_notes(), static_cast<int>(max_num_gstrings));
@@ -256,16 +285,22 @@ Finger_assignment assign_fingers(const Basic_guitar_chord& chord) {
         const Guitar_chord_note& note = *chord.get_note(i);
         notes[i] = {note.get_fret(), note.get_gstring()};
     }
-    return assign_fingers(notes, n, chord.get_capo_idx(),
-                          {chord.get_barre0_fret(), chord.get_barre0_gstr(),
-                           chord.get_barre1_fret(), chord.get_barre1_gstr()});
+    Finger_assignment hand = assign_fingers(notes, n, chord.get_capo_idx(),
+                                            {chord.get_barre0_fret(), chord.get_barre0_gstr(),
+                                             chord.get_barre1_fret(), chord.get_barre1_gstr()});
+    place_lone_finger(hand, chord);
+    return hand;
 }
 
-std::optional<Finger_assignment> assign_typed_fingers(const Basic_guitar_chord& chord) {
+std::optional<Finger_assignment> assign_typed_fingers(const Basic_guitar_chord& chord,
+                                                      const Reach_settings& reach,
+                                                      int chord_max_num_frets) {
     const Guitar_note_handle* notes;
     int count;
     chord.get_notes(notes, count);
-    Chord_evaluator evaluator(notes, count, chord.get_capo_idx());
+    Chord_evaluator evaluator(
+        notes, count, chord.get_capo_idx(), reach,
+        Chord_evaluator::max_finger_step_of(chord.get_num_gstrings(), chord_max_num_frets));
     if (!evaluator.is_chord_playable()) return std::nullopt;
     const Guitar_chord judged(nullptr, notes, count, chord.get_capo_idx(), chord.get_num_gstrings(),
                               evaluator);

@@ -74,16 +74,24 @@ Finger_assignment assign_fingers(const Hand_outline& outline, const Hand_barres&
                                  int& spread);
 
 // The fingers of a fingering from the barres it records: those the evaluator chose for one
-// the enumeration produced, the typed barre for a typed one.
+// the enumeration produced, the typed barre for a typed one. Then place_lone_finger.
 Finger_assignment assign_fingers(const Basic_guitar_chord& chord);
+
+// On four strings a chart plays a lone stopped note with the finger of its fret in the first
+// position, the hand in place for the chords around it: the ring finger on the ukulele's C
+// 0003, the middle on its Am 2000. Guitar charts vary, and keep the index.
+void place_lone_finger(Finger_assignment& hand, const Basic_guitar_chord& chord);
 
 // Fingers that `chord` needs: a barre counts once.
 inline int count_fingers(const Basic_guitar_chord& chord) {
     return assign_fingers(chord).num_fingers;
 }
 
-// The fingers of a typed fingering, on the hand the evaluator finds for its notes; none
-// when the evaluator finds the fingering unplayable.
-std::optional<Finger_assignment> assign_typed_fingers(const Basic_guitar_chord& chord);
+// The fingers of a typed fingering, on the hand the evaluator finds for its notes with the
+// search's `reach` on an instrument of hand span `chord_max_num_frets`; none when the
+// evaluator finds the fingering unplayable.
+std::optional<Finger_assignment> assign_typed_fingers(const Basic_guitar_chord& chord,
+                                                      const Reach_settings& reach = {},
+                                                      int chord_max_num_frets = 4);
 
 }  // namespace Velmora

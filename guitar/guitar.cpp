@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "filter/ok_shape.h"
@@ -238,7 +239,9 @@ class Candidate_index {
   public:
     Candidate_index(const Guitar& guitar, int root_note, const Chord_shape& shape,
                     const Guitar_note_list* notes, const int* num_notes)
-        : required_degree_bits(shape.get_required_degree_bits()), degrees(root_note, &shape) {
+        : rules(Voicing_rules::of(guitar.get_reach())),
+          degrees(root_note, &shape, rules),
+          required_degree_bits(degrees.get_required_bits()) {
         const int frets = std::clamp(guitar.get_num_frets(), 0, Guitar::max_num_frets);
         // A minor ninth needs a clashing note a semitone's pitch class below another note.
         unsigned clashing = 0;
@@ -253,7 +256,9 @@ class Candidate_index {
                     {Ok_shape::get_voicing_note(note), note.get_fret(),
                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
                      0, 0, 0});
-                const Walk_note& added = walk_notes[s].back();
+                Walk_note& added = walk_notes[s].back();
+                // Without the minor-ninth test no note clashes.
+                if (rules.seconds) added.clashes_below = false;
                 const unsigned bit = 1u << pitch_class(added.pitch);
                 classes |= bit;
                 if (added.clashes_below) clashing |= bit;
@@ -283,8 +288,9 @@ class Candidate_index {
         }
     }
 
-    unsigned required_degree_bits;
+    Voicing_rules rules;
     Voicing_degree_test degrees;
+    unsigned required_degree_bits;
     bool may_clash = true;  // false when no two candidates can make a clashing minor ninth
     // Every candidate pitch lies less than 64 semitones above lowest_pitch, so that a set of
     // pitches fits in one word.
@@ -327,7 +333,9 @@ bool try_voicing(const Guitar& guitar, const Chord_shape* shape, const Voicing_d
     if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
     std::int32_t places[max_num_gstrings] = {};
     for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
-    Chord_evaluator evaluator(places, k, capo, guitar.get_reach());
+    Chord_evaluator evaluator(places, k, capo, guitar.get_reach(),
+                              Chord_evaluator::max_finger_step_of(
+                                  guitar.get_num_gstrings(), guitar.get_chord_max_num_frets()));
     if (!evaluator.is_chord_playable()) return false;
     if (!degrees.passes(chosen, k)) return false;
     const Guitar_note_handle* handles[max_num_gstrings];
@@ -388,7 +396,7 @@ class Window_walk {
           to(to_val),
           res(res_val),
           required_degree_bits(required_degree_bits_val),
-          allow_unisons(guitar_val.get_reach().allow_unisons),
+          rules(Voicing_rules::of(guitar_val.get_reach())),
           open_pass(open_pass_val) {
         // What the strings below each level can still offer: their highest pitch (each list
         // ascends in pitch) and whether one of them has a note at the first fret (the first
@@ -434,7 +442,7 @@ class Window_walk {
             if ((still_missing & ~degrees_below[level]) != 0) continue;
             at = place_in_pitch_order(chosen, m, at, note);
             if (ok_shape_p.may_pass(still_missing, chosen, m + 1, at, level, max_pitch_below[level],
-                                    allow_unisons)) {
+                                    rules)) {
                 if (level > 0) {
                     choose(level - 1, at_first, still_missing);
                 } else {
@@ -473,7 +481,7 @@ class Window_walk {
     const int* to;
     Guitar_chord_list& res;
     unsigned required_degree_bits;
-    bool allow_unisons;
+    Voicing_rules rules;
     bool open_pass;
     int max_pitch_below[max_num_gstrings];
     bool first_fret_below[max_num_gstrings];
@@ -614,8 +622,8 @@ class Subset_walk {
           index(index_val),
           n(guitar_val.get_num_gstrings()),
           fewest(std::max(fewest_val, 1)),
-          allow_unisons(guitar_val.get_reach().allow_unisons),
-          by_bits(index_val.pitch_bits && !allow_unisons),
+          rules(index_val.rules),
+          by_bits(index_val.pitch_bits && !rules.unisons),
           may_clash(index_val.may_clash),
           res(res_val) {
         for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
@@ -644,6 +652,7 @@ class Subset_walk {
             ++first;
             end = bounded_end(first, first + span);
         }
+        if (guitar.get_reach().open_outside_span) walk_open_outside_spans();
         gather_subsets();
     }
 
@@ -720,13 +729,13 @@ class Subset_walk {
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
         // The strings below all silent: a whole voicing of the subset `mask`.
         if (still_missing == 0 && at_first && placed >= fewest &&
-            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, allow_unisons)) {
+            Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, rules)) {
             add_voicing(chosen, placed, mask);
         }
         const int below = num_below[s];
         if (below > 0 && placed + below >= fewest &&
             Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
-                                         allow_unisons)) {
+                                         rules)) {
             choose(next_below[s], placed, at_first, still_missing, mask);
         }
     }
@@ -811,7 +820,7 @@ class Subset_walk {
         const std::uint64_t upper = lowest_is_bass_free ? pitches : pitches & (pitches - 1);
         const int top = 63 - std::countl_zero(pitches);
         const std::uint64_t highest_bit = std::uint64_t{1} << top;
-        if ((upper & (upper >> 1)) != 0) return false;  // a semitone
+        if (!rules.close && (upper & (upper >> 1)) != 0) return false;  // a semitone
         // The notes with another within an octave above them; a note of `upper` without one,
         // but the highest, starts a step of more than an octave.
         const std::uint64_t within_2 = (upper >> 1) | (upper >> 2);
@@ -841,6 +850,56 @@ class Subset_walk {
         return true;
     }
 
+    // The fingerings whose open strings ring beyond the span: each later window's lists (the
+    // open notes, then those of the window) made once for every subset that may draw on them,
+    // one with an open note, a note at the window's first fret and one the lowest window cannot
+    // hold. Gathered, each subset's come after its ordinary ones, window by window.
+    void walk_open_outside_spans() {
+        const int num_frets = guitar.get_num_frets();
+        const int capo_idx = guitar.get_capo_idx();
+        const int lowest_end = lowest_window_end(guitar);
+        Walk_note_list window[max_num_gstrings];
+        for (int first = capo_idx + 1; first < num_frets; ++first) {
+            const int end = static_cast<int>(std::max<std::int64_t>(
+                first, std::min<std::int64_t>(
+                           static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
+                           num_frets)));
+            if (end <= lowest_end) continue;  // all of it lies in the lowest window
+            unsigned usable = 0, open = 0, at_first = 0, beyond = 0;
+            for (int s = 0; s < n; ++s) {
+                const int* first_at = index.first_at[s];
+                const Walk_note* list = index.walk_notes[s].data();
+                window[s].assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
+                if (!window[s].empty()) open |= 1u << s;
+                window[s].insert(window[s].end(), list + first_at[first], list + first_at[end]);
+                if (!window[s].empty()) usable |= 1u << s;
+                if (first_at[first + 1] != first_at[first]) at_first |= 1u << s;
+                if (first_at[std::max(first, lowest_end)] != first_at[end]) beyond |= 1u << s;
+            }
+            for (unsigned mask = 1; mask < (1u << n); ++mask) {
+                const int k = popcount(mask);
+                if (k < fewest || (mask & ~usable) != 0 || (mask & open) == 0 ||
+                    (mask & at_first) == 0 || (mask & beyond) == 0) {
+                    continue;
+                }
+                int gstrings[max_num_gstrings];
+                int from_open[max_num_gstrings] = {};
+                int to_open[max_num_gstrings] = {};
+                int m = 0;
+                for (int s = 0; s < n; ++s) {
+                    if ((mask & (1u << s)) == 0) continue;
+                    gstrings[m++] = s;
+                    to_open[s] = static_cast<int>(window[s].size());
+                }
+                const std::size_t before = res.size();
+                Window_walk(guitar, index.degrees, shape, first, gstrings, k, window,
+                            index.required_degree_bits, from_open, to_open, res, true)
+                    .walk();
+                ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
+            }
+        }
+    }
+
     // Puts the fingerings in the order of their subsets, each subset's in the order found.
     void gather_subsets() {
         if (std::is_sorted(ranks.begin(), ranks.end())) return;
@@ -856,7 +915,7 @@ class Subset_walk {
     const Candidate_index& index;
     int n;
     int fewest;
-    bool allow_unisons;
+    Voicing_rules rules;
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     Guitar_chord_list& res;
@@ -903,6 +962,29 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
     Window_walk(*this, index.degrees, chord_shape.get(), start_fret, gstrings, num_gstrings_val,
                 index.walk_notes, index.required_degree_bits, from, to, res)
         .walk();
+}
+
+std::vector<int> get_degrees_no_shape_holds(const Guitar& guitar, int root_note,
+                                            const Counted_handle<Chord_shape>& chord_shape) {
+    std::vector<int> unheld;
+    if (!chord_shape || typeid(*chord_shape) != typeid(Tetra_chord_shape)) return unheld;
+    Guitar_chord_list list;
+    get_all_chords(guitar, root_note, chord_shape, list);
+    if (!list.empty()) return unheld;
+    const Chord_shape_note* const* entries;
+    int count;
+    chord_shape->get_shape(entries, count);
+    for (int i = 0; i < count; ++i) {
+        const int degree = entries[i]->get_degree();
+        if (chord_shape->is_degree_optional(degree)) continue;
+        // The same chord with this degree optional; change_note leaves the root as it is.
+        auto* copy = static_cast<Tetra_chord_shape*>(chord_shape->get_dyn_copy());
+        const Counted_handle<Chord_shape> without(copy);
+        if (!copy->change_note(degree, 0, true)) continue;
+        get_all_chords(guitar, root_note, without, list);
+        if (!list.empty()) unheld.push_back(degree);
+    }
+    return unheld;
 }
 
 bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,
@@ -1001,10 +1083,24 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
-    if (!guitar.get_reach().open_outside_span) {
-        Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
-        return;
-    }
+    Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
+}
+
+// The walk of every subset on its own, in the order of the tables: what Subset_walk does at
+// once, kept as the plain form of the enumeration.
+void get_all_chords_by_subset(const Guitar& guitar, int root_note,
+                              const Counted_handle<Chord_shape>& chord_shape,
+                              Guitar_chord_list& res) {
+    res.destroy_all();
+    res.shape = chord_shape;
+    if (!chord_shape) return;
+    const int n = guitar.get_num_gstrings();
+    const int fewest = guitar.get_reach().min_num_gstrings;
+    if (n < std::min(4, fewest) || n > max_num_gstrings) return;
+    Guitar_note_list notes[max_num_gstrings];
+    int num_notes[max_num_gstrings] = {};
+    guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
+    const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
     auto walk = [&](const auto& table) {
         get_table_chords(guitar, chord_shape.get(), table, index, res);
     };

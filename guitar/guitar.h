@@ -169,6 +169,20 @@ extern Electric_guitar electric_guitar;
 void get_all_chords(const Guitar& guitar, int root_note,
                     const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
 
+// The same list walked subset by subset in the order of the subset tables, each subset's
+// ordinary windows and then its open strings outside the span: the plain form of what
+// get_all_chords finds at once.
+void get_all_chords_by_subset(const Guitar& guitar, int root_note,
+                              const Counted_handle<Chord_shape>& chord_shape,
+                              Guitar_chord_list& res);
+
+// The degrees of `chord_shape` (stored degrees, in formula order) that no fingering on
+// `guitar` sounds with all the others: leaving any one of them out alone lets the
+// enumeration find fingerings. Empty when the chord has fingerings, when only its root or
+// more than one degree stand in the way, or for a chord type other than the catalogue's.
+std::vector<int> get_degrees_no_shape_holds(const Guitar& guitar, int root_note,
+                                            const Counted_handle<Chord_shape>& chord_shape);
+
 // Advances the odometer over the strings `idxs` (the first turning fastest); false once
 // every combination has been visited.
 bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,

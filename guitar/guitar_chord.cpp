@@ -234,6 +234,7 @@ Finger_assignment Guitar_chord::get_hand() const {
         } else {
             natural_score = calc_natural_score_and_hand(*this, full);
             has_natural_score = true;
+            place_lone_finger(full, *this);
         }
         std::copy(full.fingers.begin(), full.fingers.end(), hand.fingers);
         for (int i = 0; i < 2; ++i) {

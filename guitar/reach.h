@@ -20,6 +20,16 @@ struct Reach_settings {
     // neck (E7 sharp nine as 076780).
     bool open_outside_span = false;
 
+    // The voicing test's guitar habits, which four-string instruments and jazz shells break.
+    // A chord of four or more degrees with a third and a seventh may leave out its root, and
+    // then its perfect fifth, when at least three of its degrees still sound (C9 as E B♭ D).
+    bool rootless = false;
+    // Two upper voices may lie a semitone apart (the ukulele's Amaj7 as 1100).
+    bool close_voicings = false;
+    // A ninth may sound within a tone of the root (Gadd9 as 300003, Aadd9 as 2102 on a
+    // ukulele), and no minor ninth between two voices refuses a voicing (Emaj7 as 021100).
+    bool seconds = false;
+
     static constexpr int min_min_num_gstrings = 2;
 
     friend bool operator==(const Reach_settings&, const Reach_settings&) = default;

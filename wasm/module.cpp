@@ -66,6 +66,9 @@ class Initial_state {
         finder.SecondBarre(false);
         finder.Unisons(false);
         finder.OpenStringsOutsideSpan(false);
+        finder.Rootless(false);
+        finder.CloseVoicings(false);
+        finder.Seconds(false);
     }
 
   private:

@@ -1053,7 +1053,8 @@ TEST_F(Cli, TerminalDiagramsMirrorAndLabel) {
     }
     // A three-column label spaces the strings four apart.
     const std::vector<std::string> lines =
-        run({"C7#11", "--limit", "1", "--order", "fret", "--labels", "intervals", "--ascii"})
+        run({"C7#11", "--limit", "1", "--order", "fret", "--labels", "intervals", "--ascii",
+             "--rule", "end-fret<=4", "--rule", "inversion=root", "--rule", "silent-strings=thumb"})
             .out_lines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4], "+===+===+===+===+===+") << lines[0];
@@ -1358,12 +1359,21 @@ TEST_F(Cli, TheDefaultOrderIsNatural) {
 }
 
 TEST_F(Cli, SecondBarreAddsTheShapesThatNeedIt) {
+    // The standard guitar's players expect it, so the flag adds nothing there.
     const std::string c6 = "[X 3R 5 5 5 5]";
     const std::vector<std::string> without = notations(json_chord({"C6"}));
     const std::vector<std::string> with = notations(json_chord({"C6", "--second-barre"}));
-    EXPECT_EQ(std::find(without.begin(), without.end(), c6), without.end());
-    EXPECT_NE(std::find(with.begin(), with.end(), c6), with.end());
-    EXPECT_EQ(with.size(), without.size() + 1);
+    EXPECT_NE(std::find(without.begin(), without.end(), c6), without.end());
+    EXPECT_EQ(with, without);
+}
+
+TEST_F(Cli, AChordNoShapePlaysSaysWhichDegreeStandsInTheWay) {
+    const std::vector<std::string> lines = run({"C13b9#11", "--instrument", "ukulele"}).out_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("none without the rules either: no shape holds all its degrees; "
+                            "without any one of ♭9, ♯11 or 13 it has fingerings"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
@@ -1372,18 +1382,24 @@ TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
         std::string notation;
     };
     const Case cases[] = {
-        {{"E5", "--min-strings", "3"}, "[0R 2 2 X X X]"},
         {{"Am", "--tuning", "G4,C4,E4,A4", "--no-rules", "--unisons"}, "[2R 0 0 0]"},
-        {{"E7#9", "--open-outside-span"}, "[0R 7 6 7 8 0]"},
-        {{"C7#5#9", "--second-barre"}, "[X 3R 2 3 4 4]"},
+        {{"Amaj7", "--tuning", "G4,C4,E4,A4", "--no-rules", "--close"}, "[1 1 0 0R]"},
+        {{"C9", "--no-rules", "--rootless"}, "[X X 2 3 3 3]"},
     };
+    // The standard guitar's players expect three strings, open strings outside the span, the
+    // second barre and seconds, so the command lists those shapes without a word.
+    for (const auto& [chord, notation] :
+         {std::pair{"E5", "[0R 2 2 X X X]"}, std::pair{"E7#9", "[0R 7 6 7 8 0]"},
+          std::pair{"C7#5#9", "[X 3R 2 3 4 4]"}, std::pair{"Emaj7", "[0R 2 1 1 0 0]"}}) {
+        const std::vector<std::string> plain = notations(json_chord({chord}));
+        EXPECT_NE(std::find(plain.begin(), plain.end(), notation), plain.end()) << notation;
+    }
     const auto with_reach = [](std::vector<std::string> args) {
         args.push_back("--reach");
         return args;
     };
     for (const Case& c : cases) {
         std::vector<std::string> without(c.args.begin(), c.args.end() - 1);
-        if (c.args.back() == "3") without.pop_back();  // the value of --min-strings
         const std::vector<std::string> plain = notations(json_chord(without));
         EXPECT_EQ(std::find(plain.begin(), plain.end(), c.notation), plain.end()) << c.notation;
         for (const std::vector<std::string>& args : {c.args, with_reach(without)}) {

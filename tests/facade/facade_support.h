@@ -30,6 +30,9 @@ inline void restore_shared_state() {
     finder.MinSoundingStrings(4);
     finder.Unisons(false);
     finder.OpenStringsOutsideSpan(false);
+    finder.Rootless(false);
+    finder.CloseVoicings(false);
+    finder.Seconds(false);
 }
 
 class FacadeTest : public ::testing::Test {

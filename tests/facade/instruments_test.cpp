@@ -81,7 +81,15 @@ TEST_F(InstrumentTest, FourStringInstrumentsAllowAnyInversion) {
         const bool four = info.Tuning().size() == 4;
         EXPECT_EQ(info.DefaultRules().has_value(), four) << name;
         EXPECT_EQ(info.Unisons(), info.Name() == u"ukulele") << name;
-        EXPECT_EQ(info.Notes().empty(), !four) << name;
+        EXPECT_FALSE(info.Notes().empty()) << name;
+        // Four strings: the voicings of their charts; guitars: the power chords, the second
+        // barre and seconds.
+        EXPECT_EQ(info.Rootless(), four) << name;
+        EXPECT_EQ(info.CloseVoicings(), four) << name;
+        EXPECT_TRUE(info.Seconds()) << name;
+        EXPECT_EQ(info.SecondBarre(), !four) << name;
+        EXPECT_EQ(info.OpenStringsOutsideSpan(), !four) << name;
+        EXPECT_EQ(info.MinSoundingStrings(), four ? 4 : 3) << name;
         if (!info.DefaultRules()) continue;
         // Any inversion, and silent strings only between thumb and forefinger.
         std::vector<std::string> rules;

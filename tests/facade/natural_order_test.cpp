@@ -256,11 +256,11 @@ TEST_F(NaturalOrderTest, SecondBarreAddsItsShapesAndEmptiesTheCache) {
         const std::vector<std::string> with = shapes(c.chord);
         EXPECT_NE(std::find(with.begin(), with.end(), c.shape), with.end()) << to_utf8(c.chord);
     }
-    // Dm9 has no other five-string shape in reach: the new one comes right after the
-    // closed four-string grip.
+    // Dm9 has no other five-string shape in reach: with the second barre the little finger's
+    // stretch of the four-string grip becomes a barre, and the fuller shape leads it.
     std::vector<std::string> ninths = shapes(u"Dm9");
     ninths.resize(std::min<std::size_t>(ninths.size(), 2));
-    EXPECT_EQ(ninths, (std::vector<std::string>{"x5355x", "x53555"}));
+    EXPECT_EQ(ninths, (std::vector<std::string>{"x53555", "x5355x"}));
 
     // The cache holds the lists made with the setting in force.
     finder.SecondBarre(false);

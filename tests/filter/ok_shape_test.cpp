@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "theory/pitch.h"
@@ -29,10 +30,12 @@ bool in_voicing_order(const Guitar_note_handle& a, const Guitar_note_handle& b) 
 
 // Chooses the notes from the highest string down, as the enumeration does; true when every
 // choice passes may_pass.
-bool every_choice_passes(const Chord_shape& shape, const std::vector<Guitar_note_handle>& by_gstr) {
+bool every_choice_passes(const Voicing_degree_test& degree_test,
+                         const std::vector<Guitar_note_handle>& by_gstr,
+                         const Voicing_rules& rules) {
     const int k = static_cast<int>(by_gstr.size());
     std::vector<Guitar_note_handle> chosen;
-    unsigned missing = shape.get_required_degree_bits();
+    unsigned missing = degree_test.get_required_bits();
     for (int level = k - 1; level >= 0; --level) {
         const Guitar_note_handle& note = by_gstr[static_cast<std::size_t>(level)];
         const auto at = std::lower_bound(chosen.begin(), chosen.end(), note, in_voicing_order);
@@ -47,7 +50,7 @@ bool every_choice_passes(const Chord_shape& shape, const std::vector<Guitar_note
         std::vector<const Guitar_chord_note*> notes;
         for (const Guitar_note_handle& n : chosen) notes.push_back(n.get());
         if (!ok_shape_p.may_pass(missing, notes.data(), static_cast<int>(notes.size()), added,
-                                 level, max_more_pitch)) {
+                                 level, max_more_pitch, rules)) {
             return false;
         }
     }
@@ -81,48 +84,61 @@ TEST(OkShapeChoicesTest, AgreeWithTheWholeTest) {
         {"over a bass that is no chord tone", "1,3,5", 2},
         {"over its third", "1,3,5", 4},
     };
+    // Each voicing rule the reach may relax, alone and all together.
+    Voicing_rules relaxed[5];
+    relaxed[1].close = true;
+    relaxed[2].seconds = true;
+    relaxed[3].rootless = true;
+    relaxed[4] = {true, true, true, true};
     const int root = 0;
     std::mt19937 random(20261224);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Shape_handle shape = make_shape(c.formula, c.altered_bass);
-        const Chord_shape_note* const* entries;
-        int count;
-        shape->get_shape(entries, count);
-        const Voicing_degree_test degree_test(root, shape.get());
-        int accepted = 0;
-        int refused_early = 0;
-        for (int trial = 0; trial < 40000; ++trial) {
-            const int k = 4 + static_cast<int>(random() % 4);
-            // One note per string, each a degree (or the added bass) in a random octave
-            // near the one before, so that many voicings are spread like real ones.
-            std::vector<Guitar_note_handle> by_gstr;
-            int pitch = 40 + static_cast<int>(random() % 12);
-            for (int s = 0; s < k; ++s) {
-                const int choice = static_cast<int>(random() % (count + (c.altered_bass >= 0)));
-                const Chord_shape_note* info = choice < count ? entries[choice] : nullptr;
-                const int pc = info != nullptr
-                                   ? pitch_class(root + static_cast<int>(info->get_root_dist()))
-                                   : c.altered_bass;
-                int p = pitch - 6 + static_cast<int>(random() % 14);
-                while (pitch_class(p) != pc) ++p;
-                by_gstr.emplace_back(new Guitar_chord_note(info, p, 0, s));
-                pitch = p;
+    for (const Voicing_rules& rules : relaxed)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rules.close ? " close" : "") +
+                         (rules.seconds ? " seconds" : "") + (rules.rootless ? " rootless" : "") +
+                         (rules.unisons ? " unisons" : ""));
+            const Shape_handle shape = make_shape(c.formula, c.altered_bass);
+            const Chord_shape_note* const* entries;
+            int count;
+            shape->get_shape(entries, count);
+            const Voicing_degree_test degree_test(root, shape.get(), rules);
+            int accepted = 0;
+            int refused_early = 0;
+            // Fewer trials for the relaxed rules, which share most of their paths.
+            const bool plain = !rules.close && !rules.seconds && !rules.rootless;
+            for (int trial = 0; trial < (plain ? 40000 : 12000); ++trial) {
+                const int k = 4 + static_cast<int>(random() % 4);
+                // One note per string, each a degree (or the added bass) in a random octave
+                // near the one before, so that many voicings are spread like real ones.
+                std::vector<Guitar_note_handle> by_gstr;
+                int pitch = 40 + static_cast<int>(random() % 12);
+                for (int s = 0; s < k; ++s) {
+                    const int choice = static_cast<int>(random() % (count + (c.altered_bass >= 0)));
+                    const Chord_shape_note* info = choice < count ? entries[choice] : nullptr;
+                    const int pc = info != nullptr
+                                       ? pitch_class(root + static_cast<int>(info->get_root_dist()))
+                                       : c.altered_bass;
+                    int p = pitch - 6 + static_cast<int>(random() % 14);
+                    while (pitch_class(p) != pc) ++p;
+                    by_gstr.emplace_back(new Guitar_chord_note(info, p, 0, s));
+                    pitch = p;
+                }
+                std::vector<Guitar_note_handle> voicing = by_gstr;
+                std::stable_sort(voicing.begin(), voicing.end());
+                const bool whole = ok_shape_p.eval(root, shape.get(), voicing.data(), k, rules);
+                const bool choices = every_choice_passes(degree_test, by_gstr, rules);
+                const bool degrees =
+                    ok_shape_p.eval_degrees(root, shape.get(), voicing.data(), k, rules);
+                ASSERT_EQ(whole, choices && degrees) << "trial " << trial;
+                ASSERT_EQ(degree_test.passes(voicing_notes(voicing), k), degrees)
+                    << "trial " << trial;
+                accepted += whole;
+                refused_early += !choices;
             }
-            std::vector<Guitar_note_handle> voicing = by_gstr;
-            std::stable_sort(voicing.begin(), voicing.end());
-            const bool whole = ok_shape_p.eval(root, shape.get(), voicing.data(), k);
-            const bool choices = every_choice_passes(*shape, by_gstr);
-            const bool degrees = ok_shape_p.eval_degrees(root, shape.get(), voicing.data(), k);
-            ASSERT_EQ(whole, choices && degrees) << "trial " << trial;
-            ASSERT_EQ(degree_test.passes(voicing_notes(voicing), k), degrees) << "trial " << trial;
-            accepted += whole;
-            refused_early += !choices;
+            // Both outcomes occur often enough for the agreement to mean something.
+            EXPECT_GT(accepted, 100);
+            EXPECT_GT(refused_early, 1000);
         }
-        // Both outcomes occur often enough for the agreement to mean something.
-        EXPECT_GT(accepted, 100);
-        EXPECT_GT(refused_early, 1000);
-    }
 }
 
 // A chord type derived from the catalogue's may judge voicings its own way: the test set up

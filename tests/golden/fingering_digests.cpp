@@ -74,6 +74,8 @@ std::vector<std::string> digest_lines(const Instrument& instrument, int first, i
     chord_generator.set_num_frets(instrument.num_frets);
     chord_generator.set_capo(0);
     chord_generator.set_chord_max_num_frets(instrument.span);
+    // The library's own model: every reach and voicing setting off, as the digests were taken.
+    chord_generator.set_reach(Reach_settings());
 
     const Chord_shape_mgr& mgr = catalogue();
     std::vector<std::string> lines;

@@ -748,6 +748,14 @@ Reach_settings reach_of(int min_strings, bool unisons, bool open_outside, bool b
     return reach;
 }
 
+Reach_settings voicings_of(bool rootless, bool close, bool seconds,
+                           Reach_settings reach = Reach_settings()) {
+    reach.rootless = rootless;
+    reach.close_voicings = close;
+    reach.seconds = seconds;
+    return reach;
+}
+
 const std::vector<int> ukulele = {67, 60, 64, 69};
 const std::vector<int> cigar_box = {43, 50, 55};
 
@@ -760,6 +768,16 @@ const Reach_case reach_cases[] = {
     {"everything", standard, "1,b3,5,b7", reach_of(3, true, true, true)},
     {"ukulele with unisons", ukulele, "1,b3,5", reach_of(4, true, false)},
     {"three-string instrument", cigar_box, "1,5", reach_of(2, false, false)},
+    {"rootless ninths", standard, "1,3,(5),b7,9", voicings_of(true, false, false)},
+    {"rootless, and no seventh to name the chord", standard, "1,3,5,9",
+     voicings_of(true, false, false)},
+    {"close major sevenths", standard, "1,3,(5),7", voicings_of(false, true, false)},
+    {"seconds", standard, "1,3,(5),9", voicings_of(false, false, true)},
+    {"minor ninths between voices", standard, "1,3,(5),7", voicings_of(false, false, true)},
+    {"every voicing on a ukulele", ukulele, "1,3,(5),b7,9",
+     voicings_of(true, true, true, reach_of(4, true, false))},
+    {"every voicing and every reach", standard, "1,b3,(5),b7,11",
+     voicings_of(true, true, true, reach_of(3, true, true, true))},
 };
 
 // Every fingering the settings describe, found by trying every note on every subset of
@@ -807,8 +825,10 @@ std::set<std::vector<int>> brute_force(const Guitar& g, const Shape_handle& shap
             if (in_window) {
                 std::stable_sort(notes.begin(), notes.end());
                 const int k = static_cast<int>(notes.size());
-                Chord_evaluator evaluator(notes.data(), k, capo, reach);
-                if (ok_shape_p.eval(root_c, shape.get(), notes.data(), k, reach.allow_unisons) &&
+                Chord_evaluator evaluator(notes.data(), k, capo, reach,
+                                          Chord_evaluator::max_finger_step_of(n, span));
+                if (ok_shape_p.eval(root_c, shape.get(), notes.data(), k,
+                                    Voicing_rules::of(reach)) &&
                     evaluator.is_chord_playable()) {
                     std::vector<int> frets(static_cast<std::size_t>(n), X);
                     for (const Guitar_note_handle& note : notes)
@@ -871,7 +891,8 @@ TEST(ReachTest, EveryFingeringOfTheDefaultModelKeepsItsPlace) {
             EXPECT_EQ(kept[i]->get_pl_score(), plain[i]->get_pl_score()) << i;
             EXPECT_EQ(kept[i]->get_mus_score(), plain[i]->get_mus_score()) << i;
         }
-        if (!setup.reach.allow_unisons && !setup.reach.open_outside_span) {
+        if (!setup.reach.allow_unisons && !setup.reach.open_outside_span && !setup.reach.rootless &&
+            !setup.reach.close_voicings && !setup.reach.seconds) {
             // Fewer strings only append: the shapes of fewer strings come last.
             for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], reached[i]) << i;
         }
@@ -908,6 +929,18 @@ TEST(ReachTest, AllSubsetsAtOnceKeepTheOrderOfEachSubsetOnItsOwn) {
         {"wide tuning", {"", {28, 40, 52, 64, 76, 88}, 24, 0, 8}, "1,5", reach_of(2, false, false)},
         {"span 1", {"", standard, 12, 0, 1}, major, reach_of(2, false, false)},
         {"span 2, capo 5", {"", standard, 12, 5, 2}, major, reach_of(2, true, false)},
+        {"rootless, close, seconds",
+         {"", standard, 12, 0, 4},
+         "1,3,(5),b7,9,13",
+         voicings_of(true, true, true)},
+        {"ukulele voicings, span 5",
+         {"", ukulele, 12, 0, 5},
+         "1,3,(5),7,9",
+         voicings_of(true, true, true, reach_of(4, true, false))},
+        {"seven strings, close",
+         {"", seven_string, 15, 0, 4},
+         "1,3,(5),7",
+         voicings_of(false, true, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -975,6 +1008,195 @@ TEST(ReachTest, UnisonsPassTheSpacingTestOnlyWhenAllowed) {
         const int n = static_cast<int>(notes.size());
         EXPECT_EQ(ok_shape_p.eval(57, minor.get(), notes.data(), n), c.without) << c.name;
         EXPECT_EQ(ok_shape_p.eval(57, minor.get(), notes.data(), n, true), c.with) << c.name;
+    }
+}
+
+// The walk of all subsets at once lists what the walk of each subset on its own lists, in
+// the same order, with open strings outside the span too (each subset's after its ordinary
+// windows).
+TEST(ReachTest, AllSubsetsAtOnceAgreeWithThePlainWalk) {
+    for (const Reach_case& setup : reach_cases) {
+        SCOPED_TRACE(setup.name);
+        for (bool open_outside : {false, true}) {
+            Classical_guitar g;
+            g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+            Reach_settings reach = setup.reach;
+            reach.open_outside_span = open_outside;
+            g.set_reach(reach);
+            const Shape_handle shape = make_shape(setup.formula);
+            Guitar_chord_list all;
+            Guitar_chord_list plain;
+            get_all_chords(g, root_c, shape, all);
+            get_all_chords_by_subset(g, root_c, shape, plain);
+            ASSERT_EQ(all.size(), plain.size()) << open_outside;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(frets_of(*all[i]), frets_of(*plain[i])) << i;
+                EXPECT_EQ(all[i]->get_pl_score(), plain[i]->get_pl_score()) << i;
+            }
+        }
+    }
+}
+
+// ---- Voicings beyond the guitar's habits ----
+
+// The shapes of the chord charts each voicing setting lets through: absent from the default
+// model and from every other setting, listed with their own.
+TEST(VoicingTest, EachSettingListsTheChartShapesItDescribes) {
+    enum Setting { rootless, close, seconds };
+    struct Case {
+        const char* name;
+        std::vector<int> tuning;
+        int span;
+        int root;
+        const char* formula;
+        std::vector<int> frets;
+        Setting setting;
+    };
+    const std::vector<int> uke = {67, 60, 64, 69};
+    const Case cases[] = {
+        {"guitar Emaj7, a minor ninth D#3 E4",
+         standard,
+         4,
+         40,
+         "1,3,(5),7",
+         {0, 2, 1, 1, 0, 0},
+         seconds},
+        {"guitar Cmaj9, the ninth next to the root",
+         standard,
+         4,
+         48,
+         "1,3,(5),7,9",
+         {X, 3, 0, 0, 0, 0},
+         seconds},
+        {"guitar Gadd9", standard, 4, 43, "1,3,(5),9", {3, 0, 0, 0, 0, 3}, seconds},
+        {"guitar C9 without its root",
+         standard,
+         4,
+         48,
+         "1,3,(5),b7,9",
+         {X, X, 2, 3, 3, 3},
+         rootless},
+        {"ukulele Amaj7", uke, 5, 45, "1,3,(5),7", {1, 1, 0, 0}, close},
+        {"ukulele Gmaj7", uke, 5, 43, "1,3,(5),7", {0, 2, 2, 2}, close},
+        {"ukulele Bbmaj7", uke, 5, 46, "1,3,(5),7", {3, 2, 1, 0}, close},
+        {"ukulele Aadd9", uke, 5, 45, "1,3,(5),9", {2, 1, 0, 2}, seconds},
+        {"ukulele C9", uke, 5, 48, "1,3,(5),b7,9", {0, 2, 0, 1}, rootless},
+        {"ukulele G9", uke, 5, 43, "1,3,(5),b7,9", {2, 2, 1, 2}, rootless},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Classical_guitar g = make_guitar({"", c.tuning, 12, 0, c.span});
+        const Shape_handle shape = make_shape(c.formula);
+        auto lists = [&](const Reach_settings& reach) {
+            g.set_reach(reach);
+            Guitar_chord_list list;
+            get_all_chords(g, c.root, shape, list);
+            for (const Guitar_chord* chord : list) {
+                if (frets_of(*chord) == c.frets) return true;
+            }
+            return false;
+        };
+        EXPECT_FALSE(lists(Reach_settings()));
+        EXPECT_EQ(lists(voicings_of(true, false, false)), c.setting == rootless);
+        EXPECT_EQ(lists(voicings_of(false, true, false)), c.setting == close);
+        EXPECT_EQ(lists(voicings_of(false, false, true)), c.setting == seconds);
+    }
+}
+
+TEST(VoicingTest, RulesOfTheVoicingTest) {
+    struct Note_def {
+        int pitch;
+        int degree;
+    };
+    struct Case {
+        const char* name;
+        const char* formula;
+        std::vector<Note_def> notes;  // ascending pitch, on the root C
+        Reach_settings rules;
+        bool ok;
+    };
+    const Reach_settings none;
+    const Reach_settings rootless = voicings_of(true, false, false);
+    const Reach_settings close = voicings_of(false, true, false);
+    const Reach_settings seconds = voicings_of(false, false, true);
+    const char* const ninth = "1,3,(5),b7,9";
+    const Case cases[] = {
+        {"semitone above the second note",
+         "1,3,(5),7",
+         {{48, 1}, {59, 7}, {60, 1}, {64, 3}},
+         none,
+         false},
+        {"semitone above the second note, close",
+         "1,3,(5),7",
+         {{48, 1}, {59, 7}, {60, 1}, {64, 3}},
+         close,
+         true},
+        {"a unison is no semitone",
+         "1,3,(5),7",
+         {{48, 1}, {52, 3}, {52, 3}, {59, 7}},
+         close,
+         false},
+        {"minor ninth above the third, close",
+         "1,3,5,11",
+         {{48, 1}, {52, 3}, {55, 5}, {65, 11}},
+         close,
+         false},
+        {"minor ninth above the third, seconds",
+         "1,3,5,11",
+         {{48, 1}, {52, 3}, {55, 5}, {65, 11}},
+         seconds,
+         true},
+        {"ninth next to the root", "1,3,5,9", {{48, 1}, {50, 9}, {55, 5}, {64, 3}}, none, false},
+        {"ninth next to the root, seconds",
+         "1,3,5,9",
+         {{48, 1}, {50, 9}, {55, 5}, {64, 3}},
+         seconds,
+         true},
+        {"seconds still want every degree",
+         "1,3,5,9",
+         {{48, 1}, {50, 9}, {64, 3}, {72, 1}},
+         seconds,
+         false},
+        {"no root", ninth, {{52, 3}, {58, 7}, {62, 9}, {67, 5}}, none, false},
+        {"no root, rootless", ninth, {{52, 3}, {58, 7}, {62, 9}, {67, 5}}, rootless, true},
+        {"no root and no fifth", ninth, {{52, 3}, {58, 7}, {62, 9}, {64, 3}}, rootless, true},
+        {"a third and a seventh alone",
+         "1,3,(5),b7",
+         {{52, 3}, {58, 7}, {64, 3}, {70, 7}},
+         rootless,
+         false},
+        {"no seventh to name it", "1,3,5,9", {{52, 3}, {55, 5}, {62, 9}, {67, 5}}, rootless, false},
+        {"no third to name it",
+         "1,#3,(5),b7,9",
+         {{53, 3}, {58, 7}, {62, 9}, {67, 5}},
+         rootless,
+         false},
+        {"an altered fifth stays",
+         "1,3,b5,b7,9",
+         {{52, 3}, {58, 7}, {62, 9}, {64, 3}},
+         rootless,
+         false},
+        {"three degrees", "1,3,5", {{52, 3}, {55, 5}, {64, 3}, {67, 5}}, rootless, false},
+        // E♭ G B♭ is also an E♭ chord; charts print such shapes as the seventh chord.
+        {"a seventh chord's other triad",
+         "1,b3,(5),b7",
+         {{51, 3}, {55, 5}, {58, 7}, {63, 3}},
+         rootless,
+         true},
+        {"an altered chord", "1,3,b7,b9", {{52, 3}, {58, 7}, {61, 9}, {64, 3}}, rootless, true},
+    };
+    for (const Case& c : cases) {
+        const Shape_handle shape = make_shape(c.formula);
+        std::vector<Guitar_note_handle> notes;
+        for (const Note_def& n : c.notes) {
+            const int idx = shape->get_degree_idx(n.degree);
+            ASSERT_GE(idx, 0) << c.name;
+            notes.emplace_back(new Guitar_chord_note(&shape->get_shape_note(idx), n.pitch, 0, 0));
+        }
+        EXPECT_EQ(ok_shape_p.eval(root_c, shape.get(), notes.data(), static_cast<int>(notes.size()),
+                                  Voicing_rules::of(c.rules)),
+                  c.ok)
+            << c.name;
     }
 }
 

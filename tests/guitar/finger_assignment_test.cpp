@@ -139,6 +139,12 @@ const Chart_case chart_cases[] = {
     // Four strings: the ukulele.
     {"ukulele G", &ukulele, 0, "0 2 3 2", "0132", {}},
     {"ukulele F", &ukulele, 0, "2 0 1 0", "2010", {}},
+    // A lone finger on four strings takes the finger of its fret, as in the first position.
+    {"ukulele C", &ukulele, 0, "0 0 0 3", "0003", {}},
+    {"ukulele Am", &ukulele, 0, "2 0 0 0", "2000", {}},
+    {"ukulele C7", &ukulele, 0, "0 0 0 1", "0001", {}},
+    {"ukulele C under a capo", &ukulele, 2, "2 2 2 5", "0003", {}},
+    {"ukulele C up the neck", &ukulele, 0, "0 0 0 7", "0001", {}},
 };
 
 void PrintTo(const Chart_case& c, std::ostream* os) {
@@ -194,6 +200,25 @@ const Hand_case hand_cases[] = {
      "0011133",
      {{2, 2, 4, 1}, {4, 5, 6, 3}}},
     {"second barre alone", &standard, "1 2 3 4 4 x", {0, 0, 4, 3}, "12344x", {{4, 3, 4, 4}}},
+    // The second barre's finger lies on across the notes of its fret just below it.
+    {"C9, the ring across three strings",
+     &standard,
+     "x 3 2 3 3 3",
+     {0, 0, 3, 4},
+     "x21333",
+     {{3, 3, 5, 3}}},
+    {"C6, the ring across four strings",
+     &standard,
+     "x 3 5 5 5 5",
+     {0, 0, 5, 4},
+     "x13333",
+     {{5, 2, 5, 3}}},
+    {"no further than the strings run on",
+     &standard,
+     "x 5 3 5 5 5",
+     {0, 0, 5, 4},
+     "x31444",
+     {{5, 3, 5, 4}}},
     // Five fingers are no hand.
     {"more fingers than a hand has", &standard, "1 2 3 4 5 x", {}, "00000x", {}},
     {"a barre across two frets", &standard, "1 2 3 4 5 x", {0, 0, 4, 3}, "00000x", {}},
@@ -242,6 +267,26 @@ TEST(FingerAssignmentTest, TypedFingerings) {
     const std::optional<Finger_assignment> silent = typed("x x x x x x");
     ASSERT_TRUE(silent);
     EXPECT_EQ(*silent, Finger_assignment{});
+}
+
+// On four strings with a span of five frets neighbouring fingers may lie two frets apart,
+// so the ukulele's [8 9 9 11] has a hand; a guitar keeps one fret whatever its span.
+TEST(FingerAssignmentTest, FiveFretStretchOnFourStrings) {
+    EXPECT_EQ(Chord_evaluator::max_finger_step_of(4, 5), 2);
+    EXPECT_EQ(Chord_evaluator::max_finger_step_of(4, 4), 1);
+    EXPECT_EQ(Chord_evaluator::max_finger_step_of(6, 5), 1);
+    const std::vector<Guitar_note_handle> notes = notes_of(ukulele, "8 9 9 11");
+    const int n = static_cast<int>(notes.size());
+    EXPECT_FALSE(Chord_evaluator(notes.data(), n, 0).is_chord_playable());
+    EXPECT_TRUE(Chord_evaluator(notes.data(), n, 0, Reach_settings(), 2).is_chord_playable());
+    const Basic_guitar_chord typed(nullptr, notes.data(), n, 0, 4, true, -1, -1);
+    EXPECT_FALSE(assign_typed_fingers(typed, Reach_settings(), 4));
+    const std::optional<Finger_assignment> hand = assign_typed_fingers(typed, Reach_settings(), 5);
+    ASSERT_TRUE(hand);
+    EXPECT_EQ(chart_of(*hand, "8 9 9 11"), "1234");
+    // Still never three frets between two fingers.
+    const std::vector<Guitar_note_handle> wide = notes_of(ukulele, "1 2 5 6");
+    EXPECT_FALSE(Chord_evaluator(wide.data(), 4, 0, Reach_settings(), 2).is_chord_playable());
 }
 
 // ---- Every fingering of every catalogue chord type ----

@@ -155,9 +155,15 @@ message(STATUS "the README's host found ${readme_count} fingerings of Am7")
 if(WITH_CLI)
   set(command ${prefix}/bin/tavrilo)
   run("running the installed command" ${command} Am7 --json)
-  if(NOT run_output MATCHES "\"count\": ${readme_count},")
-    message(FATAL_ERROR "the command and the README's host disagree: ${run_output}")
-  endif()
+  # The command's standard guitar reaches further than the library's model, which only adds
+  # shapes: every fingering the README's host lists is among the command's.
+  string(REGEX MATCHALL "\\[[^]\n]+\\]" readme_notations "${readme_out}")
+  foreach(notation IN LISTS readme_notations)
+    string(FIND "${run_output}" "\"notation\": \"${notation}\"" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the command does not list the README host's ${notation}: ${run_output}")
+    endif()
+  endforeach()
   file(RENAME ${catalogue} ${catalogue}.hidden)
   execute_process(COMMAND ${command} Am7 RESULT_VARIABLE rc OUTPUT_VARIABLE out
     ERROR_VARIABLE err)

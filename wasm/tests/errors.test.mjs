@@ -73,8 +73,10 @@ test('10,000 bad inputs each throw a TavriloError and leave the module as it was
   const heap = tavrilo.heapInUse();
   round(10000);
   assert.deepEqual(normal(), before);
+  // The allocator's figure moves by a page or so with what the caches happen to hold; a
+  // leak of even one block per bad call would hold at least 80,000 bytes more.
   const growth = tavrilo.heapInUse() - heap;
-  assert.ok(growth <= 0, 'the allocator holds ' + growth + ' bytes more');
+  assert.ok(growth < 8192, 'the allocator holds ' + growth + ' bytes more');
 });
 
 test('the library\'s message reaches the caller', () => {
