@@ -81,8 +81,11 @@ Host_answer guarded(Call call) {
     } catch (const Usage_error& error) {
         return answer(Status::usage, error.what());
     } catch (const LibraryLoadException& error) {
-        return answer(Status::load_failed,
-                      std::string("cannot load the chord catalogue: ") + error.what());
+        // As the command says it; a built-in catalogue has no path.
+        const std::string& path = error.CataloguePath();
+        return answer(Status::load_failed, "cannot load the chord catalogue" +
+                                               (path.empty() ? "" : " " + path) + ": " +
+                                               error.what());
     } catch (const Velmora::Exception& error) {
         return answer(Status::failed, error.what());
     } catch (const char* message) {

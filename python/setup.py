@@ -46,8 +46,8 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(ext.name)).parent
         target.mkdir(parents=True, exist_ok=True)
         for built in (build / "python" / "tavrilo").iterdir():
-            # The Python files come from the source folder, as setuptools copies them.
-            if built.suffix != ".py" and built.name != "py.typed":
+            # What the source folder holds, setuptools copies from there.
+            if not (HERE / "tavrilo" / built.name).exists():
                 shutil.copy2(built, target / built.name)
 
 

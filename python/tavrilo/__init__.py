@@ -19,6 +19,7 @@ from typing import List, Literal, Optional, Sequence, Union
 
 from . import _errors, _request, _results
 from ._errors import *  # noqa: F403
+from ._errors import OptionError
 from ._results import *  # noqa: F403
 from ._results import ChordText, ChordType, Fingering, Instrument, NamedFingering, SearchResult, SongPlan, SongText
 

@@ -39,14 +39,6 @@ def _member(key: Optional[str] = None, of: Optional[type] = None, omitted_when_n
     return field(metadata=metadata, **kwargs)
 
 
-def _read(value: Any, of: Optional[type]) -> Any:
-    if isinstance(value, list):
-        return tuple(_read(item, of) for item in value)
-    if of is not None and isinstance(value, dict):
-        return of._from_json(value)
-    return value
-
-
 def _written(value: Any) -> Any:
     if isinstance(value, _Record):
         return value.to_dict()
@@ -55,38 +47,76 @@ def _written(value: Any) -> Any:
     return value
 
 
+class _Spec:
+    """How a record class reads its JSON object, worked out once per class."""
+
+    def __init__(self, cls: type) -> None:
+        members = [f for f in dataclasses.fields(cls) if f.name != "extra"]
+        # (attribute, JSON key, record class, written only when asked), for to_dict().
+        self.members = tuple(
+            (f.name, f.metadata.get("key") or f.name, f.metadata.get("of"), f.metadata.get("optional", False))
+            for f in members
+        )
+        self.keys = frozenset(key for _, key, _, _ in self.members)
+        self.renamed = tuple((key, name) for name, key, _, _ in self.members if key != name)
+        self.optional = tuple(name for name, _, _, optional in self.members if optional)
+        self.count = len(self.members)
+        self.readers = []
+        for f in members:
+            of = f.metadata.get("of")
+            listed = "Tuple[" in str(f.type)
+            if of is not None and listed:
+                self.readers.append((f.name, lambda items, of=of: tuple(map(of._from_json, items))))
+            elif of is not None:
+                self.readers.append((f.name, lambda item, of=of: of._from_json(item)))
+            elif listed:
+                self.readers.append((f.name, tuple))
+
+
 @dataclass(frozen=True, kw_only=True)
 class _Record:
     extra: Mapping[str, Any] = field(default_factory=dict, repr=False, hash=False)
 
-    _fields_cache: ClassVar[dict] = {}
+    _specs: ClassVar[dict] = {}
+
+    @classmethod
+    def _spec(cls) -> _Spec:
+        spec = _Record._specs.get(cls)
+        if spec is None:
+            spec = _Record._specs[cls] = _Spec(cls)
+        return spec
 
     @classmethod
     def _members(cls) -> Tuple[Tuple[str, str, Optional[type], bool], ...]:
-        known = _Record._fields_cache.get(cls)
-        if known is None:
-            known = tuple(
-                (f.name, f.metadata.get("key") or f.name, f.metadata.get("of"), f.metadata.get("optional", False))
-                for f in dataclasses.fields(cls)
-                if f.name != "extra"
-            )
-            _Record._fields_cache[cls] = known
-        return known
+        return cls._spec().members
 
     @classmethod
     def _from_json(cls: Type[R], data: Mapping[str, Any]) -> R:
-        values: dict = {}
-        seen = set()
-        for name, key, of, optional in cls._members():
-            seen.add(key)
-            if key in data:
-                values[name] = _read(data[key], of)
-            elif optional:
-                values[name] = None
-            else:
-                raise KeyError(f"{cls.__name__}: the engine's answer has no {key!r}")
-        extra = {key: value for key, value in data.items() if key not in seen}
-        return cls(**values, extra=extra)
+        # A search answers with hundreds of these objects: they are filled in directly, not
+        # through the frozen class's __init__, which costs several times more.
+        spec = _Record._specs.get(cls) or cls._spec()
+        if spec.keys.issuperset(data):
+            values = dict(data)
+            extra: dict = {}
+        else:
+            values = {key: value for key, value in data.items() if key in spec.keys}
+            extra = {key: value for key, value in data.items() if key not in spec.keys}
+        for key, name in spec.renamed:
+            if key in values:
+                values[name] = values.pop(key)
+        for name in spec.optional:
+            values.setdefault(name, None)
+        if len(values) != spec.count:
+            missing = [key for name, key, _, _ in spec.members if name not in values]
+            raise KeyError(f"{cls.__name__}: the engine's answer has no {missing[0]!r}")
+        for name, read in spec.readers:
+            value = values[name]
+            if value is not None:
+                values[name] = read(value)
+        values["extra"] = extra
+        record = object.__new__(cls)
+        object.__setattr__(record, "__dict__", values)
+        return record
 
     def to_dict(self) -> dict:
         """The object as the command's --json writes it."""

@@ -71,3 +71,29 @@ def test_pip_wheel_holds_the_engine_the_library_and_the_catalogue(environment, w
     for name in ("tavrilo/__init__.py", "tavrilo/py.typed", "tavrilo/libTavriloShared.so.0", "tavrilo/chord_types.xml"):
         assert name in names
     assert any(re.fullmatch(r"tavrilo/_engine\..*\.so", name) for name in names)
+
+
+def test_a_missing_catalogue_is_a_catalogue_error_and_the_next_call_tries_again(environment, work):
+    python, env = environment
+    pip(python, env, "install", "--quiet")
+    installed = subprocess.run([python, "-c", "import tavrilo, os; print(os.path.dirname(tavrilo.__file__))"],
+                               cwd=work, env=env, capture_output=True, text=True, check=True).stdout.strip()
+    copy = work / "no-catalogue"
+    shutil.rmtree(copy, ignore_errors=True)
+    shutil.copytree(installed, copy / "tavrilo")
+    catalogue = copy / "tavrilo" / "chord_types.xml"
+    catalogue.rename(copy / "kept.xml")
+    script = (
+        "import sys, tavrilo\n"
+        "try:\n"
+        "    tavrilo.search('C')\n"
+        "except tavrilo.CatalogueError as error:\n"
+        "    print(error.message)\n"
+        "import os; os.rename(sys.argv[1], sys.argv[2])\n"
+        "print(tavrilo.search('C', limit=1).fingerings[0])\n"
+    )
+    run = subprocess.run([python, "-c", script, str(copy / "kept.xml"), str(catalogue)], cwd=copy,
+                         env=env, capture_output=True, text=True, check=False)
+    assert run.returncode == 0, run.stderr
+    refused, found = run.stdout.splitlines()
+    assert refused.startswith(f"cannot load the chord catalogue {catalogue}: ") and found == "[X 3R 2 0 1 0]"
