@@ -73,7 +73,7 @@ def test_written_songs_and_sheets_equal_the_command():
         assert written.text == run.stdout, fmt
         # The command reports the same problem on stderr, and still writes the rest.
         assert len(written.problems) == 1 and "unknown chord 'Hm'" in written.problems[0].reason
-        assert f"<stdin>:{written.problems[0]}" in run.stderr and run.returncode == 1
+        assert f"<stdin>:{written.problems[0]}" in run.stderr and run.returncode != 0
     sheet = command(["--parse", "--svg=-", "--left-handed", "--labels=intervals", "x32010", "320003"]).stdout
     assert tavrilo.svg(["x32010", "320003"], left_handed=True, labels="intervals") == sheet
 

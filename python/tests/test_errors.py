@@ -42,7 +42,8 @@ def test_option_refusals_carry_the_commands_message(call, args):
 # Refused chords and fingerings: the command's JSON object for the refusal is the details.
 @pytest.mark.parametrize("call, error, args", [
     (lambda: tavrilo.search("Hm7"), tavrilo.ChordError, ["--json", "Hm7"]),
-    (lambda: tavrilo.search("C7b9#9"), tavrilo.ChordError, ["--json", "C7b9#9"]),
+    (lambda: tavrilo.search("C7b9b9"), tavrilo.ChordError, ["--json", "C7b9b9"]),
+    (lambda: tavrilo.search("Am/Q"), tavrilo.ChordError, ["--json", "Am/Q"]),
     (lambda: tavrilo.search("x" * 5000), tavrilo.ChordError, ["--json", "x" * 5000]),
     (lambda: tavrilo.name("xyz"), tavrilo.FingeringError, ["--name", "--json", "xyz"]),
     (lambda: tavrilo.name("[X 1 2 3 4 5]", capo=3), tavrilo.FingeringError, ["--name", "--json", "--capo=3", "[X 1 2 3 4 5]"]),
@@ -58,9 +59,9 @@ def test_refused_texts_carry_the_librarys_message(call, error, args):
 
 def test_chord_text_refusal_names_the_part():
     with pytest.raises(tavrilo.ChordError) as raised:
-        tavrilo.read_chord_text("C7b9#9")
-    assert raised.value.part == "alteration" and raised.value.chord == "C7b9#9"
-    assert "altered twice" in raised.value.message
+        tavrilo.read_chord_text("C7b9b9")
+    assert raised.value.part == "alteration" and raised.value.chord == "C7b9b9"
+    assert '"b9"' in raised.value.message
     assert tavrilo.read_chord_text("Bbm7b5").text == "B\u266dm7\u266d5"
 
 
