@@ -1,25 +1,20 @@
 // The module's entry points for JavaScript. Each call takes the command's own arguments and
-// answers with the command's own JSON, so that the module and `tavrilo --json` never differ;
-// the JavaScript API (package/index.js) turns its options objects into those arguments.
+// answers with the command's own JSON (host_calls.h), so that the module and `tavrilo --json`
+// never differ; the JavaScript API (package/index.js) turns its options objects into those
+// arguments.
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
 #include <cstddef>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "TavriloShared.h"
-#include "command.h"
-#include "json.h"
-#include "options.h"
-#include "song_command.h"
+#include "host_calls.h"
 
 namespace {
 
-using namespace Velmora;
-using namespace Velmora::cli;
+using Velmora::cli::Host_answer;
 
 // The first byte of every answer.
 constexpr char answered = '0';
@@ -30,9 +25,14 @@ constexpr char failed = '3';   // the rest is a message from the library
 // The last answer: JavaScript copies it out before the next call replaces it.
 std::string answer;
 
-const char* reply(char status, std::string_view body) {
+const char* reply(const Host_answer& result) {
+    using Status = Host_answer::Status;
+    const char status = result.status == Status::answered  ? answered
+                        : result.status == Status::refused ? refused
+                        : result.status == Status::usage   ? usage
+                                                           : failed;
     answer.assign(1, status);
-    answer.append(body);
+    answer.append(result.body);
     return answer.c_str();
 }
 
@@ -46,169 +46,49 @@ std::vector<std::string> split(const char* data, int count) {
     return parts;
 }
 
-Options options_of(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    return parse_options(static_cast<int>(argv.size()), argv.data());
-}
-
-// The instrument and the reach are process-wide; every call starts from what the library
-// came up with, so that nothing one call sets reaches the next.
-class Initial_state {
-  public:
-    Initial_state()
-        : tuning(ChordFinder::GetStandardTuning()),
-          min_strings(ChordFinder().MinSoundingStrings()) {}
-    void restore() const {
-        ChordFinder finder;
-        finder.SetGuitar(tuning, 0, 0, 4);
-        finder.MinSoundingStrings(min_strings);
-        finder.SecondBarre(false);
-        finder.Unisons(false);
-        finder.OpenStringsOutsideSpan(false);
-        finder.Rootless(false);
-        finder.CloseVoicings(false);
-        finder.Seconds(false);
-    }
-
-  private:
-    std::vector<int> tuning;
-    int min_strings;
-};
-
-// One for every entry point, taken before the first call changes anything.
-const Initial_state& initial_state() {
-    static const Initial_state initial;
-    return initial;
-}
-
-template <class Call>
-const char* guarded(Call call) {
-    try {
-        initial_state().restore();
-        return call();
-    } catch (const Usage_error& error) {
-        return reply(usage, error.what());
-    } catch (const LibraryLoadException& error) {
-        return reply(failed, std::string("cannot load the chord catalogue: ") + error.what());
-    } catch (const Velmora::Exception& error) {
-        return reply(failed, error.what());
-    } catch (const char* message) {
-        return reply(failed, std::string("engine error: ") + message);
-    } catch (const std::bad_alloc&) {
-        return reply(failed, "out of memory");
-    } catch (const std::exception& error) {
-        return reply(failed, std::string("error: ") + error.what());
-    }
-}
-
-std::string one_operand(const Options& options, const char* what) {
-    if (options.inputs.size() != 1) throw Usage_error(std::string("one ") + what + " per call");
-    return options.inputs.front();
-}
-
 }  // namespace
 
 extern "C" {
 
 // A chord search: `args` are the command's (from "tavrilo"), with one chord.
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_search(const char* args, int count, int pictures) {
-    return guarded([&] {
-        const Options options = options_of(split(args, count));
-        bool found = false;
-        const std::string json =
-            chord_search_json(options, one_operand(options, "chord"), pictures != 0, found);
-        return reply(found ? answered : refused, json);
-    });
+    return reply(Velmora::cli::host_search(split(args, count), pictures != 0));
 }
 
 // A typed fingering named (--name), with one fingering.
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_name(const char* args, int count, int pictures) {
-    return guarded([&] {
-        const Options options = options_of(split(args, count));
-        bool found = false;
-        const std::string json =
-            fingering_search_json(options, one_operand(options, "fingering"), pictures != 0, found);
-        return reply(found ? answered : refused, json);
-    });
+    return reply(Velmora::cli::host_name(split(args, count), pictures != 0));
 }
 
 // The sheet of typed fingerings (--parse).
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_sheet(const char* args, int count) {
-    return guarded([&] {
-        std::string refusal;
-        const std::string sheet = fingering_sheet_svg(options_of(split(args, count)), refusal);
-        return refusal.empty() ? reply(answered, sheet) : reply(usage, refusal);
-    });
+    return reply(Velmora::cli::host_sheet(split(args, count)));
 }
 
 // A chord text read as the library reads it for a search.
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_read_chord_text(const char* text) {
-    return guarded([&] {
-        const std::u16string typed = from_utf8(text);
-        const ChordTextReading reading = ChordFinder::ReadChordText(typed);
-        Json_writer json(false);
-        json.begin_object().key(u"chord").value(typed);
-        if (reading.IsRead()) {
-            json.key(u"text").value(reading.Text()).end_object();
-            return reply(answered, json.str());
-        }
-        static constexpr const char16_t* parts[] = {u"none", u"root", u"type", u"alteration",
-                                                    u"bass"};
-        const auto part = static_cast<std::size_t>(reading.FailedPart());
-        json.key(u"error").value(reading.Message());
-        json.key(u"part").value(part < std::size(parts) ? parts[part] : u"none").end_object();
-        return reply(refused, json.str());
-    });
+    return reply(Velmora::cli::host_read_chord_text(text));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_instruments() {
-    return guarded([&] {
-        std::string json = "[";
-        for (const InstrumentInfo& info : ChordFinder::Instruments()) {
-            json += (json.size() > 1 ? ", " : "") + instrument_json(info, false);
-        }
-        return reply(answered, json + "]");
-    });
+    return reply(Velmora::cli::host_instruments());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_chord_types() {
-    return guarded([&] {
-        ChordFinder finder;
-        std::string json = "[";
-        for (const ChordTypeInfo& type : finder.ChordTypes()) {
-            json += (json.size() > 1 ? ", " : "") + chord_type_json(type, false);
-        }
-        return reply(answered, json + "]");
-    });
+    return reply(Velmora::cli::host_chord_types());
 }
 
 // A song planned: `args` are "song ..." with the operand "-"; the answer is the output, a
 // NUL, then the problems as JSON.
 EMSCRIPTEN_KEEPALIVE const char* tavrilo_song(const char* args, int count, const char* text,
                                               int text_size) {
-    return guarded([&] {
-        const std::vector<std::string> parts = split(args, count);
-        std::vector<const char*> argv;
-        for (const std::string& arg : parts) argv.push_back(arg.c_str());
-        const Song_output output =
-            song_output(static_cast<int>(argv.size()), argv.data(),
-                        std::string(text, static_cast<std::size_t>(text_size)), 80);
-        Json_writer problems(false);
-        problems.begin_array();
-        for (const Song_output::Problem& problem : output.problems) {
-            problems.begin_object().key(u"line").value(problem.line);
-            problems.key(u"column").value(problem.column);
-            problems.key(u"reason").value(from_utf8(problem.reason)).end_object();
-        }
-        problems.end_array();
-        std::string body = output.text;
-        body += '\0';
-        body += problems.str();
-        answer.assign(1, answered);
-        answer.append(body);
-        return answer.c_str();
-    });
+    Host_answer result = Velmora::cli::host_song(
+        split(args, count), std::string(text, static_cast<std::size_t>(text_size)));
+    if (result.status == Host_answer::Status::answered) {
+        result.body += '\0';
+        result.body += result.problems;
+    }
+    return reply(result);
 }
 
 // The song's answer holds a NUL, so its length is needed to read it whole.
