@@ -28,3 +28,15 @@ if(NOT TAVRILO_SANITIZE)
       -P ${CMAKE_CURRENT_LIST_DIR}/install/run_without_test_packages.cmake)
   set_tests_properties(release_without_test_packages PROPERTIES LABELS install TIMEOUT 900)
 endif()
+
+# The command's recorded behaviour: command lines with their output and exit status.
+if(TARGET tavrilo)
+  add_executable(tavrilo_cli_corpus ${PROJECT_SOURCE_DIR}/cli/tests/corpus_test.cpp)
+  target_link_libraries(tavrilo_cli_corpus PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_definitions(tavrilo_cli_corpus PRIVATE
+    TAVRILO_PROGRAM="$<TARGET_FILE:tavrilo>"
+    TAVRILO_CORPUS_DIR="${PROJECT_SOURCE_DIR}/cli/tests/corpus"
+    TAVRILO_CORPUS_SCRATCH="${PROJECT_BINARY_DIR}/cli-corpus")
+  add_dependencies(tavrilo_cli_corpus tavrilo)
+  gtest_discover_tests(tavrilo_cli_corpus DISCOVERY_TIMEOUT 60 PROPERTIES LABELS corpus)
+endif()
