@@ -26,7 +26,9 @@ if(NOT TAVRILO_SANITIZE)
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DWORK_DIR=${PROJECT_BINARY_DIR}/release-without-test-packages
       -P ${CMAKE_CURRENT_LIST_DIR}/install/run_without_test_packages.cmake)
-  set_tests_properties(release_without_test_packages PROPERTIES LABELS install TIMEOUT 900)
+  # It configures and builds a release tree of its own: CI runs it (ctest --preset packages),
+  # the default test run leaves it out.
+  set_tests_properties(release_without_test_packages PROPERTIES LABELS packages TIMEOUT 900)
 endif()
 
 # The command's recorded behaviour: command lines with their output and exit status.
@@ -40,3 +42,9 @@ if(TARGET tavrilo)
   add_dependencies(tavrilo_cli_corpus tavrilo)
   gtest_discover_tests(tavrilo_cli_corpus DISCOVERY_TIMEOUT 60 PROPERTIES LABELS corpus)
 endif()
+
+# The README's set-up line asks apt only for the missing packages, and they install here
+# (apt's simulation; skipped without apt-get).
+add_test(NAME setup_packages
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/setup_packages_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(setup_packages PROPERTIES SKIP_RETURN_CODE 77 LABELS setup)

@@ -985,7 +985,7 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
     const Result out = run({"C", "G", "--limit", "2", "--svg", "-"});
     ASSERT_EQ(out.status, 0) << out.err;
     const svg_test::Svg sheet(out.out);
-    EXPECT_EQ(sheet.validity_errors(), "");
+    svg_test::expect_valid(sheet);
     const std::vector<xmlNode*> diagrams = sheet.with_class("diagram", nullptr, "g");
     ASSERT_EQ(diagrams.size(), 4u);
     EXPECT_EQ(svg_test::Svg::content(sheet.with_class("name", diagrams[2])[0]), "G");
@@ -1005,7 +1005,7 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
     EXPECT_NE(file.out.find("rules:"), std::string::npos);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
     const svg_test::Svg mirrored(file_text(path));
-    EXPECT_EQ(mirrored.validity_errors(), "");
+    svg_test::expect_valid(mirrored);
     const std::vector<double> left =
         string_xs(mirrored, mirrored.with_class("diagram", nullptr, "g")[0]);
     EXPECT_EQ(left, std::vector<double>(right.rbegin(), right.rend()));
