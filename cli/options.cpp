@@ -54,7 +54,7 @@ bool all_digits(const std::string& text) {
 int parse_note_class(const std::string& text) {
     const std::u16string name = name_from_typed(from_utf8(text));
     if (name.empty() || name.front() == u' ' || ChordFinder::GetRootNote(name) != name) return -1;
-    return ChordFinder::GetPitch(name + u"4") % 12;
+    return ChordFinder::GetRootPitchClass(name);
 }
 
 std::vector<int> parse_tuning(const std::string& value) {

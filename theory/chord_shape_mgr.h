@@ -40,9 +40,10 @@ class Chord_shape_mgr {
 
     // The chord type that `descr` describes: the catalogue's own entry for a bare symbol
     // (with trailing spaces), or, when `allow_custom_shapes`, a new chord type carrying the
-    // alterations and bass note that follow. An empty handle when there is none.
-    Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr,
-                                                bool allow_custom_shapes) const;
+    // alterations and bass note that follow. An empty handle when there is none. With
+    // `entry`, a found type sets it to the position of the catalogue entry it starts from.
+    Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr, bool allow_custom_shapes,
+                                                int* entry = nullptr) const;
 
   private:
     void read(std::istream& in);
