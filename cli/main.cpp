@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -409,9 +410,19 @@ struct Typed_fingering {
 Typed_fingering read_fingering(const std::u16string& typed) {
     Typed_fingering read;
     read.chord = ChordFinder::ConstructChord(typed, read.error);
+    if (read.error) read.error = fret_range_text(*read.error, typed);
     if (read.chord) {
         read.error = below_capo(*read.chord);
         if (read.error) read.chord.reset();
+    }
+    if (read.chord && !read.chord->Notes().empty()) {
+        // The library starts a typed fingering at its lowest stopped fret; the command shows
+        // it as it shows a search result, from the lowest fret that sounds, an open string's
+        // (the capo's) included, so that x02210 starts at 0 either way.
+        int lowest = read.chord->Notes().front().Fret();
+        for (const GuitarChordNote& note : read.chord->Notes())
+            lowest = std::min(lowest, note.Fret());
+        read.chord->StartFret(lowest);
     }
     if (read.chord) {
         read.names = ChordFinder::NameChord(*read.chord);

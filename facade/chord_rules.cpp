@@ -2,6 +2,7 @@
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
+#include "guitar/finger_assignment.h"
 
 namespace Velmora {
 
@@ -45,6 +46,18 @@ void ChordRule::SetProperty(T& field, T value, const char16_t* name) {
 }
 
 namespace {
+
+// No barre as the diagrams show the hand: besides the model's main barre, the index a
+// teacher lays across two notes that could have fingers of their own (the small F, xx3211)
+// is a barre to a player who asked for none.
+class No_finger_barre_predicate : public No_barre_predicate {
+  public:
+    bool eval(const Guitar_chord& chord) const override {
+        return No_barre_predicate::eval(chord) && chord.get_hand().num_barres == 0;
+    }
+};
+
+No_finger_barre_predicate no_finger_barre_p;
 
 // Installs a mutable filter of class Pred at `idx`, updating one already there in place.
 template <class Pred, class Update, class Make>
@@ -166,7 +179,7 @@ void NumberOfNotesChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
 }
 
 void NoBarreChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
-    coln.set_predicate(idx, &no_barre_p);
+    coln.set_predicate(idx, &no_finger_barre_p);
 }
 
 void TopNoteDegreeChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {

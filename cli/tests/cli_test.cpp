@@ -1107,6 +1107,44 @@ TEST_F(Cli, ParsePrintsTheLibrarysMessage) {
               "{\"fingering\": \"x3a010\", \"error\": \"Invalid fret starting at: a010\"}\n");
 }
 
+TEST_F(Cli, AFretOutOfRangeIsNamedWithItsStringAndTheLastFret) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--parse", "[X 13 12 10 11 10]"},
+         "tavrilo: [X 13 12 10 11 10]: fret 13 on the 2nd string from the lowest is beyond the "
+         "last fret, 12\n"},
+        // The compact form: one character a string.
+        {{"--parse", "x32019", "--frets", "5"},
+         "tavrilo: x32019: fret 9 on the 6th string from the lowest is beyond the last fret, 5\n"},
+        // A fret of any length is quoted short.
+        {{"--parse", "[x 3 2 0 1 " + std::string(40, '9') + "]"},
+         "tavrilo: [x 3 2 0 1 " + std::string(40, '9') +
+             "]: fret 999999999999… on the 6th string from the lowest is beyond the last fret, "
+             "12\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST_F(Cli, ATypedFingeringStartsAtTheLowestFretThatSoundsAsAResultDoes) {
+    // x02210 as typed and as the first result for Am; 133211 starts at 1 either way.
+    EXPECT_EQ(parse_json(run({"--parse", "x02210", "--json"}).out)["startFret"].number, 0);
+    const Json am = json_chord({"Am", "--limit", "1"});
+    EXPECT_EQ(am["fingerings"][0u]["notation"].text, "[X 0R 2 2 1 0]");
+    EXPECT_EQ(am["fingerings"][0u]["startFret"].number, 0);
+    EXPECT_EQ(parse_json(run({"--parse", "133211", "--json"}).out)["startFret"].number, 1);
+    // Under a capo the open strings sound at its fret.
+    EXPECT_EQ(
+        parse_json(run({"--parse", "[X 4 4 2 3 2]", "--capo", "2", "--json"}).out)["startFret"]
+            .number,
+        2);
+}
+
 // ---- Naming typed fingerings ----
 
 TEST_F(Cli, NameDrawsEachFingeringWithItsNamesBestFirst) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +157,179 @@ TEST(Corpus, EveryRecordedCommandLinePrintsWhatItDid) {
         }
     }
     EXPECT_EQ(differing, 0) << "re-record with cli/tests/corpus/record.sh and review the diff";
+}
+
+// ---- The examples of the README and of --help ----
+
+struct Example {
+    std::string command;  // as the text writes it, "./" dropped: "tavrilo Am7 --limit 3"
+    std::string block;    // the README's code block that follows it, if any
+};
+
+std::string trim_right(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+// The README's `./tavrilo ...` code spans and indented command lines, each with the fenced
+// block that follows it before the next example (its indentation taken off).
+std::vector<Example> readme_examples(const std::string& readme) {
+    // Code spans are paired outside the fenced blocks, which are blanked (offsets kept).
+    std::string prose = readme;
+    for (std::size_t fence = prose.find("```"); fence != std::string::npos;) {
+        const std::size_t close = prose.find("```", fence + 3);
+        const std::size_t end = close == std::string::npos ? prose.size() : close + 3;
+        for (std::size_t i = fence; i < end; ++i) {
+            if (prose[i] != '\n') prose[i] = ' ';
+        }
+        fence = prose.find("```", end);
+    }
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (std::size_t at = prose.find('`'); at != std::string::npos;) {
+        const std::size_t end = prose.find('`', at + 1);
+        if (end == std::string::npos) break;
+        const std::string span = prose.substr(at + 1, end - at - 1);
+        if (span.find('\n') == std::string::npos && span.find("./tavrilo") != std::string::npos) {
+            found.emplace_back(end + 1, span);
+        }
+        at = prose.find('`', end + 1);
+    }
+    std::istringstream lines(prose);
+    std::size_t offset = 0;
+    for (std::string line; std::getline(lines, line); offset += line.size() + 1) {
+        if (line.starts_with("    ./tavrilo"))
+            found.emplace_back(offset + line.size(), line.substr(4));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Example> examples;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Example example;
+        example.command = found[i].second;
+        for (std::size_t dot; (dot = example.command.find("./tavrilo")) != std::string::npos;) {
+            example.command.erase(dot, 2);
+        }
+        const std::size_t next = i + 1 < found.size() ? found[i + 1].first : readme.size();
+        const std::size_t fence = readme.find("```", found[i].first);
+        if (fence < next) {
+            const std::size_t line_start = readme.rfind('\n', fence) + 1;
+            const std::size_t indent = fence - line_start;
+            const std::size_t body = readme.find('\n', fence) + 1;
+            const std::size_t close = readme.find("```", body);
+            std::istringstream block(readme.substr(body, readme.rfind('\n', close) + 1 - body));
+            for (std::string text; std::getline(block, text);) {
+                example.block += text.substr(std::min(indent, text.size())) + "\n";
+            }
+        }
+        examples.push_back(std::move(example));
+    }
+    return examples;
+}
+
+// The commands under "Examples:" in --help, each up to the gap before its description.
+std::vector<Example> help_examples(const std::string& help) {
+    std::vector<Example> examples;
+    const std::size_t start = help.find("\nExamples:\n");
+    if (start == std::string::npos) return examples;
+    std::istringstream lines(help.substr(start + 11));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  ") || line.starts_with("   ")) continue;
+        line.erase(0, 2);
+        examples.push_back({trim_right(line.substr(0, line.find("   "))), {}});
+    }
+    return examples;
+}
+
+// The pieces of `text` between the separators.
+std::vector<std::string> split_at(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(separator, from)) != std::string::npos;
+         from = at + separator.size()) {
+        parts.push_back(text.substr(from, at - from));
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// Whether `out` holds the pieces of "A ... B" one after another.
+bool holds_in_order(const std::string& out, const std::string& wanted) {
+    std::size_t at = 0;
+    for (const std::string& part : split_at(wanted, " ... ")) {
+        at = out.find(part, at);
+        if (at == std::string::npos) return false;
+        at += part.size();
+    }
+    return true;
+}
+
+TEST(Corpus, EveryExampleOfTheReadmeAndTheHelpDoesWhatTheTextSays) {
+    const fs::path corpus = TAVRILO_CORPUS_DIR;
+    const fs::path scratch = std::string(TAVRILO_CORPUS_SCRATCH) + "-examples";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+
+    std::vector<Example> examples = readme_examples(read_file(corpus / "../../../README.md"));
+    ASSERT_FALSE(examples.empty());
+    const program_run::Result help = program_run::run({"--help"});
+    const std::vector<Example> from_help = help_examples(help.out);
+    ASSERT_FALSE(from_help.empty());
+    examples.insert(examples.end(), from_help.begin(), from_help.end());
+
+    std::map<std::string, std::vector<std::string>> checks;
+    std::istringstream table(read_file(corpus / "examples.txt"));
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> parts = split_at(line, " :: ");
+        checks[parts.front()] = std::vector<std::string>(parts.begin() + 1, parts.end());
+    }
+
+    std::set<std::string> seen;
+    for (const Example& example : examples) {
+        if (!seen.insert(example.command).second) continue;
+        SCOPED_TRACE(example.command);
+        const auto row = checks.find(example.command);
+        if (row == checks.end()) {
+            ADD_FAILURE() << "no line in examples.txt for: " << example.command;
+            continue;
+        }
+        if (!row->second.empty() && row->second.front().starts_with("skip")) continue;
+
+        // "printf 'TEXT' | tavrilo ARGS" feeds TEXT on standard input.
+        std::string command = example.command;
+        program_run::Run_options options;
+        options.directory = scratch.string();
+        if (command.starts_with("printf ")) {
+            const std::size_t pipe = command.find(" | ");
+            ASSERT_NE(pipe, std::string::npos);
+            options.input = unescape(split_words(command.substr(7, pipe - 7), 0).at(0));
+            command.erase(0, pipe + 3);
+        }
+        std::vector<std::string> args = split_words(command, 0);
+        ASSERT_EQ(args.at(0), "tavrilo");
+        args.erase(args.begin());
+        const program_run::Result result = program_run::run(args, options);
+
+        int exit = 0;
+        for (const std::string& check : row->second) {
+            if (check.starts_with("exit ")) {
+                exit = std::stoi(check.substr(5));
+            } else if (check.starts_with("prints ")) {
+                EXPECT_TRUE(holds_in_order(result.out, check.substr(7))) << check << "\n"
+                                                                         << result.out;
+            } else if (check.starts_with("says ")) {
+                EXPECT_TRUE(holds_in_order(result.err, check.substr(5))) << check << "\n"
+                                                                         << result.err;
+            } else if (check == "block") {
+                EXPECT_FALSE(example.block.empty()) << "the README shows no block after it";
+                if (!example.block.empty()) EXPECT_EQ(result.out, example.block);
+            } else if (check.starts_with("file ")) {
+                EXPECT_TRUE(fs::exists(scratch / check.substr(5))) << check;
+            } else {
+                ADD_FAILURE() << "unknown check: " << check;
+            }
+        }
+        EXPECT_EQ(result.status, exit) << result.err;
+    }
 }
 
 }  // namespace
