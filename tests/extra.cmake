@@ -48,3 +48,9 @@ endif()
 add_test(NAME setup_packages
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/setup_packages_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(setup_packages PROPERTIES SKIP_RETURN_CODE 77 LABELS setup)
+
+# The command's tests read its JSON with a JSON library (Debian's nlohmann-json3-dev).
+if(TARGET tavrilo_cli_tests)
+  find_package(nlohmann_json 3 REQUIRED)
+  target_link_libraries(tavrilo_cli_tests PRIVATE nlohmann_json::nlohmann_json)
+endif()
