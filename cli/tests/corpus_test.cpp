@@ -321,7 +321,9 @@ TEST(Corpus, EveryExampleOfTheReadmeAndTheHelpDoesWhatTheTextSays) {
                                                                          << result.err;
             } else if (check == "block") {
                 EXPECT_FALSE(example.block.empty()) << "the README shows no block after it";
-                if (!example.block.empty()) EXPECT_EQ(result.out, example.block);
+                if (!example.block.empty()) {
+                    EXPECT_EQ(result.out, example.block);
+                }
             } else if (check.starts_with("file ")) {
                 EXPECT_TRUE(fs::exists(scratch / check.substr(5))) << check;
             } else {
