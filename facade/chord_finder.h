@@ -201,9 +201,9 @@ class TAVRILO_API ChordFinder {
     // The pitch class (0 = C) of the root at the head of a chord text, or -1 without one.
     static int GetRootPitchClass(const std::u16string& chordSpec);
     // What the last search of this finder that accepted its text selected: the catalogue
-    // entry its symbol names, as a position in the catalogue's ChordTypes (the text may add
-    // alterations and a bass to it), and the pitch class of its root. None before such a
-    // search.
+    // entry its symbol names, as a position in the catalogue's own listing (the ChordTypes
+    // a finder starts with; the text may add alterations and a bass to it), and the pitch
+    // class of its root. None before such a search.
     std::optional<int> SearchedChordType() const { return _searchedChordType; }
     std::optional<int> SearchedRoot() const { return _searchedRoot; }
 
