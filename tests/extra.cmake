@@ -54,3 +54,9 @@ if(TARGET tavrilo_cli_tests)
   find_package(nlohmann_json 3 REQUIRED)
   target_link_libraries(tavrilo_cli_tests PRIVATE nlohmann_json::nlohmann_json)
 endif()
+
+# The ./tavrilo wrapper, on a stand-in project in a scratch folder (the tree is not touched).
+add_test(NAME wrapper_rebuilds
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/wrapper_test.sh ${PROJECT_SOURCE_DIR}
+          ${PROJECT_BINARY_DIR}/wrapper-test)
+set_tests_properties(wrapper_rebuilds PROPERTIES LABELS setup TIMEOUT 120)
