@@ -108,42 +108,59 @@ const std::vector<Label>& catalogue_labels(std::size_t position, const std::u16s
     return labels;
 }
 
+// A catalogue entry and how many of its degrees sound elsewhere than it writes them.
+struct Match {
+    const ChordTypeInfo* entry = nullptr;
+    std::vector<Label> labels;
+    std::size_t changes = 0;
+};
+
+// The catalogue entry with the same degrees whose distances differ least: an entry reached
+// through alterations keeps its degrees but not all its distances. The earlier entry wins a
+// tie. The entry the text named is the one when it sounds as written (no two entries sound
+// alike), which spares the search.
+Match nearest_entry(const ChordFinder& finder, const std::vector<int>& degrees,
+                    const std::vector<int>& distances) {
+    Match best{nullptr, {}, degrees.size() + 1};
+    const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
+    const auto consider = [&](std::size_t position) {
+        const ChordTypeInfo& info = types[position];
+        const std::vector<Label>& candidate = catalogue_labels(position, info.Formula());
+        if (candidate.size() != degrees.size()) return;
+        std::size_t changes = 0;
+        for (std::size_t i = 0; i < degrees.size(); ++i) {
+            if (!stands_for(candidate[i].number, degrees[i])) return;
+            if (label_distance(candidate[i]) != distances[i]) ++changes;
+        }
+        if (changes < best.changes) best = {&info, candidate, changes};
+    };
+    const std::optional<int> named = finder.SearchedChordType();
+    if (named && static_cast<std::size_t>(*named) < types.size()) consider(*named);
+    if (best.changes == 0) return best;
+    best = {nullptr, {}, degrees.size() + 1};
+    for (std::size_t position = 0; position < types.size() && best.changes != 0; ++position) {
+        consider(position);
+    }
+    return best;
+}
+
 }  // namespace
 
 Chord_description describe_chord(const ChordFinder& finder, const std::u16string& chord_text) {
     const std::vector<int>& degrees = finder.ChordNoteDegrees();
     const std::vector<NoteClassChoice>& classes = finder.ChordNoteClasses();
-    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(chord_text) + u"4");
+    const int root = finder.SearchedRoot().value_or(-1);
     std::vector<int> distances;
     for (std::size_t i = 0; i < degrees.size() && i + 1 < classes.size(); ++i) {
         distances.push_back(mod12(static_cast<int>(classes[i + 1]) - root));
     }
 
-    // The catalogue entry with the same degrees whose distances differ least: an entry
-    // reached through alterations keeps its degrees but not all its distances. The earlier
-    // entry wins a tie.
-    const ChordTypeInfo* entry = nullptr;
-    std::vector<Label> labels;
-    std::size_t fewest_changes = degrees.size() + 1;
-    if (root >= 0 && distances.size() == degrees.size()) {
-        const std::vector<ChordTypeInfo>& types = finder.ChordTypes();
-        for (std::size_t position = 0; position < types.size(); ++position) {
-            const ChordTypeInfo& info = types[position];
-            const std::vector<Label>& candidate = catalogue_labels(position, info.Formula());
-            if (candidate.size() != degrees.size()) continue;
-            bool same_degrees = true;
-            std::size_t changes = 0;
-            for (std::size_t i = 0; i < degrees.size() && same_degrees; ++i) {
-                same_degrees = stands_for(candidate[i].number, degrees[i]);
-                if (label_distance(candidate[i]) != distances[i]) ++changes;
-            }
-            if (!same_degrees || changes >= fewest_changes) continue;
-            entry = &info;
-            labels = candidate;
-            fewest_changes = changes;
-            if (changes == 0) break;
-        }
-    }
+    const Match match = root >= 0 && distances.size() == degrees.size()
+                            ? nearest_entry(finder, degrees, distances)
+                            : Match{nullptr, {}, degrees.size() + 1};
+    const ChordTypeInfo* entry = match.entry;
+    const std::vector<Label>& labels = match.labels;
+    const std::size_t fewest_changes = match.changes;
     const bool exact = entry != nullptr && fewest_changes == 0;
 
     Chord_description description;

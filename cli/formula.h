@@ -1,7 +1,6 @@
-// The name and printed formula of the chord a finder has just searched. The facade shows
-// the catalogue's formulas and the degrees and pitch classes of the current chord, but not
-// which catalogue entry a chord text selected (a text may use any of an entry's symbols, add
-// alterations or a bass), so the entry is found by its degrees and distances.
+// The name and printed formula of the chord a finder has just searched: the catalogue entry
+// the text selected, or, when its alterations moved the sound, the entry with the same
+// degrees nearest to what sounds, with the moved degrees relabelled.
 #pragma once
 
 #include <string>

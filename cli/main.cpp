@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -159,18 +160,6 @@ void for_each_input(const std::vector<std::string>& inputs,
     }
 }
 
-// An empty fingering typed on the current instrument: it carries the capo and the span in
-// force, which the facade shows nowhere else.
-GuitarChord empty_fingering(std::size_t strings) {
-    std::u16string notation = u"[";
-    for (std::size_t s = 0; s < strings; ++s) notation += s == 0 ? u"X" : u" X";
-    notation += u"]";
-    std::optional<std::u16string> error;
-    std::optional<GuitarChord> chord = ChordFinder::ConstructChord(notation, error);
-    if (!chord) throw Exception(u"cannot read the instrument: " + error.value_or(u"?"));
-    return *chord;
-}
-
 // Options not given keep the named instrument's values, else the library's.
 void set_instrument(ChordFinder& finder, const Options& options) {
     if (!options.instrument && !options.tuning && !options.frets && !options.capo &&
@@ -181,15 +170,15 @@ void set_instrument(ChordFinder& finder, const Options& options) {
     const std::vector<int> tuning = options.tuning ? *options.tuning
                                     : preset       ? preset->Tuning()
                                                    : ChordFinder::GetStandardTuning();
-    const GuitarChord current = empty_fingering(ChordFinder::GetStandardTuning().size());
+    const GuitarSettings current = ChordFinder::CurrentGuitar();
     // A number of frets of 0 stands for the library's default.
-    finder.SetGuitar(
+    const GuitarSettings accepted = finder.SetGuitar(
         tuning, options.frets.value_or(preset ? preset->NumberOfFrets() : 0),
-        options.capo.value_or(current.CapoFret()),
-        options.span.value_or(preset ? preset->ChordMaxNumFrets() : current.NumberOfFrets()));
-    // The library refuses a capo at or beyond the last fret without a word; results
+        options.capo.value_or(current.capoFret),
+        options.span.value_or(preset ? preset->ChordMaxNumFrets() : current.chordMaxNumFrets));
+    // The library keeps the capo it had instead of one at or beyond the last fret; results
     // without the capo asked for would be wrong, so say so.
-    if (options.capo && empty_fingering(tuning.size()).CapoFret() != *options.capo) {
+    if (options.capo && accepted.capoFret != *options.capo) {
         throw Usage_error("--capo " + std::to_string(*options.capo) +
                           " is refused: the capo must lie on a fret below the last one");
     }
@@ -333,9 +322,9 @@ std::string chord_json(const Options& options, const Chord_result& result, bool 
 std::vector<render::Chart> charts_of(const Chord_result& result) {
     std::vector<render::Chart> charts;
     if (result.fingerings.empty()) return charts;
-    const int root = ChordFinder::GetPitch(ChordFinder::GetRootNote(result.chord_text) + u"4");
+    const int root = ChordFinder::GetRootPitchClass(result.chord_text);
     const std::array<std::u16string, 12> intervals =
-        render::interval_names(root < 0 ? 0 : root % 12, result.description.formula);
+        render::interval_names(root < 0 ? 0 : root, result.description.formula);
     for (const GuitarChord& fingering : result.fingerings) {
         charts.push_back({fingering, result.heading, result.description.name,
                           result.description.formula, intervals});
@@ -455,9 +444,19 @@ struct Typed_fingering {
 Typed_fingering read_fingering(const std::u16string& typed) {
     Typed_fingering read;
     read.chord = ChordFinder::ConstructChord(typed, read.error);
+    if (read.error) read.error = fret_range_text(*read.error, typed);
     if (read.chord) {
         read.error = below_capo(*read.chord);
         if (read.error) read.chord.reset();
+    }
+    if (read.chord && !read.chord->Notes().empty()) {
+        // The library starts a typed fingering at its lowest stopped fret; the command shows
+        // it as it shows a search result, from the lowest fret that sounds, an open string's
+        // (the capo's) included, so that x02210 starts at 0 either way.
+        int lowest = read.chord->Notes().front().Fret();
+        for (const GuitarChordNote& note : read.chord->Notes())
+            lowest = std::min(lowest, note.Fret());
+        read.chord->StartFret(lowest);
     }
     if (read.chord) {
         read.names = ChordFinder::NameChord(*read.chord);

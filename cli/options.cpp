@@ -54,7 +54,7 @@ bool all_digits(const std::string& text) {
 int parse_note_class(const std::string& text) {
     const std::u16string name = name_from_typed(from_utf8(text));
     if (name.empty() || name.front() == u' ' || ChordFinder::GetRootNote(name) != name) return -1;
-    return ChordFinder::GetPitch(name + u"4") % 12;
+    return ChordFinder::GetRootPitchClass(name);
 }
 
 std::vector<int> parse_tuning(const std::string& value) {
@@ -577,7 +577,7 @@ replaces them, in the order given):
   --rule silent-strings=WHERE outside: silent strings only below or above the chord;
                               thumb: also between thumb and forefinger
   --rule notes=N              4: exactly four strings sound; 5: five or more
-  --rule no-barre             no barre
+  --rule no-barre             no barre, not even a finger laid across two strings
   --rule top-degree=D         the highest note plays degree 1, 3, 5, 7, 9, 11 or 13
   --rule top-pitch=CMP        the highest note compared with a pitch: <E4, <=E4, =E4,
                               >=E4 or >E4 (also written top-pitch<=E4; E4 is the open
@@ -611,8 +611,11 @@ and a value out of range are usage errors too).
 
 Examples:
   tavrilo Am7                         diagrams of A minor seventh
-  tavrilo C#m7 --limit 4 --order ease the four easiest
-  tavrilo F --rule no-barre           F without a barre
+  tavrilo C#m7 --limit 4 --order ease
+                                      the four easiest
+  tavrilo F --rule no-barre --rule inversion=root
+                                      F without a barre, root in the bass (a --rule
+                                      replaces the default rules: give each one wanted)
   tavrilo G --rule inversion=any --rule 'top-pitch<=E4'
   tavrilo Dm --tuning D2,A2,D3,G3,B3,E4 --capo 2
   tavrilo C Am F G --instrument ukulele

@@ -267,7 +267,7 @@ int run_serve(int argc, const char* const* argv) {
     return 0;
 #else
     throw std::runtime_error(
-        "serve: this build has no web server; install libboost-dev and zlib1g-dev, then "
+        "serve: this build has no web server; install libboost1.81-dev and zlib1g-dev, then "
         "configure and "
         "build again (cmake --preset release && cmake --build --preset release)");
 #endif

@@ -3,7 +3,11 @@
 # folder is no place for a bare data file), the public headers, and a CMake package so that
 # a host writes find_package(TavriloShared CONFIG REQUIRED) and links
 # TavriloShared::TavriloShared. Components: Runtime (library and catalogue), Development
-# (headers and package files) and CLI (the tavrilo command, when it is built).
+# (headers and package files) and CLI (the tavrilo command, when it is built). The hosts
+# above the facade come as static libraries for C++ hosts of their own, with their headers
+# in include/tavrilo/render and include/tavrilo/songbook: TavriloShared::Render (SVG
+# diagrams and sheets, text diagrams) and TavriloShared::Songbook (ChordPro, progressions,
+# capo and transposition).
 include(CMakePackageConfigHelpers)
 
 set(TAVRILO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TavriloShared)
@@ -63,6 +67,30 @@ install(FILES
 
 # The command is defined in cli/, which is added after this file is read: decide at the end
 # of the top-level directory whether it exists.
+# render/ and songbook/ are added after this file is read, like cli/.
+function(tavrilo_install_hosts)
+  foreach(part render:Render songbook:Songbook)
+    string(REPLACE ":" ";" part ${part})
+    list(GET part 0 folder)
+    list(GET part 1 name)
+    if(NOT TARGET tavrilo_${folder})
+      continue()
+    endif()
+    # Their headers include one another by bare name, from a folder of their own.
+    set_target_properties(tavrilo_${folder} PROPERTIES
+      EXPORT_NAME ${name}
+      INTERFACE_INCLUDE_DIRECTORIES
+        "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/${folder}>;$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tavrilo/${folder}>")
+    install(TARGETS tavrilo_${folder} EXPORT TavriloSharedTargets
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    file(GLOB headers ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    install(FILES ${headers}
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo/${folder}
+      COMPONENT Development)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tavrilo_install_hosts)
+
 function(tavrilo_install_cli)
   if(TARGET tavrilo)
     set_target_properties(tavrilo PROPERTIES

@@ -204,8 +204,8 @@ void ChordFinder::Terminate() {
 
 // ---- Search ----
 
-void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
-                            int chordMaxNumFrets) {
+GuitarSettings ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets,
+                                      int capoFret, int chordMaxNumFrets) {
     const auto lock = library_lock();
     int pitches[max_num_gstrings];
     const int count = static_cast<int>(std::min<std::size_t>(tuning.size(), max_num_gstrings));
@@ -214,6 +214,7 @@ void ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets, i
     chord_generator.set_num_frets(numberOfFrets);
     chord_generator.set_capo(capoFret);
     chord_generator.set_chord_max_num_frets(chordMaxNumFrets);
+    return CurrentGuitar();
 }
 
 bool ChordFinder::SecondBarre() const {
@@ -289,6 +290,35 @@ std::vector<std::u16string> ChordFinder::DegreesNoShapeHolds() const {
     return labels;
 }
 
+// ---- State ----
+
+GuitarSettings ChordFinder::CurrentGuitar() {
+    const auto lock = library_lock();
+    const Guitar& guitar = *chord_generator.get_guitar();
+    GuitarSettings settings;
+    for (int s = 0; s < guitar.get_num_gstrings(); ++s) {
+        settings.tuning.push_back(guitar.get_open_pitch(s));
+    }
+    settings.numberOfFrets = guitar.get_num_frets();
+    settings.capoFret = guitar.get_capo_idx();
+    settings.chordMaxNumFrets = guitar.get_chord_max_num_frets();
+    const Reach_settings& reach = guitar.get_reach();
+    settings.reach.secondBarre = reach.playable_if_barre1;
+    settings.reach.minSoundingStrings = reach.min_num_gstrings;
+    settings.reach.unisons = reach.allow_unisons;
+    settings.reach.openStringsOutsideSpan = reach.open_outside_span;
+    settings.reach.rootless = reach.rootless;
+    settings.reach.closeVoicings = reach.close_voicings;
+    settings.reach.seconds = reach.seconds;
+    return settings;
+}
+
+int ChordFinder::GetRootPitchClass(const std::u16string& chordSpec) {
+    // Any octave names the class; the root alone has none to read.
+    const int pitch = GetPitch(GetRootNote(chordSpec) + u"4");
+    return pitch < 0 ? -1 : pitch % 12;
+}
+
 void ChordFinder::Search() {
     const auto lock = library_lock();
     SetChordBasicSpec(_chordSpec, true);
@@ -326,9 +356,12 @@ void ChordFinder::SetChordBasicSpec(const std::optional<std::u16string>& chordSp
     if (!get_pitch(root, text, false, len, true)) {
         throw InvalidChordSpecException(u"Invalid root note");
     }
+    int entry = -1;
     Counted_handle<Chord_shape> shape = chord_shape_mgr.get_chord_shape(
-        std::u16string_view(text).substr(static_cast<std::size_t>(len)), true);
+        std::u16string_view(text).substr(static_cast<std::size_t>(len)), true, &entry);
     if (!shape) throw InvalidChordSpecException(u"Invalid chord type");
+    _searchedChordType = entry >= 0 ? std::optional<int>(entry) : std::nullopt;
+    _searchedRoot = ((root % 12) + 12) % 12;
     const std::size_t root_start = text.find_first_not_of(u' ');
     spelled_root = text.substr(root_start, static_cast<std::size_t>(len) - root_start);
     spelled_bass = shape->use_altered_bass() ? written_bass(text) : std::u16string();

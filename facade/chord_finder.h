@@ -67,6 +67,32 @@ enum class ChordOrder : std::int32_t {
     Natural = 3
 };
 
+// ---- The state a finder works in ----
+
+// The shapes beyond the default fingering model as the library holds them (see the reach
+// accessors of ChordFinder).
+struct ReachSettings {
+    bool secondBarre = false;
+    int minSoundingStrings = 4;
+    bool unisons = false;
+    bool openStringsOutsideSpan = false;
+    bool rootless = false;
+    bool closeVoicings = false;
+    bool seconds = false;
+    bool operator==(const ReachSettings&) const = default;
+};
+
+// The shared instrument as the library accepted it, after the clamps and refusals of
+// SetGuitar: what searches and typed fingerings are read on.
+struct GuitarSettings {
+    std::vector<int> tuning;  // the open strings' pitches, lowest string first
+    int numberOfFrets = 12;
+    int capoFret = 0;          // 0: no capo
+    int chordMaxNumFrets = 4;  // the widest fret span of one fingering
+    ReachSettings reach;
+    bool operator==(const GuitarSettings&) const = default;
+};
+
 class TAVRILO_API ChordFinder {
   public:
     using RuleList = std::vector<std::shared_ptr<ChordRule>>;
@@ -146,9 +172,10 @@ class TAVRILO_API ChordFinder {
         _chordTypes = std::make_shared<const std::vector<ChordTypeInfo>>(std::move(value));
     }
 
-    // Sets the shared instrument (see the defined answers above); searches nothing.
-    void SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
-                   int chordMaxNumFrets);
+    // Sets the shared instrument (see the defined answers above) and returns it as accepted:
+    // a refused capo shows as the capo that stayed. Searches nothing.
+    GuitarSettings SetGuitar(const std::vector<int>& tuning, int numberOfFrets, int capoFret,
+                             int chordMaxNumFrets);
     // Shapes beyond the default fingering model, process-wide like the instrument and off
     // from load. A change empties the fingering cache like SetGuitar and searches nothing.
     //
@@ -189,6 +216,19 @@ class TAVRILO_API ChordFinder {
     // which left out alone would give fingerings. Empty when the chord has fingerings, before
     // a search, or when no single degree stands in the way.
     std::vector<std::u16string> DegreesNoShapeHolds() const;
+
+    // ---- State ----
+
+    // The shared instrument and reach in force; needs no library load.
+    static GuitarSettings CurrentGuitar();
+    // The pitch class (0 = C) of the root at the head of a chord text, or -1 without one.
+    static int GetRootPitchClass(const std::u16string& chordSpec);
+    // What the last search of this finder that accepted its text selected: the catalogue
+    // entry its symbol names, as a position in the catalogue's own listing (the ChordTypes
+    // a finder starts with; the text may add alterations and a bass to it), and the pitch
+    // class of its root. None before such a search.
+    std::optional<int> SearchedChordType() const { return _searchedChordType; }
+    std::optional<int> SearchedRoot() const { return _searchedRoot; }
 
     // Searches the chord in ChordSpec and publishes the results.
     void Search();
@@ -242,6 +282,8 @@ class TAVRILO_API ChordFinder {
     // Every finder shares the one listing of the catalogue until it is given its own.
     std::shared_ptr<const std::vector<ChordTypeInfo>> _chordTypes;
     std::optional<std::u16string> _chordSpec;
+    std::optional<int> _searchedChordType;
+    std::optional<int> _searchedRoot;
     // The root and the bass outside the chord as the searched text writes them, which spell
     // the results' notes.
     std::u16string spelled_root;

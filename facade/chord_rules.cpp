@@ -1,9 +1,8 @@
 #include "facade/chord_rules.h"
 
-#include <typeinfo>
-
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
+#include "guitar/finger_assignment.h"
 
 namespace Velmora {
 
@@ -39,12 +38,26 @@ bool operator==(const ChordRule& a, const ChordRule& b) {
     return a.Equals(b);
 }
 
+template <class T>
+void ChordRule::SetProperty(T& field, T value, const char16_t* name) {
+    const auto lock = library_lock();
+    field = value;
+    OnPropertyChanged(name);
+}
+
 namespace {
 
-template <class Rule>
-const Rule* same_class(const ChordRule& self, const ChordRule& other) {
-    return typeid(self) == typeid(other) ? static_cast<const Rule*>(&other) : nullptr;
-}
+// No barre as the diagrams show the hand: besides the model's main barre, the index a
+// teacher lays across two notes that could have fingers of their own (the small F, xx3211)
+// is a barre to a player who asked for none.
+class No_finger_barre_predicate : public No_barre_predicate {
+  public:
+    bool eval(const Guitar_chord& chord) const override {
+        return No_barre_predicate::eval(chord) && chord.get_hand().num_barres == 0;
+    }
+};
+
+No_finger_barre_predicate no_finger_barre_p;
 
 // Installs a mutable filter of class Pred at `idx`, updating one already there in place.
 template <class Pred, class Update, class Make>
@@ -61,146 +74,59 @@ void set_mutable(int idx, Guitar_chord_coln& coln, Update update, Make make) {
 // ---- Property setters ----
 
 void InversionChordRule::Inversion(InversionChoice value) {
-    const auto lock = library_lock();
-    _inversion = value;
-    OnPropertyChanged(u"Inversion");
+    SetProperty(_inversion, value, u"Inversion");
 }
 
 void SilentStringsChordRule::SilentStrings(SilentStringsChoice value) {
-    const auto lock = library_lock();
-    _silentStrings = value;
-    OnPropertyChanged(u"SilentStrings");
+    SetProperty(_silentStrings, value, u"SilentStrings");
 }
 
 void NumberOfNotesChordRule::NumberOfNotes(NumberOfNotesChoice value) {
-    const auto lock = library_lock();
-    _numberOfNotes = value;
-    OnPropertyChanged(u"NumberOfNotes");
+    SetProperty(_numberOfNotes, value, u"NumberOfNotes");
 }
 
 void TopNoteDegreeChordRule::TopNoteDegree(int value) {
-    const auto lock = library_lock();
-    _degree = value;
-    OnPropertyChanged(u"TopNoteDegree");
+    SetProperty(_degree, value, u"TopNoteDegree");
 }
 
 void NotePitchChordRule::PitchComparison(PitchComparisonChoice value) {
-    const auto lock = library_lock();
-    _pitchComparison = value;
-    OnPropertyChanged(u"PitchComparison");
+    SetProperty(_pitchComparison, value, u"PitchComparison");
 }
 
 void NotePitchChordRule::Pitch(int value) {
-    const auto lock = library_lock();
-    _pitch = value;
-    OnPropertyChanged(u"Pitch");
+    SetProperty(_pitch, value, u"Pitch");
 }
 
 void NoteClassChordRule::Note(NoteClassChoice value) {
-    const auto lock = library_lock();
-    _note = value;
-    OnPropertyChanged(u"Note");
+    SetProperty(_note, value, u"Note");
 }
 
 void FretChordRule::FretComparison(FretComparisonChoice value) {
-    const auto lock = library_lock();
-    _fretComparison = value;
-    OnPropertyChanged(u"FretComparison");
+    SetProperty(_fretComparison, value, u"FretComparison");
 }
 
 void FretChordRule::Fret(int value) {
-    const auto lock = library_lock();
-    _fret = value;
-    OnPropertyChanged(u"Fret");
+    SetProperty(_fret, value, u"Fret");
 }
 
-// ---- Equality ----
-
-bool InversionChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<InversionChordRule>(*this, other);
-    return o != nullptr && o->_inversion == _inversion;
-}
-
-bool CompleteChordRule::Equals(const ChordRule& other) const {
-    return same_class<CompleteChordRule>(*this, other) != nullptr;
-}
-
-bool SilentStringsChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<SilentStringsChordRule>(*this, other);
-    return o != nullptr && o->_silentStrings == _silentStrings;
-}
-
-bool NumberOfNotesChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<NumberOfNotesChordRule>(*this, other);
-    return o != nullptr && o->_numberOfNotes == _numberOfNotes;
-}
-
-bool TopNoteDegreeChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<TopNoteDegreeChordRule>(*this, other);
-    return o != nullptr && o->_degree == _degree;
-}
-
-bool TopNotePitchChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<TopNotePitchChordRule>(*this, other);
-    return o != nullptr && same_values(*o);
-}
-
-bool BassNotePitchChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<BassNotePitchChordRule>(*this, other);
-    return o != nullptr && same_values(*o);
-}
+// ---- The classes between the base and the kinds ----
 
 bool NoteClassChordRule::Equals(const ChordRule& other) const {
     return typeid(*this) == typeid(other) &&
-           static_cast<const NoteClassChordRule&>(other)._note == _note;
+           static_cast<const NoteClassChordRule&>(other).Values() == Values();
 }
 
-bool TopNoteClassChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<TopNoteClassChordRule>(*this, other);
-    return o != nullptr && o->Note() == Note();
+std::shared_ptr<ChordRule> NotePitchChordRule::Clone() const {
+    return std::make_shared<NotePitchChordRule>(*this);
 }
 
-bool BassNoteClassChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<BassNoteClassChordRule>(*this, other);
-    return o != nullptr && o->Note() == Note();
+std::shared_ptr<ChordRule> NoteClassChordRule::Clone() const {
+    return std::make_shared<NoteClassChordRule>(*this);
 }
 
-bool StartFretChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<StartFretChordRule>(*this, other);
-    return o != nullptr && same_values(*o);
+std::shared_ptr<ChordRule> FretChordRule::Clone() const {
+    return std::make_shared<FretChordRule>(*this);
 }
-
-bool EndFretChordRule::Equals(const ChordRule& other) const {
-    const auto* o = same_class<EndFretChordRule>(*this, other);
-    return o != nullptr && same_values(*o);
-}
-
-bool NoBarreChordRule::Equals(const ChordRule& other) const {
-    return same_class<NoBarreChordRule>(*this, other) != nullptr;
-}
-
-// ---- Copies ----
-
-#define TAVRILO_CLONE(Class)                          \
-    std::shared_ptr<ChordRule> Class::Clone() const { \
-        return std::make_shared<Class>(*this);        \
-    }
-TAVRILO_CLONE(InversionChordRule)
-TAVRILO_CLONE(CompleteChordRule)
-TAVRILO_CLONE(SilentStringsChordRule)
-TAVRILO_CLONE(NumberOfNotesChordRule)
-TAVRILO_CLONE(TopNoteDegreeChordRule)
-TAVRILO_CLONE(NotePitchChordRule)
-TAVRILO_CLONE(TopNotePitchChordRule)
-TAVRILO_CLONE(BassNotePitchChordRule)
-TAVRILO_CLONE(NoteClassChordRule)
-TAVRILO_CLONE(TopNoteClassChordRule)
-TAVRILO_CLONE(BassNoteClassChordRule)
-TAVRILO_CLONE(FretChordRule)
-TAVRILO_CLONE(StartFretChordRule)
-TAVRILO_CLONE(EndFretChordRule)
-TAVRILO_CLONE(NoBarreChordRule)
-#undef TAVRILO_CLONE
 
 // ---- Rule to filter ----
 
@@ -253,7 +179,7 @@ void NumberOfNotesChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
 }
 
 void NoBarreChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {
-    coln.set_predicate(idx, &no_barre_p);
+    coln.set_predicate(idx, &no_finger_barre_p);
 }
 
 void TopNoteDegreeChordRule::SetRuleInternal(int idx, Guitar_chord_coln& coln) {

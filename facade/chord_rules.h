@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <typeinfo>
 
 #include "host_contract.h"
 
@@ -103,6 +105,9 @@ class TAVRILO_API ChordRule : public std::enable_shared_from_this<ChordRule> {
 
   protected:
     void OnPropertyChanged(const std::u16string& info);
+    // Stores a property under the library's lock and raises PropertyChanged for it.
+    template <class T>
+    void SetProperty(T& field, T value, const char16_t* name);
 
   private:
     Event<ChordRule&, const PropertyChangedEventArgs&> property_changed;
@@ -110,7 +115,26 @@ class TAVRILO_API ChordRule : public std::enable_shared_from_this<ChordRule> {
 
 TAVRILO_API bool operator==(const ChordRule& a, const ChordRule& b);
 
-class TAVRILO_API InversionChordRule : public ChordRule {
+// What every rule of one of the twelve kinds has in the same form: its kind, a copy of its
+// own class, and equality with a rule of exactly the same class whose Values() are equal.
+// Rule is the rule class itself, Base the class it extends.
+template <class Rule, class Base, ChordRuleChoice kind>
+class TAVRILO_API KindOfRule : public Base {
+  public:
+    using Base::Base;
+
+    bool Equals(const ChordRule& other) const override {
+        return typeid(*this) == typeid(other) &&
+               static_cast<const Rule&>(*this).Values() == static_cast<const Rule&>(other).Values();
+    }
+    std::optional<ChordRuleChoice> Kind() const override { return kind; }
+    std::shared_ptr<ChordRule> Clone() const override {
+        return std::make_shared<Rule>(static_cast<const Rule&>(*this));
+    }
+};
+
+class TAVRILO_API InversionChordRule
+    : public KindOfRule<InversionChordRule, ChordRule, ChordRuleChoice::Inversion> {
   public:
     InversionChordRule() = default;
     explicit InversionChordRule(InversionChoice val) : _inversion(val) {}
@@ -118,24 +142,22 @@ class TAVRILO_API InversionChordRule : public ChordRule {
     InversionChoice Inversion() const { return _inversion; }
     void Inversion(InversionChoice value);
 
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::Inversion; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<InversionChoice> Values() const { return {_inversion}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
   private:
     InversionChoice _inversion = InversionChoice::Any;
 };
 
-class TAVRILO_API CompleteChordRule : public ChordRule {
+class TAVRILO_API CompleteChordRule
+    : public KindOfRule<CompleteChordRule, ChordRule, ChordRuleChoice::CompleteChord> {
   public:
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::CompleteChord; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<> Values() const { return {}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-class TAVRILO_API SilentStringsChordRule : public ChordRule {
+class TAVRILO_API SilentStringsChordRule
+    : public KindOfRule<SilentStringsChordRule, ChordRule, ChordRuleChoice::SilentStrings> {
   public:
     SilentStringsChordRule() = default;
     explicit SilentStringsChordRule(SilentStringsChoice val) : _silentStrings(val) {}
@@ -143,16 +165,15 @@ class TAVRILO_API SilentStringsChordRule : public ChordRule {
     SilentStringsChoice SilentStrings() const { return _silentStrings; }
     void SilentStrings(SilentStringsChoice value);
 
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::SilentStrings; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<SilentStringsChoice> Values() const { return {_silentStrings}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
   private:
     SilentStringsChoice _silentStrings = SilentStringsChoice::BetweenForefingerAndThumb;
 };
 
-class TAVRILO_API NumberOfNotesChordRule : public ChordRule {
+class TAVRILO_API NumberOfNotesChordRule
+    : public KindOfRule<NumberOfNotesChordRule, ChordRule, ChordRuleChoice::NumberOfNotes> {
   public:
     NumberOfNotesChordRule() = default;
     explicit NumberOfNotesChordRule(NumberOfNotesChoice val) : _numberOfNotes(val) {}
@@ -160,16 +181,15 @@ class TAVRILO_API NumberOfNotesChordRule : public ChordRule {
     NumberOfNotesChoice NumberOfNotes() const { return _numberOfNotes; }
     void NumberOfNotes(NumberOfNotesChoice value);
 
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::NumberOfNotes; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<NumberOfNotesChoice> Values() const { return {_numberOfNotes}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
   private:
     NumberOfNotesChoice _numberOfNotes = NumberOfNotesChoice::Four;
 };
 
-class TAVRILO_API TopNoteDegreeChordRule : public ChordRule {
+class TAVRILO_API TopNoteDegreeChordRule
+    : public KindOfRule<TopNoteDegreeChordRule, ChordRule, ChordRuleChoice::TopNoteDegree> {
   public:
     TopNoteDegreeChordRule() = default;
     explicit TopNoteDegreeChordRule(int degree) : _degree(degree) {}
@@ -178,16 +198,14 @@ class TAVRILO_API TopNoteDegreeChordRule : public ChordRule {
     int TopNoteDegree() const { return _degree; }
     void TopNoteDegree(int value);
 
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::TopNoteDegree; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<std::int32_t> Values() const { return {_degree}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 
   private:
     std::int32_t _degree = 1;
 };
 
-// Pitch comparison of the top or bass note; installs nothing itself.
+// Pitch comparison of the top or bass note; installs nothing itself, and equals only itself.
 class TAVRILO_API NotePitchChordRule : public ChordRule {
   public:
     NotePitchChordRule() = default;
@@ -199,39 +217,32 @@ class TAVRILO_API NotePitchChordRule : public ChordRule {
     int Pitch() const { return _pitch; }
     void Pitch(int value);
 
+    std::tuple<PitchComparisonChoice, std::int32_t> Values() const {
+        return {_pitchComparison, _pitch};
+    }
     std::shared_ptr<ChordRule> Clone() const override;
     // Library-internal: sets the filter's mode and reference pitch in place.
     void UpdateRuleInternal(Note_pitch_predicate& filter) const;
-
-  protected:
-    bool same_values(const NotePitchChordRule& other) const {
-        return _pitchComparison == other._pitchComparison && _pitch == other._pitch;
-    }
 
   private:
     PitchComparisonChoice _pitchComparison = PitchComparisonChoice::NotLowerThan;
     std::int32_t _pitch = 12;
 };
 
-class TAVRILO_API TopNotePitchChordRule : public NotePitchChordRule {
+class TAVRILO_API TopNotePitchChordRule
+    : public KindOfRule<TopNotePitchChordRule, NotePitchChordRule, ChordRuleChoice::TopNotePitch> {
   public:
     TopNotePitchChordRule() = default;
-    TopNotePitchChordRule(PitchComparisonChoice mode, int pitch)
-        : NotePitchChordRule(mode, pitch) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::TopNotePitch; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    TopNotePitchChordRule(PitchComparisonChoice mode, int pitch) : KindOfRule(mode, pitch) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-class TAVRILO_API BassNotePitchChordRule : public NotePitchChordRule {
+class TAVRILO_API BassNotePitchChordRule
+    : public KindOfRule<BassNotePitchChordRule, NotePitchChordRule,
+                        ChordRuleChoice::BassNotePitch> {
   public:
     BassNotePitchChordRule() = default;
-    BassNotePitchChordRule(PitchComparisonChoice mode, int pitch)
-        : NotePitchChordRule(mode, pitch) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::BassNotePitch; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    BassNotePitchChordRule(PitchComparisonChoice mode, int pitch) : KindOfRule(mode, pitch) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
@@ -244,6 +255,7 @@ class TAVRILO_API NoteClassChordRule : public ChordRule {
     NoteClassChoice Note() const { return _note; }
     void Note(NoteClassChoice value);
 
+    std::tuple<NoteClassChoice> Values() const { return {_note}; }
     // Equal to a rule of exactly the same class with the same Note.
     bool Equals(const ChordRule& other) const override;
     std::shared_ptr<ChordRule> Clone() const override;
@@ -252,27 +264,24 @@ class TAVRILO_API NoteClassChordRule : public ChordRule {
     NoteClassChoice _note = NoteClassChoice::Any;
 };
 
-class TAVRILO_API TopNoteClassChordRule : public NoteClassChordRule {
+class TAVRILO_API TopNoteClassChordRule
+    : public KindOfRule<TopNoteClassChordRule, NoteClassChordRule, ChordRuleChoice::TopNoteClass> {
   public:
     TopNoteClassChordRule() = default;
-    explicit TopNoteClassChordRule(int val) : NoteClassChordRule(val) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::TopNoteClass; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    explicit TopNoteClassChordRule(int val) : KindOfRule(val) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-class TAVRILO_API BassNoteClassChordRule : public NoteClassChordRule {
+class TAVRILO_API BassNoteClassChordRule
+    : public KindOfRule<BassNoteClassChordRule, NoteClassChordRule,
+                        ChordRuleChoice::BassNoteClass> {
   public:
     BassNoteClassChordRule() = default;
-    explicit BassNoteClassChordRule(int val) : NoteClassChordRule(val) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::BassNoteClass; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    explicit BassNoteClassChordRule(int val) : KindOfRule(val) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-// Comparison of the start or end fret; installs nothing itself.
+// Comparison of the start or end fret; installs nothing itself, and equals only itself.
 class TAVRILO_API FretChordRule : public ChordRule {
   public:
     FretChordRule() = default;
@@ -283,45 +292,38 @@ class TAVRILO_API FretChordRule : public ChordRule {
     int Fret() const { return _fret; }
     void Fret(int value);
 
+    std::tuple<FretComparisonChoice, std::int32_t> Values() const {
+        return {_fretComparison, _fret};
+    }
     std::shared_ptr<ChordRule> Clone() const override;
     // Library-internal: sets the filter's mode and reference fret in place.
     void UpdateRuleInternal(Fret_predicate& filter) const;
-
-  protected:
-    bool same_values(const FretChordRule& other) const {
-        return _fretComparison == other._fretComparison && _fret == other._fret;
-    }
 
   private:
     FretComparisonChoice _fretComparison = FretComparisonChoice::NotLessThan;
     std::int32_t _fret = 0;
 };
 
-class TAVRILO_API StartFretChordRule : public FretChordRule {
+class TAVRILO_API StartFretChordRule
+    : public KindOfRule<StartFretChordRule, FretChordRule, ChordRuleChoice::StartFret> {
   public:
     StartFretChordRule() = default;
-    StartFretChordRule(FretComparisonChoice mode, int fret) : FretChordRule(mode, fret) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::StartFret; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    StartFretChordRule(FretComparisonChoice mode, int fret) : KindOfRule(mode, fret) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-class TAVRILO_API EndFretChordRule : public FretChordRule {
+class TAVRILO_API EndFretChordRule
+    : public KindOfRule<EndFretChordRule, FretChordRule, ChordRuleChoice::EndFret> {
   public:
     EndFretChordRule() = default;
-    EndFretChordRule(FretComparisonChoice mode, int fret) : FretChordRule(mode, fret) {}
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::EndFret; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    EndFretChordRule(FretComparisonChoice mode, int fret) : KindOfRule(mode, fret) {}
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 
-class TAVRILO_API NoBarreChordRule : public ChordRule {
+class TAVRILO_API NoBarreChordRule
+    : public KindOfRule<NoBarreChordRule, ChordRule, ChordRuleChoice::NoBarre> {
   public:
-    bool Equals(const ChordRule& other) const override;
-    std::optional<ChordRuleChoice> Kind() const override { return ChordRuleChoice::NoBarre; }
-    std::shared_ptr<ChordRule> Clone() const override;
+    std::tuple<> Values() const { return {}; }
     void SetRuleInternal(int idx, Guitar_chord_coln& coln) override;
 };
 

@@ -2,10 +2,11 @@
 // down in the reverse order: catalogue, built-in predicates, the four guitars, generator.
 #include "facade/library_frame.h"
 
-#ifdef TAVRILO_BUILTIN_CATALOGUE
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <sstream>
-#endif
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
@@ -79,15 +80,51 @@ namespace {
 [[maybe_unused]] const bool catalogue_found_at_load = !catalogue_path().empty();
 }  // namespace
 
+namespace {
+
+// "line L, column C: " of where the reader stopped in `text`: at the character it could
+// not take, or after the last one when the text ended too soon. Columns count characters.
+std::string position_in(const std::string& text, std::istream& in) {
+    const bool ended = in.eof();
+    in.clear();
+    const std::streamoff read = in.tellg();
+    std::size_t at = text.size();
+    if (!ended && read > 0) at = std::min(text.size(), static_cast<std::size_t>(read - 1));
+    const std::size_t line_start = text.rfind('\n', at == 0 ? std::string::npos : at - 1);
+    const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+    std::size_t column = 1;
+    for (std::size_t i = from; i < at; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    }
+    const auto lines =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from), '\n');
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column) + ": ";
+}
+
+}  // namespace
+
 void ensure_library_loaded() {
     if (catalogue_loaded) return;
+    // Read whole first, so that a refusal can say where in the text it stopped.
+    std::string text;
 #ifdef TAVRILO_BUILTIN_CATALOGUE
-    std::istringstream text(std::string(builtin_catalogue, builtin_catalogue_size));
-    Chord_shape_mgr loaded(text);
+    text.assign(builtin_catalogue, builtin_catalogue_size);
 #else
-    Chord_shape_mgr loaded(catalogue_path());
+    {
+        std::ifstream file(catalogue_path(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
 #endif
-    chord_shape_mgr.swap(loaded);
+    std::istringstream in(text);
+    try {
+        Chord_shape_mgr loaded(in);
+        chord_shape_mgr.swap(loaded);
+    } catch (const char* message) {
+        // Still a bare text for the callers; it lives until this thread's next refusal.
+        thread_local std::string located;
+        located = position_in(text, in) + message;
+        throw located.c_str();
+    }
     catalogue_loaded = true;
 }
 

@@ -6,8 +6,8 @@
 namespace Velmora {
 
 // Reads the catalogue the first time the library is needed. A failed read throws the
-// catalogue's message text (a bare text such as "expected <"), leaves nothing half-built
-// and is tried again by the next call.
+// catalogue's message text with where the reader stopped (a bare text such as "line 1,
+// column 1: expected <"), leaves nothing half-built and is tried again by the next call.
 void ensure_library_loaded();
 
 // ensure_library_loaded for the facade: a failed read raises LibraryLoadException with the

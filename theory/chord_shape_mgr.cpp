@@ -77,14 +77,16 @@ void Chord_shape_mgr::read(std::istream& in) {
 }
 
 Counted_handle<Chord_shape> Chord_shape_mgr::get_chord_shape(std::u16string_view descr,
-                                                             bool allow_custom_shapes) const {
-    Counted_handle<Chord_shape> found = get_altered_shape(descr, allow_custom_shapes);
+                                                             bool allow_custom_shapes,
+                                                             int* entry) const {
+    Counted_handle<Chord_shape> found = get_altered_shape(descr, allow_custom_shapes, entry);
     if (!found && allow_custom_shapes && composer != nullptr) return composer(descr);
     return found;
 }
 
 Counted_handle<Chord_shape> Chord_shape_mgr::get_altered_shape(std::u16string_view descr,
-                                                               bool allow_custom_shapes) const {
+                                                               bool allow_custom_shapes,
+                                                               int* entry) const {
     // The longest symbol that begins the text, of the first entry that has it.
     const Counted_handle<Chord_shape>* best = nullptr;
     std::size_t best_end = std::min(descr.size(), longest_symbol) + 1;
@@ -93,10 +95,14 @@ Counted_handle<Chord_shape> Chord_shape_mgr::get_altered_shape(std::u16string_vi
         if (it != first_of_symbol.end()) best = &shapes[static_cast<std::size_t>(it->second)];
     }
     if (best == nullptr) return Counted_handle<Chord_shape>(nullptr);
+    const int found = static_cast<int>(best - shapes.data());
 
     std::size_t pos = best_end;
     skip_whitespace(descr, pos);
-    if (pos == descr.size()) return *best;
+    if (pos == descr.size()) {
+        if (entry != nullptr) *entry = found;
+        return *best;
+    }
     if (!allow_custom_shapes) return Counted_handle<Chord_shape>(nullptr);
 
     // Every catalogue entry is a Tetra_chord_shape, the only kind that can be altered.
@@ -127,6 +133,7 @@ Counted_handle<Chord_shape> Chord_shape_mgr::get_altered_shape(std::u16string_vi
     }
     skip_whitespace(descr, pos);
     if (pos != descr.size()) return Counted_handle<Chord_shape>(nullptr);
+    if (entry != nullptr) *entry = found;
     return Counted_handle<Chord_shape>(copy.release());
 }
 

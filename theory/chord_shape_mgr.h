@@ -41,9 +41,11 @@ class Chord_shape_mgr {
     // The chord type that `descr` describes: the catalogue's own entry for a bare symbol
     // (with trailing spaces), or, when `allow_custom_shapes`, a new chord type carrying the
     // alterations and bass note that follow, or else the one the composer (below) makes of
-    // the text. An empty handle when there is none.
-    Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr,
-                                                bool allow_custom_shapes) const;
+    // the text. An empty handle when there is none. With `entry`, a type found in the
+    // catalogue or altered from it sets it to the position of that entry (a composed one
+    // leaves it as it is).
+    Counted_handle<Chord_shape> get_chord_shape(std::u16string_view descr, bool allow_custom_shapes,
+                                                int* entry = nullptr) const;
 
     // Chord types beyond the catalogue and its alterations ("m7(♭9)"), written in the one
     // form the composer makes: it answers an empty handle for any other text. Set once by
@@ -54,7 +56,7 @@ class Chord_shape_mgr {
   private:
     void read(std::istream& in);
     Counted_handle<Chord_shape> get_altered_shape(std::u16string_view descr,
-                                                  bool allow_custom_shapes) const;
+                                                  bool allow_custom_shapes, int* entry) const;
 
     std::vector<Counted_handle<Chord_shape>> shapes;
     // Each symbol's first entry, so that a lookup tries the prefixes of a text instead of

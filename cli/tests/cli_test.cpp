@@ -25,328 +25,34 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "program_run.h"
+
 #ifdef TAVRILO_HAVE_LIBXML2
 #include "svg_support.h"
 #endif
 
-extern char** environ;
-
 namespace {
 
-// ---- Running the program ----
+using program_run::Result;
+using program_run::run;
+using program_run::Run_options;
+using program_run::with_input;
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;  // the exit code, or 128 + the signal that ended the program
-    std::vector<std::string> out_lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-};
+// ---- The program's JSON, read with a JSON library ----
 
-struct Run_options {
-    std::string input;
-    std::string columns = "80";
-    std::optional<std::string> stdout_path;  // write stdout there instead of a pipe
-    bool close_stdout_early = false;         // the reader goes away before the program writes
-};
-
-Run_options with_input(std::string input) {
-    Run_options options;
-    options.input = std::move(input);
-    return options;
-}
-
-Result run(const std::vector<std::string>& args, const Run_options& options = {}) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    if (options.stdout_path) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path->c_str(), O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    }
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    // The test ignores SIGPIPE for its own writes; the program gets the default.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> arg_store = {TAVRILO_PROGRAM};
-    arg_store.insert(arg_store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : arg_store) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_store;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "COLUMNS=", 8) != 0) env_store.emplace_back(*e);
-    }
-    env_store.push_back("COLUMNS=" + options.columns);
-    std::vector<char*> envp;
-    for (std::string& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    if (options.close_stdout_early) close(out[0]);
-    pid_t pid;
-    const int spawned =
-        posix_spawn(&pid, TAVRILO_PROGRAM, &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (spawned != 0) throw std::runtime_error("cannot start " TAVRILO_PROGRAM);
-
-    Result result;
-    std::size_t written = 0;
-    int in_fd = in[1];
-    int out_fd = options.close_stdout_early ? -1 : out[0];
-    int err_fd = err[0];
-    if (options.input.empty()) {
-        close(in_fd);
-        in_fd = -1;
-    }
-    while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
-        pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("poll failed");
-        }
-        const auto drain = [](int& fd, short revents, std::string& into) {
-            if (fd < 0 || revents == 0) return;
-            char buffer[65536];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fd);
-                fd = -1;
-            }
-        };
-        drain(out_fd, fds[0].revents, result.out);
-        drain(err_fd, fds[1].revents, result.err);
-        if (in_fd >= 0 && fds[2].revents != 0) {
-            const ssize_t n =
-                write(in_fd, options.input.data() + written, options.input.size() - written);
-            if (n > 0) written += static_cast<std::size_t>(n);
-            if (n < 0 && errno != EINTR)
-                written = options.input.size();  // the program stopped reading
-            if (written == options.input.size()) {
-                close(in_fd);
-                in_fd = -1;
-            }
-        }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-// ---- A small JSON reader for the program's output ----
-
-struct Json {
-    enum class Type { null, boolean, number, string, array, object } type = Type::null;
-    bool flag = false;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;        // array elements, or object member values
-    std::vector<std::string> keys;  // object member names, beside their values in `items`
-
-    const Json& operator[](const std::string& key) const {
-        const auto found = std::find(keys.begin(), keys.end(), key);
-        if (found == keys.end()) throw std::runtime_error("no member " + key);
-        return items[static_cast<std::size_t>(found - keys.begin())];
-    }
-    const Json& operator[](std::size_t i) const { return items.at(i); }
-    int integer() const { return static_cast<int>(number); }
-    friend bool operator==(const Json& a, const Json& b) {
-        return a.type == b.type && a.flag == b.flag && a.number == b.number && a.text == b.text &&
-               a.items == b.items && a.keys == b.keys;
-    }
-};
-
-class Json_reader {
-  public:
-    explicit Json_reader(std::string_view text_val) : text(text_val) {}
-
-    Json read_document() {
-        Json value = read_value();
-        skip_space();
-        if (pos != text.size()) fail("text after the value");
-        return value;
-    }
-
-  private:
-    [[noreturn]] void fail(const std::string& what) {
-        throw std::runtime_error("bad JSON (" + what + ") at " + std::to_string(pos) + ": " +
-                                 std::string(text));
-    }
-    void skip_space() {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\t'))
-            ++pos;
-    }
-    void expect(char ch) {
-        skip_space();
-        if (pos >= text.size() || text[pos] != ch) fail(std::string("expected ") + ch);
-        ++pos;
-    }
-    bool literal(std::string_view word) {
-        if (text.substr(pos, word.size()) != word) return false;
-        pos += word.size();
-        return true;
-    }
-    unsigned hex4() {
-        if (pos + 4 > text.size()) fail("short escape");
-        const unsigned value =
-            static_cast<unsigned>(std::stoul(std::string(text.substr(pos, 4)), nullptr, 16));
-        pos += 4;
-        return value;
-    }
-    std::string read_string() {
-        expect('"');
-        std::string out;
-        while (true) {
-            if (pos >= text.size()) fail("unterminated string");
-            const char ch = text[pos++];
-            if (ch == '"') return out;
-            if (static_cast<unsigned char>(ch) < 0x20) fail("control character in a string");
-            if (ch != '\\') {
-                out += ch;
-                continue;
-            }
-            const char escape = text.at(pos++);
-            switch (escape) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    unsigned code = hex4();
-                    if (code >= 0xD800 && code <= 0xDBFF && literal("\\u")) {
-                        code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
-                    }
-                    if (code < 0x80) {
-                        out += static_cast<char>(code);
-                    } else if (code < 0x800) {
-                        out += static_cast<char>(0xC0 | (code >> 6));
-                        out += static_cast<char>(0x80 | (code & 0x3F));
-                    } else if (code < 0x10000) {
-                        out += static_cast<char>(0xE0 | (code >> 12));
-                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                        out += static_cast<char>(0x80 | (code & 0x3F));
-                    } else {
-                        out += static_cast<char>(0xF0 | (code >> 18));
-                        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                        out += static_cast<char>(0x80 | (code & 0x3F));
-                    }
-                    break;
-                }
-                default:
-                    fail("unknown escape");
-            }
-        }
-    }
-    Json read_value() {
-        skip_space();
-        Json value;
-        if (pos >= text.size()) fail("missing value");
-        const char ch = text[pos];
-        if (ch == '{') {
-            value.type = Json::Type::object;
-            ++pos;
-            skip_space();
-            if (pos < text.size() && text[pos] == '}') {
-                ++pos;
-                return value;
-            }
-            while (true) {
-                value.keys.push_back(read_string());
-                expect(':');
-                value.items.push_back(read_value());
-                skip_space();
-                if (pos < text.size() && text[pos] == ',') {
-                    ++pos;
-                    continue;
-                }
-                expect('}');
-                return value;
-            }
-        }
-        if (ch == '[') {
-            value.type = Json::Type::array;
-            ++pos;
-            skip_space();
-            if (pos < text.size() && text[pos] == ']') {
-                ++pos;
-                return value;
-            }
-            while (true) {
-                value.items.push_back(read_value());
-                skip_space();
-                if (pos < text.size() && text[pos] == ',') {
-                    ++pos;
-                    continue;
-                }
-                expect(']');
-                return value;
-            }
-        }
-        if (ch == '"') {
-            value.type = Json::Type::string;
-            value.text = read_string();
-            return value;
-        }
-        if (literal("null")) return value;
-        if (literal("true") || literal("false")) {
-            value.type = Json::Type::boolean;
-            value.flag = text[pos - 1] == 'e' && text[pos - 2] == 'u';
-            return value;
-        }
-        std::size_t used = 0;
-        try {
-            value.number = std::stod(std::string(text.substr(pos)), &used);
-        } catch (const std::exception&) {
-            fail("bad value");
-        }
-        value.type = Json::Type::number;
-        pos += used;
-        return value;
-    }
-
-    std::string_view text;
-    std::size_t pos = 0;
-};
+// Members keep the order the program wrote them in.
+using Json = nlohmann::ordered_json;
 
 Json parse_json(std::string_view line) {
-    return Json_reader(line).read_document();
+    return Json::parse(line);
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.items()) keys.push_back(member.key());
+    return keys;
 }
 
 // Every stdout line of a --json run, parsed.
@@ -369,17 +75,17 @@ Json json_chord(const std::vector<std::string>& args) {
 
 std::vector<std::string> notations(const Json& chord) {
     std::vector<std::string> texts;
-    for (const Json& fingering : chord["fingerings"].items)
-        texts.push_back(fingering["notation"].text);
+    for (const Json& fingering : chord["fingerings"])
+        texts.push_back(fingering["notation"].get<std::string>());
     return texts;
 }
 
 // (string, fret, pitch, root) of each note, in string order.
 std::vector<std::tuple<int, int, int, bool>> notes_by_string(const Json& fingering) {
     std::vector<std::tuple<int, int, int, bool>> notes;
-    for (const Json& note : fingering["notes"].items) {
-        notes.emplace_back(note["string"].integer(), note["fret"].integer(),
-                           note["pitch"].integer(), note["root"].flag);
+    for (const Json& note : fingering["notes"]) {
+        notes.emplace_back(note["string"].get<int>(), note["fret"].get<int>(),
+                           note["pitch"].get<int>(), note["root"].get<bool>());
     }
     std::sort(notes.begin(), notes.end());
     return notes;
@@ -586,7 +292,7 @@ TEST_F(Cli, PutsDiagramsSideBySideToFillTheWidth) {
 
 TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
     const Json chord = json_chord({"Am7"});
-    const int count = chord["count"].integer();
+    const int count = chord["count"].get<int>();
     ASSERT_GT(count, 3);
     const std::vector<std::string> lines = run({"Am7", "--limit", "3"}).out_lines();
     ASSERT_GT(lines.size(), 3u);
@@ -600,22 +306,22 @@ TEST_F(Cli, HeaderNamesChordFormulaCountAndRules) {
     EXPECT_EQ(ascii[0].rfind("C#m7 - minor seventh - 1, b3, (5), b7 - ", 0), 0u) << ascii[0];
 
     // Altered degrees are shown as they sound; a bass note is named.
-    EXPECT_EQ(json_chord({"C6(b5)"})["formula"].text, "1, 3, ♭5, 6");
-    EXPECT_EQ(json_chord({"C/E"})["name"].text, "major over E");
-    EXPECT_EQ(json_chord({"C-7"})["name"].text, "minor seventh");
+    EXPECT_EQ(json_chord({"C6(b5)"})["formula"].get<std::string>(), "1, 3, ♭5, 6");
+    EXPECT_EQ(json_chord({"C/E"})["name"].get<std::string>(), "major over E");
+    EXPECT_EQ(json_chord({"C-7"})["name"].get<std::string>(), "minor seventh");
 }
 
 // ---- JSON ----
 
 TEST_F(Cli, JsonShapeOfABarreChord) {
     const Json chord = json_chord({"F"});
-    const std::vector<std::string>& keys = chord.keys;
+    const std::vector<std::string> keys = keys_of(chord);
     for (const char* key : {"chord", "formula", "fingerings"}) {
         EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
     }
-    EXPECT_EQ(chord["chord"].text, "F");
-    EXPECT_EQ(chord["formula"].text, "1, 3, 5");
-    ASSERT_EQ(chord["fingerings"].type, Json::Type::array);
+    EXPECT_EQ(chord["chord"].get<std::string>(), "F");
+    EXPECT_EQ(chord["formula"].get<std::string>(), "1, 3, 5");
+    ASSERT_TRUE(chord["fingerings"].is_array());
 
     // The full barre at the first fret, exactly as printed.
     const std::string expected =
@@ -632,13 +338,13 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 
     bool without_barre = false;
-    for (const Json& fingering : chord["fingerings"].items) {
-        EXPECT_EQ(fingering.keys, (std::vector<std::string>{"notation", "startFret", "capo",
-                                                            "barre", "notes", "barres"}));
-        if (fingering["barre"].type == Json::Type::null) without_barre = true;
-        for (const Json& note : fingering["notes"].items) {
-            EXPECT_EQ(note.keys, (std::vector<std::string>{"string", "fret", "pitch", "name",
-                                                           "root", "finger"}));
+    for (const Json& fingering : chord["fingerings"]) {
+        EXPECT_EQ(keys_of(fingering), (std::vector<std::string>{"notation", "startFret", "capo",
+                                                                "barre", "notes", "barres"}));
+        if (fingering["barre"].is_null()) without_barre = true;
+        for (const Json& note : fingering["notes"]) {
+            EXPECT_EQ(keys_of(note), (std::vector<std::string>{"string", "fret", "pitch", "name",
+                                                               "root", "finger"}));
         }
     }
     EXPECT_TRUE(without_barre) << "a fingering without a barre has \"barre\": null";
@@ -647,15 +353,16 @@ TEST_F(Cli, JsonShapeOfABarreChord) {
 TEST_F(Cli, JsonShapeOfAnError) {
     const Result result = run({"Cxyz", "--json"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(parse_json(result.out).keys, (std::vector<std::string>{"chord", "error"}));
-    EXPECT_EQ(parse_json(result.out)["chord"].text, "Cxyz");
-    EXPECT_EQ(parse_json(result.out)["error"].text,
+    EXPECT_EQ(keys_of(parse_json(result.out)), (std::vector<std::string>{"chord", "error"}));
+    EXPECT_EQ(parse_json(result.out)["chord"].get<std::string>(), "Cxyz");
+    EXPECT_EQ(parse_json(result.out)["error"].get<std::string>(),
               "Invalid chord type \"xyz\": use a symbol of the chord types (such as m, 7, maj7, "
               "m7♭5, dim7, sus4, add9), then alterations such as ♭5 or (♯9) and a bass such as /E");
-    EXPECT_EQ(result.err, "tavrilo: Cxyz: " + parse_json(result.out)["error"].text + "\n");
-    EXPECT_EQ(
-        parse_json(run({"H7", "--json"}).out)["error"].text.rfind("Invalid root note \"H\": ", 0),
-        0u);
+    EXPECT_EQ(result.err,
+              "tavrilo: Cxyz: " + parse_json(result.out)["error"].get<std::string>() + "\n");
+    EXPECT_EQ(parse_json(run({"H7", "--json"}).out)["error"].get<std::string>().rfind(
+                  "Invalid root note \"H\": ", 0),
+              0u);
 }
 
 TEST_F(Cli, AsciiJsonEscapesTheSameText) {
@@ -677,11 +384,12 @@ TEST_F(Cli, BatchGoesOnAfterABadChord) {
         EXPECT_EQ(result.err.rfind("tavrilo: Cxyz: Invalid chord type \"xyz\": ", 0), 0u);
         const std::vector<Json> lines = json_lines(result);
         ASSERT_EQ(lines.size(), 3u) << result.out;
-        EXPECT_EQ(lines[0]["chord"].text, "Am");
-        EXPECT_GT(lines[0]["count"].integer(), 0);
-        EXPECT_EQ(lines[1]["error"].text.rfind("Invalid chord type \"xyz\": ", 0), 0u);
-        EXPECT_EQ(lines[2]["chord"].text, "G");
-        EXPECT_GT(lines[2]["count"].integer(), 0);
+        EXPECT_EQ(lines[0]["chord"].get<std::string>(), "Am");
+        EXPECT_GT(lines[0]["count"].get<int>(), 0);
+        EXPECT_EQ(lines[1]["error"].get<std::string>().rfind("Invalid chord type \"xyz\": ", 0),
+                  0u);
+        EXPECT_EQ(lines[2]["chord"].get<std::string>(), "G");
+        EXPECT_GT(lines[2]["count"].get<int>(), 0);
     }
     const Result text = run({"Am", "Cxyz", "G"});
     EXPECT_EQ(text.status, 1);
@@ -705,7 +413,7 @@ TEST_F(Cli, ChordOverABassDoesNotChangeTheNextChordsRules) {
         EXPECT_EQ(both[1], single[0]);
     }
     const Json after_bass = json_lines(run({"C/E", "C", "--json"}))[1];
-    EXPECT_EQ(after_bass["rules"][0].text, "inversion=root");
+    EXPECT_EQ(after_bass["rules"][0].get<std::string>(), "inversion=root");
 }
 
 // ---- Typed text ----
@@ -718,17 +426,18 @@ TEST_F(Cli, AsciiSignsReadLikeTheMusicalSigns) {
     for (const auto& [ascii, unicode] : cases) {
         const Json typed = json_chord({ascii});
         const Json signs = json_chord({unicode});
-        EXPECT_EQ(typed["chord"].text, ascii);
-        EXPECT_GT(typed["count"].integer(), 0) << ascii;
+        EXPECT_EQ(typed["chord"].get<std::string>(), ascii);
+        EXPECT_GT(typed["count"].get<int>(), 0) << ascii;
         EXPECT_EQ(typed["fingerings"], signs["fingerings"]) << ascii;
-        EXPECT_EQ(typed["formula"].text, signs["formula"].text) << ascii;
+        EXPECT_EQ(typed["formula"].get<std::string>(), signs["formula"].get<std::string>())
+            << ascii;
     }
     // Bb is B flat: its root notes are pitch class 10.
     const Json b_flat = json_chord({"Bb7"});
-    for (const Json& fingering : b_flat["fingerings"].items) {
-        for (const Json& note : fingering["notes"].items) {
-            if (note["root"].flag) {
-                EXPECT_EQ(pitch_class(note["pitch"].integer()), 10);
+    for (const Json& fingering : b_flat["fingerings"]) {
+        for (const Json& note : fingering["notes"]) {
+            if (note["root"].get<bool>()) {
+                EXPECT_EQ(pitch_class(note["pitch"].get<int>()), 10);
             }
         }
     }
@@ -739,8 +448,8 @@ TEST_F(Cli, AsciiSignsReadLikeTheMusicalSigns) {
 TEST_F(Cli, NoRulesGivesMoreFingeringsThanTheDefaults) {
     const Json defaults = json_chord({"C"});
     const Json none = json_chord({"C", "--no-rules"});
-    EXPECT_GT(none["count"].integer(), defaults["count"].integer());
-    EXPECT_TRUE(none["rules"].items.empty());
+    EXPECT_GT(none["count"].get<int>(), defaults["count"].get<int>());
+    EXPECT_TRUE(none["rules"].empty());
     for (const std::string& notation : notations(defaults)) {
         const std::vector<std::string> all = notations(none);
         EXPECT_NE(std::find(all.begin(), all.end(), notation), all.end()) << notation;
@@ -756,27 +465,27 @@ struct Rule_case {
 
 int lowest_pitch(const Json& f) {
     int low = 1000;
-    for (const Json& n : f["notes"].items) low = std::min(low, n["pitch"].integer());
+    for (const Json& n : f["notes"]) low = std::min(low, n["pitch"].get<int>());
     return low;
 }
 int highest_pitch(const Json& f) {
     int high = -1;
-    for (const Json& n : f["notes"].items) high = std::max(high, n["pitch"].integer());
+    for (const Json& n : f["notes"]) high = std::max(high, n["pitch"].get<int>());
     return high;
 }
 int highest_fret(const Json& f) {
     int high = 0;
-    for (const Json& n : f["notes"].items) high = std::max(high, n["fret"].integer());
+    for (const Json& n : f["notes"]) high = std::max(high, n["fret"].get<int>());
     return high;
 }
 std::set<int> classes(const Json& f) {
     std::set<int> found;
-    for (const Json& n : f["notes"].items) found.insert(pitch_class(n["pitch"].integer()));
+    for (const Json& n : f["notes"]) found.insert(pitch_class(n["pitch"].get<int>()));
     return found;
 }
 // Whether a silent string lies between two sounding ones.
 bool silent_inside(const Json& f) {
-    const std::vector<std::string> parts = entries(f["notation"].text);
+    const std::vector<std::string> parts = entries(f["notation"].get<std::string>());
     std::size_t first = parts.size(), last = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i] != "X") {
@@ -807,10 +516,9 @@ TEST_F(Cli, EachRuleKindFilters) {
          }},
         {"C", "silent-strings=outside", "silent-strings=outside",
          [](const Json& f) { return !silent_inside(f); }},
-        {"C", "notes=4", "notes=4", [](const Json& f) { return f["notes"].items.size() == 4; }},
-        {"C", "notes=5", "notes=5", [](const Json& f) { return f["notes"].items.size() >= 5; }},
-        {"C", "no-barre", "no-barre",
-         [](const Json& f) { return f["barre"].type == Json::Type::null; }},
+        {"C", "notes=4", "notes=4", [](const Json& f) { return f["notes"].size() == 4; }},
+        {"C", "notes=5", "notes=5", [](const Json& f) { return f["notes"].size() >= 5; }},
+        {"C", "no-barre", "no-barre", [](const Json& f) { return f["barre"].is_null(); }},
         {"C", "top-degree=5", "top-degree=5",
          [](const Json& f) { return pitch_class(highest_pitch(f)) == 7; }},
         {"C", "top-pitch<=E4", "top-pitch<=E4",
@@ -820,27 +528,28 @@ TEST_F(Cli, EachRuleKindFilters) {
          [](const Json& f) { return lowest_pitch(f) >= 48; }},
         {"C", "bass-pitch<48", "bass-pitch<C3", [](const Json& f) { return lowest_pitch(f) < 48; }},
         {"C", "start-fret>=5", "start-fret>=5",
-         [](const Json& f) { return f["startFret"].integer() >= 5; }},
+         [](const Json& f) { return f["startFret"].get<int>() >= 5; }},
         {"C", "end-fret<=3", "end-fret<=3", [](const Json& f) { return highest_fret(f) <= 3; }},
     };
     for (const Rule_case& c : cases) {
-        const int all = json_chord({c.chord, "--no-rules"})["count"].integer();
+        const int all = json_chord({c.chord, "--no-rules"})["count"].get<int>();
         const Json chord = json_chord({c.chord, "--rule", c.rule});
-        ASSERT_EQ(chord["rules"].items.size(), 1u) << c.rule;
-        EXPECT_EQ(chord["rules"][0].text, c.shown);
-        const int count = chord["count"].integer();
+        ASSERT_EQ(chord["rules"].size(), 1u) << c.rule;
+        EXPECT_EQ(chord["rules"][0].get<std::string>(), c.shown);
+        const int count = chord["count"].get<int>();
         EXPECT_GT(count, 0) << c.rule;
         EXPECT_LT(count, all) << c.rule;
-        for (const Json& fingering : chord["fingerings"].items) {
-            EXPECT_TRUE(c.holds(fingering)) << c.rule << " " << fingering["notation"].text;
+        for (const Json& fingering : chord["fingerings"]) {
+            EXPECT_TRUE(c.holds(fingering))
+                << c.rule << " " << fingering["notation"].get<std::string>();
         }
     }
     // Several rules apply together, in the order given.
     const Json both = json_chord({"C", "--rule", "no-barre", "--rule", "top-note=E"});
-    ASSERT_EQ(both["rules"].items.size(), 2u);
-    EXPECT_EQ(both["rules"][0].text, "no-barre");
-    for (const Json& fingering : both["fingerings"].items) {
-        EXPECT_EQ(fingering["barre"].type, Json::Type::null);
+    ASSERT_EQ(both["rules"].size(), 2u);
+    EXPECT_EQ(both["rules"][0].get<std::string>(), "no-barre");
+    for (const Json& fingering : both["fingerings"]) {
+        EXPECT_TRUE(fingering["barre"].is_null());
         EXPECT_EQ(pitch_class(highest_pitch(fingering)), 4);
     }
 }
@@ -848,10 +557,10 @@ TEST_F(Cli, EachRuleKindFilters) {
 TEST_F(Cli, PitchNamesCountOctavesAsMusiciansDo) {
     // The open high E string is E4: the rule keeps the fingerings that reach it, and no higher.
     const Json capped = json_chord({"C", "--rule", "top-pitch<=E4"});
-    EXPECT_EQ(capped["rules"][0].text, "top-pitch<=E4");
+    EXPECT_EQ(capped["rules"][0].get<std::string>(), "top-pitch<=E4");
     bool reaches_open_e = false;
-    for (const Json& fingering : capped["fingerings"].items) {
-        EXPECT_LE(highest_pitch(fingering), 64) << fingering["notation"].text;
+    for (const Json& fingering : capped["fingerings"]) {
+        EXPECT_LE(highest_pitch(fingering), 64) << fingering["notation"].get<std::string>();
         reaches_open_e = reaches_open_e || highest_pitch(fingering) == 64;
     }
     EXPECT_TRUE(reaches_open_e);
@@ -867,7 +576,8 @@ TEST_F(Cli, PitchNamesCountOctavesAsMusiciansDo) {
         {"top-pitch<=B9", "top-pitch<=B9"},
     };
     for (const auto& [rule, text] : shown) {
-        EXPECT_EQ(json_chord({"C", "--rule", rule, "--limit", "0"})["rules"][0].text, text);
+        EXPECT_EQ(json_chord({"C", "--rule", rule, "--limit", "0"})["rules"][0].get<std::string>(),
+                  text);
     }
     EXPECT_EQ(run({"C", "--rule", "top-pitch<=C-2"}).status, 2);
     EXPECT_EQ(run({"C", "--tuning", "E2,A2,D3,G3,B3,E10"}).status, 2);
@@ -886,9 +596,10 @@ TEST_F(Cli, NotesAreSpelledFromTheChord) {
     // The octave goes with the letter: C♭4 sounds as B3, B♯3 as C4.
     const auto names_of = [](const Json& chord, int pitch) {
         std::set<std::string> found;
-        for (const Json& fingering : chord["fingerings"].items) {
-            for (const Json& note : fingering["notes"].items) {
-                if (note["pitch"].integer() == pitch) found.insert(note["name"].text);
+        for (const Json& fingering : chord["fingerings"]) {
+            for (const Json& note : fingering["notes"]) {
+                if (note["pitch"].get<int>() == pitch)
+                    found.insert(note["name"].get<std::string>());
             }
         }
         return found;
@@ -904,20 +615,21 @@ TEST_F(Cli, NotesAreSpelledFromTheChord) {
 TEST_F(Cli, FourStringTuning) {
     const int tuning[] = {40, 45, 50, 55};
     const Json chord = json_chord({"C", "--tuning", "E2,A2,D3,G3", "--no-rules"});
-    ASSERT_GT(chord["count"].integer(), 0);
-    for (const Json& fingering : chord["fingerings"].items) {
-        EXPECT_EQ(entries(fingering["notation"].text).size(), 4u) << fingering["notation"].text;
-        for (const Json& note : fingering["notes"].items) {
-            const int s = note["string"].integer();
+    ASSERT_GT(chord["count"].get<int>(), 0);
+    for (const Json& fingering : chord["fingerings"]) {
+        EXPECT_EQ(entries(fingering["notation"].get<std::string>()).size(), 4u)
+            << fingering["notation"].get<std::string>();
+        for (const Json& note : fingering["notes"]) {
+            const int s = note["string"].get<int>();
             ASSERT_GE(s, 0);
             ASSERT_LT(s, 4);
-            EXPECT_EQ(note["pitch"].integer(), tuning[s] + note["fret"].integer());
+            EXPECT_EQ(note["pitch"].get<int>(), tuning[s] + note["fret"].get<int>());
         }
     }
     // Names with ASCII signs and pitch numbers are read too; diagrams have four strings.
     const Json drop =
         json_chord({"D", "--tuning", "D2,A2,D3,F#3,Bb3,50", "--no-rules", "--limit", "1"});
-    ASSERT_EQ(drop["fingerings"].items.size(), 1u);
+    ASSERT_EQ(drop["fingerings"].size(), 1u);
     const std::vector<std::string> lines =
         run({"C", "--tuning", "E2,A2,D3,G3", "--limit", "1"}).out_lines();
     ASSERT_GE(lines.size(), 5u);
@@ -926,18 +638,18 @@ TEST_F(Cli, FourStringTuning) {
 
 TEST_F(Cli, FretsCapoAndSpanReachTheInstrument) {
     const Json five_frets = json_chord({"C", "--frets", "5", "--no-rules"});
-    for (const Json& f : five_frets["fingerings"].items) {
-        EXPECT_LE(highest_fret(f), 5) << f["notation"].text;
+    for (const Json& f : five_frets["fingerings"]) {
+        EXPECT_LE(highest_fret(f), 5) << f["notation"].get<std::string>();
     }
     const Json capo = json_chord({"C", "--capo", "3", "--no-rules"});
-    ASSERT_GT(capo["count"].integer(), 0);
-    for (const Json& f : capo["fingerings"].items) {
-        EXPECT_EQ(f["capo"].integer(), 3);
-        for (const Json& note : f["notes"].items) EXPECT_GE(note["fret"].integer(), 3);
+    ASSERT_GT(capo["count"].get<int>(), 0);
+    for (const Json& f : capo["fingerings"]) {
+        EXPECT_EQ(f["capo"].get<int>(), 3);
+        for (const Json& note : f["notes"]) EXPECT_GE(note["fret"].get<int>(), 3);
     }
     EXPECT_NE(run({"C", "--capo", "3", "--limit", "0"}).out.find(", capo 3\n"), std::string::npos);
-    const int wide = json_chord({"C", "--span", "5", "--no-rules"})["count"].integer();
-    const int narrow = json_chord({"C", "--span", "3", "--no-rules"})["count"].integer();
+    const int wide = json_chord({"C", "--span", "5", "--no-rules"})["count"].get<int>();
+    const int narrow = json_chord({"C", "--span", "3", "--no-rules"})["count"].get<int>();
     EXPECT_LT(narrow, wide);
 }
 
@@ -945,13 +657,13 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
     // The re-entrant ukulele: its own pitches, a span of five and any inversion.
     const Json uke = json_chord({"C", "--instrument", "ukulele"});
     EXPECT_EQ(uke["rules"], parse_json(R"(["inversion=any", "silent-strings=thumb"])"));
-    ASSERT_GT(uke["count"].integer(), 0);
-    EXPECT_EQ(uke["fingerings"][0]["notation"].text, "[0 0R 0 3]");
+    ASSERT_GT(uke["count"].get<int>(), 0);
+    EXPECT_EQ(uke["fingerings"][0]["notation"].get<std::string>(), "[0 0R 0 3]");
     const int ukulele[] = {67, 60, 64, 69};
-    for (const Json& f : uke["fingerings"].items) {
-        for (const Json& note : f["notes"].items) {
-            EXPECT_EQ(note["pitch"].integer(),
-                      ukulele[note["string"].integer()] + note["fret"].integer());
+    for (const Json& f : uke["fingerings"]) {
+        for (const Json& note : f["notes"]) {
+            EXPECT_EQ(note["pitch"].get<int>(),
+                      ukulele[note["string"].get<int>()] + note["fret"].get<int>());
         }
     }
     // --tuning, --span and --rule override the preset's values; an instrument without rules
@@ -959,16 +671,16 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
     const Json retuned = json_chord(
         {"C", "--instrument", "ukulele", "--tuning", "55,60,64,69", "--rule", "no-barre"});
     EXPECT_EQ(retuned["rules"], parse_json(R"(["no-barre"])"));
-    ASSERT_GT(retuned["count"].integer(), 0);
+    ASSERT_GT(retuned["count"].get<int>(), 0);
     const int low_g[] = {55, 60, 64, 69};
-    for (const Json& f : retuned["fingerings"].items) {
-        for (const Json& note : f["notes"].items) {
-            EXPECT_EQ(note["pitch"].integer(),
-                      low_g[note["string"].integer()] + note["fret"].integer());
+    for (const Json& f : retuned["fingerings"]) {
+        for (const Json& note : f["notes"]) {
+            EXPECT_EQ(note["pitch"].get<int>(),
+                      low_g[note["string"].get<int>()] + note["fret"].get<int>());
         }
     }
-    EXPECT_LT(json_chord({"C", "--instrument", "ukulele", "--span", "3"})["count"].integer(),
-              uke["count"].integer());
+    EXPECT_LT(json_chord({"C", "--instrument", "ukulele", "--span", "3"})["count"].get<int>(),
+              uke["count"].get<int>());
     EXPECT_EQ(json_chord({"D", "--instrument", "drop-d", "--limit", "1"})["rules"],
               parse_json(R"(["inversion=root", "silent-strings=thumb"])"));
     EXPECT_EQ(json_chord({"C", "--instrument", "guitar"}), json_chord({"C"}));
@@ -980,7 +692,7 @@ TEST_F(Cli, NamedInstrumentSetsTuningSpanAndRules) {
         << list.out;
     const std::vector<Json> rows = json_lines(run({"--instrument", "list", "--json"}));
     ASSERT_EQ(rows.size(), 18u);
-    EXPECT_EQ(rows[10]["name"].text, "seven-string");
+    EXPECT_EQ(rows[10]["name"].get<std::string>(), "seven-string");
     EXPECT_EQ(rows[10]["tuning"], parse_json("[35, 40, 45, 50, 55, 59, 64]"));
 
     for (const std::vector<std::string>& args :
@@ -1103,7 +815,7 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
     const Result out = run({"C", "G", "--limit", "2", "--svg", "-"});
     ASSERT_EQ(out.status, 0) << out.err;
     const svg_test::Svg sheet(out.out);
-    EXPECT_EQ(sheet.validity_errors(), "");
+    svg_test::expect_valid(sheet);
     const std::vector<xmlNode*> diagrams = sheet.with_class("diagram", nullptr, "g");
     ASSERT_EQ(diagrams.size(), 4u);
     EXPECT_EQ(svg_test::Svg::content(sheet.with_class("name", diagrams[2])[0]), "G");
@@ -1123,7 +835,7 @@ TEST_F(Cli, SvgSheetOfTheDiagramsShown) {
     EXPECT_NE(file.out.find("rules:"), std::string::npos);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"sheet.svg"});
     const svg_test::Svg mirrored(file_text(path));
-    EXPECT_EQ(mirrored.validity_errors(), "");
+    svg_test::expect_valid(mirrored);
     const std::vector<double> left =
         string_xs(mirrored, mirrored.with_class("diagram", nullptr, "g")[0]);
     EXPECT_EQ(left, std::vector<double>(right.rbegin(), right.rend()));
@@ -1186,29 +898,31 @@ TEST_F(Cli, ParseReadsBackEveryFingeringOfAChord) {
         const Result parsed = run({"--parse", "--json", "--capo", capo, "-"}, with_input(input));
         EXPECT_EQ(parsed.status, 0) << parsed.err;
         const std::vector<Json> lines = json_lines(parsed);
-        ASSERT_EQ(lines.size(), chord["fingerings"].items.size());
+        ASSERT_EQ(lines.size(), chord["fingerings"].size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Json& found = chord["fingerings"][i];
-            EXPECT_EQ(lines[i]["fingering"].text, found["notation"].text);
-            EXPECT_EQ(lines[i]["notation"].text, found["notation"].text);
-            EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].text;
+            EXPECT_EQ(lines[i]["fingering"].get<std::string>(),
+                      found["notation"].get<std::string>());
+            EXPECT_EQ(lines[i]["notation"].get<std::string>(),
+                      found["notation"].get<std::string>());
+            EXPECT_EQ(lines[i]["barre"], found["barre"]) << found["notation"].get<std::string>();
             // A typed fingering marks only the root its notation names.
             auto expected = notes_by_string(found);
-            const std::vector<std::string> parts = entries(found["notation"].text);
+            const std::vector<std::string> parts = entries(found["notation"].get<std::string>());
             for (auto& [string, fret, pitch, root] : expected) {
                 root = parts[static_cast<std::size_t>(string)].find('R') != std::string::npos;
             }
-            EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].text;
-            EXPECT_EQ(lines[i]["capo"].integer(), std::stoi(capo));
+            EXPECT_EQ(notes_by_string(lines[i]), expected) << found["notation"].get<std::string>();
+            EXPECT_EQ(lines[i]["capo"].get<int>(), std::stoi(capo));
             // It is played with the same fingers.
             const auto fingers = [](const Json& fingering) {
                 std::map<int, int> by_string;
-                for (const Json& note : fingering["notes"].items)
-                    by_string[note["string"].integer()] = note["finger"].integer();
+                for (const Json& note : fingering["notes"])
+                    by_string[note["string"].get<int>()] = note["finger"].get<int>();
                 return by_string;
             };
-            EXPECT_EQ(fingers(lines[i]), fingers(found)) << found["notation"].text;
-            EXPECT_EQ(lines[i]["barres"], found["barres"]) << found["notation"].text;
+            EXPECT_EQ(fingers(lines[i]), fingers(found)) << found["notation"].get<std::string>();
+            EXPECT_EQ(lines[i]["barres"], found["barres"]) << found["notation"].get<std::string>();
         }
     }
 }
@@ -1223,6 +937,44 @@ TEST_F(Cli, ParsePrintsTheLibrarysMessage) {
     EXPECT_NE(result.out.find("[X 3 2 0 1 0]"), std::string::npos);
     EXPECT_EQ(run({"--parse", "x3a010", "--json"}).out,
               "{\"fingering\": \"x3a010\", \"error\": \"Invalid fret starting at: a010\"}\n");
+}
+
+TEST_F(Cli, AFretOutOfRangeIsNamedWithItsStringAndTheLastFret) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--parse", "[X 13 12 10 11 10]"},
+         "tavrilo: [X 13 12 10 11 10]: fret 13 on the 2nd string from the lowest is beyond the "
+         "last fret, 12\n"},
+        // The compact form: one character a string.
+        {{"--parse", "x32019", "--frets", "5"},
+         "tavrilo: x32019: fret 9 on the 6th string from the lowest is beyond the last fret, 5\n"},
+        // A fret of any length is quoted short.
+        {{"--parse", "[x 3 2 0 1 " + std::string(40, '9') + "]"},
+         "tavrilo: [x 3 2 0 1 " + std::string(40, '9') +
+             "]: fret 999999999999… on the 6th string from the lowest is beyond the last fret, "
+             "12\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST_F(Cli, ATypedFingeringStartsAtTheLowestFretThatSoundsAsAResultDoes) {
+    // x02210 as typed and as the first result for Am; 133211 starts at 1 either way.
+    EXPECT_EQ(parse_json(run({"--parse", "x02210", "--json"}).out)["startFret"].get<double>(), 0);
+    const Json am = json_chord({"Am", "--limit", "1"});
+    EXPECT_EQ(am["fingerings"][0u]["notation"].get<std::string>(), "[X 0R 2 2 1 0]");
+    EXPECT_EQ(am["fingerings"][0u]["startFret"].get<double>(), 0);
+    EXPECT_EQ(parse_json(run({"--parse", "133211", "--json"}).out)["startFret"].get<double>(), 1);
+    // Under a capo the open strings sound at its fret.
+    EXPECT_EQ(
+        parse_json(run({"--parse", "[X 4 4 2 3 2]", "--capo", "2", "--json"}).out)["startFret"]
+            .get<double>(),
+        2);
 }
 
 // ---- Naming typed fingerings ----
@@ -1278,10 +1030,10 @@ TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
     const std::vector<Json> lines = json_lines(result);
     ASSERT_EQ(lines.size(), 3u);
     const Json& sixth = lines[0];
-    EXPECT_EQ(sixth["fingering"].text, "8x798x");
-    EXPECT_EQ(sixth["notation"].text, "[8 X 7 9 8 X]");
-    EXPECT_EQ(sixth["notes"].items.size(), 4u);
-    ASSERT_GE(sixth["names"].items.size(), 2u);
+    EXPECT_EQ(sixth["fingering"].get<std::string>(), "8x798x");
+    EXPECT_EQ(sixth["notation"].get<std::string>(), "[8 X 7 9 8 X]");
+    EXPECT_EQ(sixth["notes"].size(), 4u);
+    ASSERT_GE(sixth["names"].size(), 2u);
     EXPECT_EQ(sixth["names"][0], parse_json(R"({"chord": "C6", "root": "C", "bass": null,)"
                                             R"( "name": "sixth", "formula": "1, 3, (5), 6",)"
                                             R"( "missing": []})"));
@@ -1290,9 +1042,9 @@ TEST_F(Cli, NameJsonGivesTheFingeringItsNotesAndItsNames) {
                          R"( "formula": "1, ♭3, (5), ♭7", "missing": []})"));
     EXPECT_EQ(lines[1], parse_json(R"({"fingering": "x3a010",)"
                                    R"( "error": "Invalid fret starting at: a010"})"));
-    EXPECT_EQ(lines[2]["fingering"].text, "xxxx01");
-    EXPECT_TRUE(lines[2]["names"].items.empty());
-    EXPECT_EQ(lines[2]["names"].type, Json::Type::array);
+    EXPECT_EQ(lines[2]["fingering"].get<std::string>(), "xxxx01");
+    EXPECT_TRUE(lines[2]["names"].empty());
+    EXPECT_TRUE(lines[2]["names"].is_array());
     // Missing degrees as the formula labels them.
     EXPECT_EQ(json_lines(run({"--name", "--json", "8x89xx"}))[0]["names"][0]["missing"],
               parse_json(R"(["5"])"));
@@ -1302,7 +1054,8 @@ TEST_F(Cli, NameReadsFingeringsOnTheInstrumentGiven) {
     const Result dropped =
         run({"--tuning", "D3,A3,D4,G4,B4,E5", "--name", "--json", "000232", "[0 0 0 2 3 2]"});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
-    for (const Json& line : json_lines(dropped)) EXPECT_EQ(line["names"][0]["chord"].text, "D");
+    for (const Json& line : json_lines(dropped))
+        EXPECT_EQ(line["names"][0]["chord"].get<std::string>(), "D");
 }
 
 TEST_F(Cli, HeadingsKeepTheSpellingFamilyTyped) {
@@ -1334,9 +1087,9 @@ TEST_F(Cli, HeadingsKeepTheSpellingFamilyTyped) {
 TEST_F(Cli, OrderSortsTheSameFingerings) {
     const std::vector<std::string> by_fret = notations(json_chord({"G", "--order", "fret"}));
     const Json fret_chord = json_chord({"G", "--order", "fret"});
-    for (std::size_t i = 1; i < fret_chord["fingerings"].items.size(); ++i) {
-        EXPECT_LE(fret_chord["fingerings"][i - 1]["startFret"].integer(),
-                  fret_chord["fingerings"][i]["startFret"].integer());
+    for (std::size_t i = 1; i < fret_chord["fingerings"].size(); ++i) {
+        EXPECT_LE(fret_chord["fingerings"][i - 1]["startFret"].get<int>(),
+                  fret_chord["fingerings"][i]["startFret"].get<int>());
     }
     std::vector<std::string> sorted_fret = by_fret;
     std::sort(sorted_fret.begin(), sorted_fret.end());
@@ -1419,8 +1172,8 @@ TEST_F(Cli, LimitShowsTheFirstFingerings) {
     ASSERT_GT(all.size(), 3u);
     const Json limited = json_chord({"G", "--limit", "3"});
     EXPECT_EQ(notations(limited), std::vector<std::string>(all.begin(), all.begin() + 3));
-    EXPECT_EQ(limited["count"].integer(), static_cast<int>(all.size()));
-    EXPECT_TRUE(json_chord({"G", "--limit", "0"})["fingerings"].items.empty());
+    EXPECT_EQ(limited["count"].get<int>(), static_cast<int>(all.size()));
+    EXPECT_TRUE(json_chord({"G", "--limit", "0"})["fingerings"].empty());
     const std::string text = run({"G", "--limit", "3", "--order", "ease"}).out;
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
 }
@@ -1445,7 +1198,7 @@ TEST_F(Cli, TypesListsTheCatalogue) {
     EXPECT_NE(lines[2].find("1, ♭3, 5"), std::string::npos);
     // Every symbol the catalogue lists is a chord text the search accepts.
     std::string input;
-    for (const Json& type : types) input += "C" + type["symbol"].text + "\n";
+    for (const Json& type : types) input += "C" + type["symbol"].get<std::string>() + "\n";
     const Result all = run({"--json", "--limit", "0", "-"}, with_input(input));
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(json_lines(all).size(), types.size());
@@ -1527,8 +1280,9 @@ TEST_F(Cli, ExitCodes) {
 TEST_F(Cli, TextInAndOutIsUtf8) {
     const Result bad = run({"C\xff", "--json"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(parse_json(bad.out)["chord"].text, "C\xef\xbf\xbd");
-    EXPECT_EQ(parse_json(bad.out)["error"].text.rfind("Invalid chord type \"\xef\xbf\xbd\": ", 0),
+    EXPECT_EQ(parse_json(bad.out)["chord"].get<std::string>(), "C\xef\xbf\xbd");
+    EXPECT_EQ(parse_json(bad.out)["error"].get<std::string>().rfind(
+                  "Invalid chord type \"\xef\xbf\xbd\": ", 0),
               0u);
     // A line break in an operand stays out of the one-line message.
     const Result broken = run({"--parse", "x3\n010"});
@@ -1544,7 +1298,7 @@ TEST_F(Cli, OutputThroughAPipeIsComplete) {
     int expected = 0;
     for (const char* chord : chords) {
         input += std::string(chord) + "\n";
-        expected += json_chord({chord, "--no-rules"})["count"].integer();
+        expected += json_chord({chord, "--no-rules"})["count"].get<int>();
     }
     const Result result = run({"--no-rules", "-"}, with_input(input));
     EXPECT_EQ(result.status, 0);
@@ -1655,7 +1409,7 @@ TEST_F(Cli, AHugeRefusedLineGivesAShortMessage) {
     EXPECT_LT(chords.err.size(), 200u) << chords.err.substr(0, 300);
     const Result json = run({"-", "--json"}, with_input(line + "\n"));
     EXPECT_LT(json.out.size(), 200u);
-    EXPECT_EQ(parse_json(json.out)["chord"].text, std::string(60, 'Q') + "\u2026");
+    EXPECT_EQ(parse_json(json.out)["chord"].get<std::string>(), std::string(60, 'Q') + "\u2026");
 
     const Result fingering = run({"--parse", "--json", "-"}, with_input("x3" + line + "\n"));
     EXPECT_EQ(fingering.status, 1);
@@ -1726,11 +1480,11 @@ TEST_F(Cli, AByteOrderMarkIsSkipped) {
     const Result result = run({"-", "--json", "--limit", "0"}, with_input("\xEF\xBB\xBF"
                                                                           "Am\n"));
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(json_lines(result).at(0)["chord"].text, "Am");
+    EXPECT_EQ(json_lines(result).at(0)["chord"].get<std::string>(), "Am");
 }
 
 TEST_F(Cli, RulesThatLeaveNothingSayWhatIsThereWithoutThem) {
-    const int all = json_chord({"C", "--no-rules"})["count"].integer();
+    const int all = json_chord({"C", "--no-rules"})["count"].get<int>();
     ASSERT_GT(all, 0);
     const std::vector<std::string> lines = run({"C", "--rule", "top-pitch<30"}).out_lines();
     ASSERT_FALSE(lines.empty());
@@ -1746,9 +1500,9 @@ TEST_F(Cli, UnderACapoATypedFretSoundsAsItDoesInResults) {
     // The G string at the capo sounds A; the diagram draws it open under the capo.
     const Json chord = json_chord({"--parse", "[X 4 4 2 3 2]", "--capo", "2"});
     const Json& g_string = chord["notes"][2];
-    EXPECT_EQ(g_string["fret"].integer(), 2);
-    EXPECT_EQ(g_string["pitch"].integer(), 57);
-    EXPECT_EQ(g_string["name"].text, "A3");
+    EXPECT_EQ(g_string["fret"].get<int>(), 2);
+    EXPECT_EQ(g_string["pitch"].get<int>(), 57);
+    EXPECT_EQ(g_string["name"].get<std::string>(), "A3");
 }
 
 }  // namespace

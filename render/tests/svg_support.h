@@ -9,6 +9,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +25,11 @@
 #endif
 
 namespace svg_test {
+
+inline bool have_svg11_dtd() {
+    const std::string dtd_path = TAVRILO_SVG11_DTD;
+    return !dtd_path.empty() && std::ifstream(dtd_path).good();
+}
 
 class Svg {
   public:
@@ -49,9 +56,7 @@ class Svg {
     // What keeps the document from being valid SVG 1.1; empty when it is.
     std::string validity_errors() const {
         const std::string dtd_path = TAVRILO_SVG11_DTD;
-        if (dtd_path.empty() || !std::ifstream(dtd_path)) {
-            return "the SVG 1.1 DTD is missing (install Debian's w3c-sgml-lib)";
-        }
+        if (!have_svg11_dtd()) return "the SVG 1.1 DTD is missing (install Debian's w3c-sgml-lib)";
         xmlDtd* dtd = xmlParseDTD(nullptr, BAD_CAST dtd_path.c_str());
         if (!dtd) return "cannot read " + dtd_path;
         std::string errors;
@@ -167,5 +172,12 @@ class Svg {
     xmlDoc* doc = nullptr;
     xmlXPathContext* xpath = nullptr;
 };
+
+// Valid SVG 1.1. Without the DTD the test reports itself skipped; its other checks still
+// run and still fail it.
+inline void expect_valid(const Svg& svg) {
+    if (!have_svg11_dtd()) GTEST_SKIP() << "the SVG 1.1 DTD is missing (Debian's w3c-sgml-lib)";
+    EXPECT_EQ(svg.validity_errors(), "");
+}
 
 }  // namespace svg_test

@@ -50,7 +50,7 @@ Chart chart_of(const GuitarChord& chord, std::u16string name = u"C") {
 
 // A document any SVG 1.1 viewer takes as it is.
 void expect_standalone(const Svg& svg) {
-    EXPECT_EQ(svg.validity_errors(), "");
+    svg_test::expect_valid(svg);
     EXPECT_EQ(svg.external_references(), "");
     EXPECT_EQ(Svg::attr(svg.root(), "version"), "1.1");
     EXPECT_FALSE(Svg::attr(svg.root(), "viewBox").empty());
@@ -389,7 +389,7 @@ TEST_F(SvgTest, TextIsEscaped) {
     Chart chart = chart_of(typed(u"[X 3R 2 0 1 0]"), u"C<&>\"x\u0001");
     chart.formula = u"1, 3 & 5";
     const Svg svg(svg_diagram(chart, {}));
-    EXPECT_EQ(svg.validity_errors(), "");
+    svg_test::expect_valid(svg);
     EXPECT_EQ(Svg::content(svg.with_class("name")[0]), "C<&>\"x ");
     EXPECT_EQ(Svg::content(svg.with_class("formula")[0]), "1, 3 & 5");
 }

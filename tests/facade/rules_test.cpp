@@ -558,3 +558,28 @@ TEST_F(RuleListTest, RuleOperationsNeedACollection) {
 }
 
 }  // namespace
+
+namespace {
+
+using NoBarreTest = facade_test::FacadeTest;
+
+// No barre as the diagram shows the hand: neither the model's main barre nor a finger laid
+// across two strings, such as the index of the small F, xx3211.
+TEST_F(NoBarreTest, LeavesNoFingerAcrossStrings) {
+    using namespace facade_test;
+    ChordFinder finder;
+    for (const char16_t* chord : {u"F", u"C", u"B\u266Dm7"}) {
+        finder.ChordSpec(chord);
+        finder.Search();
+        const ChordFinder::RuleList rules{std::make_shared<NoBarreChordRule>()};
+        finder.ReplaceRules(&rules);
+        ASSERT_GT(finder.SearchResults().Count(), 0) << to_utf8(chord);
+        for (const GuitarChord& result : finder.SearchResults()) {
+            EXPECT_EQ(result.BarreFret(), 0) << to_utf8(result.TextNotation());
+            EXPECT_TRUE(result.Barres().empty()) << to_utf8(result.TextNotation());
+            EXPECT_NE(result.TextNotation(), u"[X X 3R 2 1 1]");
+        }
+    }
+}
+
+}  // namespace

@@ -449,11 +449,13 @@ TEST_F(Chord_predicate_test, new_copy_of_mutable_predicates) {
     originals.push_back(std::make_unique<Start_fret_predicate>(2, 1));
     originals.push_back(std::make_unique<End_fret_predicate>(5, 3));
     for (auto& original : originals) {
-        SCOPED_TRACE(typeid(*original).name());
+        const Chord_predicate& original_ref = *original;  // typeid of a plain reference
+        SCOPED_TRACE(typeid(original_ref).name());
         EXPECT_FALSE(original->is_shared_obj());
         std::unique_ptr<Chord_predicate> copy(original->get_new_copy());
         ASSERT_NE(copy.get(), original.get());
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const Chord_predicate& copy_ref = *copy;
+        EXPECT_EQ(typeid(copy_ref), typeid(original_ref));
         EXPECT_FALSE(copy->is_shared_obj());
         int passed = 0;
         for (const auto& chord : chords) {

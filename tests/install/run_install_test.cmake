@@ -167,10 +167,18 @@ if(WITH_CLI)
   file(RENAME ${catalogue} ${catalogue}.hidden)
   execute_process(COMMAND ${command} Am7 RESULT_VARIABLE rc OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
-  file(RENAME ${catalogue}.hidden ${catalogue})
-  if(NOT rc EQUAL 1 OR
-     NOT err STREQUAL "tavrilo: cannot load the chord catalogue ${catalogue}: expected <\n")
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL
+     "tavrilo: cannot load the chord catalogue ${catalogue}: line 1, column 1: expected <\n")
     message(FATAL_ERROR "without its catalogue the command said (${rc}): '${err}'")
+  endif()
+  # A malformed catalogue: the message says where the reader stopped.
+  file(WRITE ${catalogue} "<?xml version=\"1.0\"?>\n<chord_types>\n  <chord_type><name>x</nam>\n")
+  execute_process(COMMAND ${command} Am RESULT_VARIABLE rc OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  file(RENAME ${catalogue}.hidden ${catalogue})
+  if(NOT rc EQUAL 1 OR NOT err MATCHES
+     ": line 3, column 27: the start and end tags are not the same\n$")
+    message(FATAL_ERROR "a malformed catalogue gave (${rc}): '${err}'")
   endif()
 
   # A build with the web server installs the module serve loads; the server runs until it

@@ -1,10 +1,11 @@
-// A tiny host: searches C and prints the first fingering's notation. Exits non-zero on any
-// failure.
+// A tiny host: searches C and prints the first fingering's notation, after drawing it with
+// the installed diagrams library. Exits non-zero on any failure.
 //
 // With "--restore-catalogue HIDDEN CATALOGUE" it first expects the library to fail to load
 // (the catalogue has been moved to HIDDEN), then moves the catalogue back and expects the
 // next call to load it.
 #include <TavriloShared.h>
+#include <svg.h>
 
 #include <cstdio>
 #include <iostream>
@@ -20,6 +21,12 @@ int search_c() {
         std::cerr << "no fingerings for C\n";
         return 1;
     }
+    const Velmora::render::Chart chart{finder.SearchResults()[0], u"C", u"major", u"1, 3, 5", {}};
+    const std::string svg = Velmora::render::svg_diagram(chart, {});
+    if (svg.find("<svg") == std::string::npos) {
+        std::cerr << "the diagrams library drew no SVG\n";
+        return 1;
+    }
     std::cout << Velmora::to_utf8(finder.SearchResults()[0].TextNotation()) << "\n";
     return 0;
 }
@@ -28,7 +35,8 @@ int expect_load_failure() {
     try {
         Velmora::ChordFinder finder;
     } catch (const Velmora::LibraryLoadException& e) {
-        if (std::string(e.what()) != "expected <") {
+        // A missing file reads as empty: the reader stops at its first character.
+        if (std::string(e.what()) != "line 1, column 1: expected <") {
             std::cerr << "unexpected load message: " << e.what() << "\n";
             return 1;
         }
