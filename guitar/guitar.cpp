@@ -967,7 +967,9 @@ void Guitar::get_chords(int root_note, const Counted_handle<Chord_shape>& chord_
 std::vector<int> get_degrees_no_shape_holds(const Guitar& guitar, int root_note,
                                             const Counted_handle<Chord_shape>& chord_shape) {
     std::vector<int> unheld;
-    if (!chord_shape || typeid(*chord_shape) != typeid(Tetra_chord_shape)) return unheld;
+    if (!chord_shape) return unheld;
+    const Chord_shape& shape = *chord_shape;
+    if (typeid(shape) != typeid(Tetra_chord_shape)) return unheld;
     Guitar_chord_list list;
     get_all_chords(guitar, root_note, chord_shape, list);
     if (!list.empty()) return unheld;
