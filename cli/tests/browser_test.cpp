@@ -143,7 +143,7 @@ class Browser : public ::testing::Test {
             << read_file(pictures + "/" + name + ".out");
 
         const Svg svg(read_file(svg_path));
-        EXPECT_EQ(svg.validity_errors(), "");
+        svg_test::expect_valid(svg);
         const std::vector<xmlNode*> groups = svg.with_class("diagram", nullptr, "g");
         ASSERT_EQ(groups.size(), diagrams);
         std::istringstream box(Svg::attr(svg.root(), "viewBox"));
