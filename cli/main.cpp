@@ -611,7 +611,7 @@ int run(int argc, const char* const* argv) {
     Options options;
     try {
         if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
-            return run_song(argc - 1, argv + 1, terminal_width());
+            return run_song(std::vector<std::string>(argv + 2, argv + argc), terminal_width());
         }
         if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
 #ifdef TAVRILO_WITH_SITE
