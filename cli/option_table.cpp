@@ -311,6 +311,9 @@ const std::string_view help_usage = R"(Usage: tavrilo [OPTION]... CHORD...
        tavrilo song [OPTION]... FILE    (fingerings for a ChordPro song: song --help)
        tavrilo serve [--host HOST] [--port PORT]   (the chord finder in a browser)
        tavrilo site FOLDER              (the chord finder as static files: site --help)
+       tavrilo search|name|types|instruments [OPTION]... [OPERAND]...
+                                        (the modes as subcommands: a chord search,
+                                        --name, --types, --instrument list)
 
 Finds the playable fingerings of each CHORD on a guitar and draws them as chord diagrams:
 strings from the lowest on the left, frets from the top, a mark above each string
