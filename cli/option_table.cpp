@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host_text.h"
 #include "option_modes.h"
 #include "pitch_names.h"
 #include "text.h"
@@ -10,8 +11,10 @@ namespace Velmora::cli {
 
 namespace {
 
+using host_text::quoted;
+
 int number_option(const std::string& name, const std::string& value) {
-    const std::optional<int> number = to_int(value);
+    const std::optional<int> number = host_text::whole_number(value);
     if (!number) throw Usage_error("invalid number " + quoted(value) + " for " + name);
     return *number;
 }

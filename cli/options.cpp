@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "host_text.h"
 #include "pitch_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
 
 namespace {
+
+using host_text::quoted;
 
 bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -152,8 +155,9 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
     if (kind == "start-fret" || kind == "end-fret") {
         need_value("start-fret>=5");
         const Comparison comparison = parse_comparison(*value);
-        const std::optional<int> fret =
-            all_digits(comparison.operand) ? to_int(comparison.operand) : std::nullopt;
+        const std::optional<int> fret = all_digits(comparison.operand)
+                                            ? host_text::whole_number(comparison.operand)
+                                            : std::nullopt;
         if (!fret) throw bad_value("a comparison and a fret, such as >=5, <3 or =0");
         const auto mode = static_cast<FretComparisonChoice>(comparison.mode);
         if (kind == "start-fret") return std::make_shared<StartFretChordRule>(mode, *fret);

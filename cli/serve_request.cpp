@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "TavriloShared.h"
+#include "host_text.h"
 #include "option_table.h"
 #include "text.h"
 
 namespace Velmora::cli {
 
 std::string quoted_name(const std::string& name) {
-    return "'" + to_utf8(echoed(from_utf8(name))) + "'";
+    return host_text::quoted(name, 60);
 }
 
 namespace {

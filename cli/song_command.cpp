@@ -11,6 +11,7 @@
 
 #include "TavriloShared.h"
 #include "files.h"
+#include "host_text.h"
 #include "json.h"
 #include "option_table.h"
 #include "options.h"
@@ -51,19 +52,15 @@ struct Song_io_error {
     std::string message;
 };
 
+using host_text::quoted;
+
 int whole_number(const std::string& option, const std::string& value, int low, int high) {
-    int number = 0;
-    std::size_t used = 0;
-    try {
-        number = std::stoi(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != value.size() || number < low || number > high) {
+    const std::optional<int> number = host_text::whole_number(value);
+    if (!number || *number < low || *number > high) {
         throw Usage_error("invalid value " + quoted(value) + " for " + option + " (a number from " +
                           std::to_string(low) + " to " + std::to_string(high) + ")");
     }
-    return number;
+    return *number;
 }
 
 // The instrument, rule and drawing options, read as the chord command reads them: each

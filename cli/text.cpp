@@ -1,7 +1,5 @@
 #include "text.h"
 
-#include <charconv>
-
 namespace Velmora::cli {
 
 namespace {
@@ -126,20 +124,6 @@ std::u16string echoed(std::u16string_view text, std::size_t limit) {
 
 std::u16string clipped(std::u16string_view text, std::size_t limit) {
     return cut(text, limit, false);
-}
-
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-std::optional<int> to_int(std::string_view text) {
-    int value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || begin == end) return std::nullopt;
-    return value;
 }
 
 std::string trim(std::string_view text) {

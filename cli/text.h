@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +35,6 @@ std::u16string echoed(std::u16string_view text, std::size_t limit = 60);
 
 // The same cut without the escapes, for JSON, whose writer escapes what it must.
 std::u16string clipped(std::u16string_view text, std::size_t limit = 60);
-
-// A value as a usage message quotes it: 'text'.
-std::string quoted(std::string_view text);
-
-// A whole decimal number that fits an int, with an optional sign.
-std::optional<int> to_int(std::string_view text);
 
 // Leading and trailing spaces, tabs and line ends removed.
 std::string trim(std::string_view text);
