@@ -252,24 +252,7 @@ const std::vector<Option_spec> table = {
          if (r.options.rule_mode == Rule_mode::given) no_rules_with_rule();
          r.options.rule_mode = Rule_mode::none;
      }},
-    {"--rule", true, searching, search_hosts, rules,
-     Help{{"--rule inversion=WHICH", "any, root, first, second or third (the bass note's degree)"},
-          {"--rule top-note=NOTE", "the highest note is this note (E, F#, Bb ...) or any"},
-          {"--rule bass-note=NOTE", "the lowest note is this note"},
-          {"--rule complete", "every degree of the chord, optional ones included"},
-          {"--rule silent-strings=WHERE",
-           "outside: silent strings only below or above the chord;\n"
-           "thumb: also between thumb and forefinger"},
-          {"--rule notes=N", "4: exactly four strings sound; 5: five or more"},
-          {"--rule no-barre", "no barre, not even a finger laid across two strings"},
-          {"--rule top-degree=D", "the highest note plays degree 1, 3, 5, 7, 9, 11 or 13"},
-          {"--rule top-pitch=CMP",
-           "the highest note compared with a pitch: <E4, <=E4, =E4,\n"
-           ">=E4 or >E4 (also written top-pitch<=E4; E4 is the open\n"
-           "high E string, 64 as a pitch number)"},
-          {"--rule bass-pitch=CMP", "the lowest note compared with a pitch"},
-          {"--rule start-fret=CMP", "the lowest fret compared with a number: >=5, <3, =0 ..."},
-          {"--rule end-fret=CMP", "the highest fret compared with a number"}},
+    {"--rule", true, searching, search_hosts, rules, rule_help(),
      [](Reading& r, const std::string& value) {
          if (r.options.rule_mode == Rule_mode::none) no_rules_with_rule();
          r.options.rule_mode = Rule_mode::given;

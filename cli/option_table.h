@@ -38,8 +38,8 @@ enum Host : unsigned {
 
 struct Option_spec {
     struct Help_form {
-        std::string_view label;  // "--capo N"
-        std::string_view text;   // its lines, joined by "\n"
+        std::string label;      // "--capo N"
+        std::string_view text;  // its lines, joined by "\n"
     };
     std::string_view name;  // "--capo"
     bool takes_value;
@@ -51,6 +51,9 @@ struct Option_spec {
 };
 
 const std::vector<Option_spec>& option_table();
+
+// The help's line for each kind of --rule.
+std::vector<Option_spec::Help_form> rule_help();
 
 // The option of that name ("--capo"), or null.
 const Option_spec* find_option(std::string_view name);
