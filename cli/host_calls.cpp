@@ -1,5 +1,6 @@
 #include "host_calls.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <new>
@@ -18,16 +19,14 @@ namespace {
 
 using Status = Host_answer::Status;
 
-std::vector<const char*> argv_of(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    argv.reserve(args.size());
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    return argv;
+// The arguments after the command's name, which hosts pass first.
+std::vector<std::string> after_name(const std::vector<std::string>& args) {
+    return std::vector<std::string>(args.begin() + std::min<std::size_t>(args.size(), 1),
+                                    args.end());
 }
 
 Options options_of(const std::vector<std::string>& args) {
-    const std::vector<const char*> argv = argv_of(args);
-    return parse_options(static_cast<int>(argv.size()), argv.data());
+    return parse_options(after_name(args));
 }
 
 std::string one_operand(const Options& options, const char* what) {
@@ -173,9 +172,8 @@ Host_answer host_chord_types() {
 
 Host_answer host_song(const std::vector<std::string>& args, const std::string& text) {
     return guarded([&] {
-        const std::vector<const char*> argv = argv_of(args);
         // The width of a terminal, for the text form's diagrams.
-        Song_output output = song_output(static_cast<int>(argv.size()), argv.data(), text, 80);
+        Song_output output = song_output(after_name(args), text, 80);
         Json_writer problems(false);
         problems.begin_array();
         for (const Song_output::Problem& problem : output.problems) {

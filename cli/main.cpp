@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "formula.h"
 #include "json.h"
 #include "naming.h"
+#include "option_table.h"
 #include "options.h"
 #include "picture_options.h"
 #include "refusals.h"
@@ -607,42 +610,88 @@ int run_instruments(const Options& options) {
     return 0;
 }
 
+int run_options(const Options& options) {
+    switch (options.mode) {
+        case Mode::help:
+            write_out(help_text());
+            return 0;
+        case Mode::version:
+            write_out("tavrilo " TAVRILO_VERSION "\n");
+            return 0;
+        case Mode::types:
+            return run_types(options);
+        case Mode::instruments:
+            return run_instruments(options);
+        case Mode::parse:
+        case Mode::name:
+            return run_parse(options);
+        case Mode::chords:
+            return run_chords(options);
+        case Mode::serve:
+            break;  // its own command line, read by run_serve
+    }
+    return 0;
+}
+
+// A subcommand of the command's own modes: its arguments read with the mode it names; ""
+// for a command line without one, whose options choose the mode.
+int run_mode(const std::string& subcommand, const std::vector<std::string>& args) {
+    Reading reading;
+    reading.name_mode = subcommand == "name";
+    reading.types_mode = subcommand == "types";
+    reading.instruments_mode = subcommand == "instruments";
+    read_arguments(reading, args);
+    const Options options = finish_reading(reading);
+    if (subcommand == "search" && options.mode != Mode::chords && options.mode != Mode::help &&
+        options.mode != Mode::version) {
+        throw Usage_error("search takes no other mode");
+    }
+    return run_options(options);
+}
+
+// `tavrilo SUBCOMMAND ARGS...`; anything else is a search, as `tavrilo CHORD...` always was.
 int run(int argc, const char* const* argv) {
-    Options options;
     try {
-        if (argc > 1 && std::strcmp(argv[1], "song") == 0) {
-            return run_song(argc - 1, argv + 1, terminal_width());
-        }
-        if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return run_serve(argc - 1, argv + 1);
+        CLI::App app("Chord diagrams and fingerings", "tavrilo");
+        // Every message and the help are the command's own, and each subcommand reads its
+        // arguments itself.
+        app.set_help_flag();
+        app.prefix_command();
+        std::vector<std::string> subcommands = {"search",      "name", "types",
+                                                "instruments", "song", "serve"};
 #ifdef TAVRILO_WITH_SITE
-        if (argc > 1 && std::strcmp(argv[1], "site") == 0) return run_site(argc - 1, argv + 1);
+        subcommands.push_back("site");
 #endif
-        options = parse_options(argc, argv);
-        switch (options.mode) {
-            case Mode::help:
-                write_out(help_text());
-                return 0;
-            case Mode::version:
-                write_out("tavrilo " TAVRILO_VERSION "\n");
-                return 0;
-            case Mode::types:
-                return run_types(options);
-            case Mode::instruments:
-                return run_instruments(options);
-            case Mode::parse:
-            case Mode::name:
-                return run_parse(options);
-            case Mode::chords:
-                return run_chords(options);
-            case Mode::serve:
-                break;  // its own command line, read by run_serve
+        for (const std::string& name : subcommands) {
+            app.add_subcommand(name)->prefix_command()->set_help_flag();
         }
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        // Only the first argument names a subcommand: a chord never does, and a later word
+        // is an operand. CLI11 drops a "--" right after the subcommand, so its arguments are
+        // passed on as typed.
+        if (chosen.empty() || chosen.front()->get_name() != args.front()) {
+            return run_mode("", args);
+        }
+        const std::string& subcommand = args.front();
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (subcommand == "song") return run_song(rest, terminal_width());
+        if (subcommand == "serve") return run_serve(argc - 1, argv + 1);
+#ifdef TAVRILO_WITH_SITE
+        if (subcommand == "site") return run_site(argc - 1, argv + 1);
+#endif
+        return run_mode(subcommand, rest);
+    } catch (const CLI::ParseError& error) {
+        report(error.what());
+        std::fputs("Try 'tavrilo --help'.\n", stderr);
+        return 2;
     } catch (const Usage_error& error) {
         report(error.what());
         std::fputs("Try 'tavrilo --help'.\n", stderr);
         return 2;
     }
-    return 0;
 }
 
 // Everything written must reach its reader: a failed write or final flush is an error.

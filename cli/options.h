@@ -61,6 +61,8 @@ struct Options {
 
 // Reads argv (options and operands in any order; "--" ends the options).
 Options parse_options(int argc, const char* const* argv);
+// The same for the arguments after the program's name.
+Options parse_options(const std::vector<std::string>& args);
 
 // One --rule value ("no-barre", "inversion=first", "top-pitch<=E4") as a rule.
 std::shared_ptr<ChordRule> parse_rule(const std::string& text);

@@ -1,8 +1,7 @@
 #include "pitch_names.h"
 
-#include <charconv>
-
 #include "TavriloShared.h"
+#include "host_text.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -19,11 +18,8 @@ int floor_div12(int value) {
 
 int read_pitch(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
-        int number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        return error == std::errc() && end == text.data() + text.size() && number <= max_pitch
-                   ? number
-                   : -1;
+        const int number = host_text::whole_number(text, false).value_or(-1);
+        return number <= max_pitch ? number : -1;
     }
     const std::u16string name = name_from_typed(from_utf8(text));
     const std::u16string note = ChordFinder::GetRootNote(name);

@@ -15,6 +15,7 @@
 
 #include "TavriloShared.h"
 #include "command.h"
+#include "host_text.h"
 #include "json.h"
 #include "option_modes.h"
 #include "options.h"
@@ -83,8 +84,7 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
         const bool counted = name == "--connections" || name == "--per-address";
         if (name != "--host" && name != "--port" && name != "--allow-host" && !counted) {
             if (arg.rfind("--", 0) == 0) check_options_apply(Mode::serve, {name});
-            throw Usage_error("serve: unexpected argument '" + to_utf8(echoed(from_utf8(arg))) +
-                              "'");
+            throw Usage_error("serve: unexpected argument " + host_text::quoted(arg, 60));
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -105,23 +105,17 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
             continue;
         }
         if (counted) {
-            int count = -1;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), count);
-            if (error != std::errc() || end != value.data() + value.size() || count < 0 ||
-                (count == 0 && name == "--connections")) {
-                throw Usage_error("invalid count '" + to_utf8(echoed(from_utf8(value))) + "' for " +
-                                  name);
+            const int count = host_text::whole_number(value, false).value_or(-1);
+            if (count < 0 || (count == 0 && name == "--connections")) {
+                throw Usage_error("invalid count " + host_text::quoted(value, 60) + " for " + name);
             }
             (name == "--connections" ? options.connections : options.per_address) = count;
             continue;
         }
-        int port = -1;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-        if (error != std::errc() || end != value.data() + value.size() || port < 0 ||
-            port > 65535) {
-            throw Usage_error("invalid port '" + to_utf8(echoed(from_utf8(value))) +
-                              "' (use 1 to 65535, or 0 for any free port)");
+        const int port = host_text::whole_number(value, false).value_or(-1);
+        if (port < 0 || port > 65535) {
+            throw Usage_error("invalid port " + host_text::quoted(value, 60) +
+                              " (use 1 to 65535, or 0 for any free port)");
         }
         options.port = port;
     }

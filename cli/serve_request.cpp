@@ -1,91 +1,85 @@
 #include "serve_request.h"
 
 #include <algorithm>
-#include <span>
 #include <string_view>
 
 #include "TavriloShared.h"
+#include "host_text.h"
+#include "option_table.h"
 #include "text.h"
 
 namespace Velmora::cli {
 
 std::string quoted_name(const std::string& name) {
-    return "'" + to_utf8(echoed(from_utf8(name))) + "'";
+    return host_text::quoted(name, 60);
 }
 
 namespace {
 
 // The API's parameters are the command's options of the same name, so that a request reads
-// exactly as the command line does and is refused with the same messages.
-// Both calls take the instrument and how the diagrams are drawn; the search its own.
-constexpr std::string_view fingering_parameters[] = {"instrument", "tuning", "frets",
-                                                     "capo",       "span",   "labels"};
-constexpr std::string_view search_parameters[] = {"order", "rule", "limit", "min-strings"};
-// Options without a value: on with 1 or true, off with 0, false or nothing.
-constexpr std::string_view drawing_flags[] = {"left-handed", "no-fingers"};
-constexpr std::string_view search_flags[] = {"no-rules",          "second-barre", "unisons",
-                                             "open-outside-span", "rootless",     "close",
-                                             "seconds",           "reach"};
-
-bool listed(std::string_view name, std::span<const std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+// exactly as the command line does and is refused with the same messages: those of its
+// mode a request may ask for (the output and the mode are the server's).
+const Option_spec* parameter(const std::string& name, bool searching) {
+    const Option_spec* option = find_option("--" + name);
+    const Mode mode = searching ? Mode::chords : Mode::name;
+    if (!option || !(option->hosts & request_parameter) || !(option->modes & in(mode))) {
+        return nullptr;
+    }
+    return option;
 }
 
-// The command line of one API call: `args` (the program and its mode, "--json" or "--name
-// --json"), an option per parameter, then "--" and the value of `operand`, read by the
-// command's own parser; or why the query is refused.
-struct Command_line {
-    std::vector<std::string> args;
+// One API call's options, read as the command reads its line (--json, and --name for a
+// name), with `operand` taken from its parameter; or why the query is refused.
+struct Read_query {
     std::optional<std::string> refusal;
     Options options;
 };
 
-Command_line command_line(const Query& query, std::vector<std::string> args,
-                          std::string_view operand, bool searching) {
-    Command_line line;
+Read_query read_query(const Query& query, std::string_view operand, bool searching) {
+    Read_query read;
+    Reading reading;
+    reading.options.json = true;
+    reading.name_mode = !searching;
     std::optional<std::string> value_of_operand;
+    // Taken once the whole query is known to be well formed, so that its refusals come in
+    // the command's order.
+    std::vector<std::pair<const Option_spec*, std::string>> taken;
     for (const auto& [name, value] : query) {
-        const bool flag = listed(name, drawing_flags) || (searching && listed(name, search_flags));
-        if (name != operand && !flag && !listed(name, fingering_parameters) &&
-            !(searching && listed(name, search_parameters))) {
-            line.refusal = "unknown parameter " + quoted_name(name);
-            return line;
-        }
+        const Option_spec* option = parameter(name, searching);
         if (name == operand) {
             if (value_of_operand) {
-                line.refusal = "one " + std::string(operand) + " per request";
-                return line;
+                read.refusal = "one " + std::string(operand) + " per request";
+                return read;
             }
             value_of_operand = value;
-        } else if (flag) {
+        } else if (!option) {
+            read.refusal = "unknown parameter " + quoted_name(name);
+            return read;
+        } else if (!option->takes_value) {
             if (value == "1" || value == "true") {
-                args.push_back("--" + name);
+                taken.emplace_back(option, std::string());
             } else if (value != "0" && value != "false" && !value.empty()) {
-                line.refusal =
+                read.refusal =
                     "invalid value " + quoted_name(value) + " for " + name + " (use 1 or 0)";
-                return line;
+                return read;
             }
         } else if (!value.empty()) {
-            // A field left empty keeps its default, as an option not given does; the value
-            // rides in the same argument, so it never reads as another option.
-            args.push_back("--" + name + "=" + value);
+            // A field left empty keeps its default, as an option not given does.
+            taken.emplace_back(option, value);
         }
     }
     if (!value_of_operand) {
-        line.refusal = "no " + std::string(operand) + " given";
-        return line;
+        read.refusal = "no " + std::string(operand) + " given";
+        return read;
     }
-    args.push_back("--");
-    args.push_back(*value_of_operand);
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
     try {
-        line.options = parse_options(static_cast<int>(argv.size()), argv.data());
+        for (const auto& [option, value] : taken) take_option(reading, *option, value);
+        reading.options.inputs.push_back(*value_of_operand);
+        read.options = finish_reading(reading);
     } catch (const Usage_error& error) {
-        line.refusal = error.what();
+        read.refusal = error.what();
     }
-    line.args = std::move(args);
-    return line;
+    return read;
 }
 
 bool is_flag_value(const std::string& value, bool on) {
@@ -98,10 +92,9 @@ Query normalised(const Query& query, bool searching) {
     Query form;
     bool limited = false;
     for (const auto& [name, value] : query) {
-        const bool flag = listed(name, drawing_flags) ||
-                          (searching && (listed(name, search_flags) || name == "svg"));
-        const bool known = flag || listed(name, fingering_parameters) ||
-                           (searching && listed(name, search_parameters));
+        const Option_spec* option = parameter(name, searching);
+        const bool flag = (option && !option->takes_value) || (searching && name == "svg");
+        const bool known = flag || option;
         // An unknown name stays, to be refused.
         if (flag && is_flag_value(value, false)) continue;
         if (known && value.empty()) continue;
@@ -139,7 +132,7 @@ Api_request read_search(const Query& query) {
             return item.first == "limit" && item.second == fallback;
         });
     }
-    Command_line line = command_line(form, {"tavrilo", "--json"}, "chord", true);
+    Read_query line = read_query(form, "chord", true);
     request.refusal = std::move(line.refusal);
     if (request.refusal) return request;
     if (!line.options.limit) line.options.limit = default_limit;
@@ -150,19 +143,18 @@ Api_request read_search(const Query& query) {
                           (request.pictures ? " with svg" : "");
         return request;
     }
+    request.operand = line.options.inputs.back();
     request.options = std::move(line.options);
-    request.operand = line.args.back();
     return request;
 }
 
 Api_request read_name(const Query& query) {
     Api_request request;
-    Command_line line =
-        command_line(normalised(query, false), {"tavrilo", "--name", "--json"}, "fingering", false);
+    Read_query line = read_query(normalised(query, false), "fingering", false);
     request.refusal = std::move(line.refusal);
     if (request.refusal) return request;
+    request.operand = line.options.inputs.back();
     request.options = std::move(line.options);
-    request.operand = line.args.back();
     request.pictures = true;
     return request;
 }

@@ -13,6 +13,7 @@
 
 #include "embedded.h"
 #include "files.h"
+#include "host_text.h"
 #include "options.h"
 #include "text.h"
 
@@ -80,8 +81,8 @@ int run_site(int argc, const char* const* argv) {
             module_dir = arg == "--module" ? argv[++i] : arg.substr(9);
             if (module_dir.empty()) throw Usage_error("--module needs a folder");
         } else {
-            throw Usage_error("site does not take '" + to_utf8(echoed(from_utf8(arg))) +
-                              "' (see 'tavrilo site --help')");
+            throw Usage_error("site does not take " + host_text::quoted(arg, 60) +
+                              " (see 'tavrilo site --help')");
         }
     }
     if (operands.size() != 1) {

@@ -11,7 +11,9 @@
 
 #include "TavriloShared.h"
 #include "files.h"
+#include "host_text.h"
 #include "json.h"
+#include "option_table.h"
 #include "options.h"
 #include "picture_options.h"
 #include "song_plan.h"
@@ -50,35 +52,36 @@ struct Song_io_error {
     std::string message;
 };
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using host_text::quoted;
 
 int whole_number(const std::string& option, const std::string& value, int low, int high) {
-    int number = 0;
-    std::size_t used = 0;
-    try {
-        number = std::stoi(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != value.size() || number < low || number > high) {
+    const std::optional<int> number = host_text::whole_number(value);
+    if (!number || *number < low || *number > high) {
         throw Usage_error("invalid value " + quoted(value) + " for " + option + " (a number from " +
                           std::to_string(low) + " to " + std::to_string(high) + ")");
     }
-    return number;
+    return *number;
 }
 
-// The instrument, rule and drawing options, read as the chord command reads them.
-void read_shared_options(std::vector<std::string> shared, Song_options& options) {
-    shared.insert(shared.begin(), "tavrilo");
-    shared.push_back("--");
-    shared.push_back("C");  // the chord command needs a chord; it stands for the song's
-    std::vector<const char*> argv;
-    for (const std::string& arg : shared) argv.push_back(arg.c_str());
-    options.shared = parse_options(static_cast<int>(argv.size()), argv.data());
+// The instrument, rule and drawing options, read as the chord command reads them: each
+// option with its value, and whether the value came after "=".
+struct Shared_option {
+    const Option_spec* option;
+    std::string value;
+    bool inline_value;
+};
+
+void read_shared_options(const std::vector<Shared_option>& shared, Song_options& options) {
+    Reading reading;
+    for (const Shared_option& given : shared) {
+        if (given.inline_value && !given.option->takes_value) {
+            throw Usage_error("option " + std::string(given.option->name) + " takes no value");
+        }
+        take_option(reading, *given.option, given.value);
+    }
+    // The chords are the song's.
+    options.shared = finish_reading(reading, false);
     const Options& read = options.shared;
-    if (read.mode != Mode::chords) throw Usage_error("song takes no other mode");
     Instrument& instrument = options.plan.instrument;
     // A named instrument gives what --tuning, --frets and --span do not.
     if (read.instrument) {
@@ -104,9 +107,9 @@ void read_shared_options(std::vector<std::string> shared, Song_options& options)
     }
 }
 
-Song_options parse_song_options(int argc, const char* const* argv) {
+Song_options parse_song_options(const std::vector<std::string>& args) {
     Song_options options;
-    std::vector<std::string> shared;
+    std::vector<Shared_option> shared;
     std::vector<std::string> operands;
     bool format_given = false;
     const auto set_format = [&](Output_format format, const std::string& name) {
@@ -117,8 +120,8 @@ Song_options parse_song_options(int argc, const char* const* argv) {
         options.format = format;
     };
     bool operands_only = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
             operands.push_back(arg);
             continue;
@@ -131,8 +134,8 @@ Song_options parse_song_options(int argc, const char* const* argv) {
         const std::string name = arg.substr(0, equals);
         const auto value = [&]() -> std::string {
             if (equals != std::string::npos) return arg.substr(equals + 1);
-            if (i + 1 >= argc) throw Usage_error("option " + name + " needs a value");
-            return argv[++i];
+            if (i + 1 >= args.size()) throw Usage_error("option " + name + " needs a value");
+            return args[++i];
         };
         static const char* const flags[] = {
             "--per-chord",      "--per-occurrence",    "--json",  "--chordpro",
@@ -163,15 +166,10 @@ Song_options parse_song_options(int argc, const char* const* argv) {
         } else if (name == "-o" || name == "--output") {
             options.output = value();
             if (*options.output == "-") options.output.reset();  // standard output
-        } else if (name == "--tuning" || name == "--frets" || name == "--span" ||
-                   name == "--rule" || name == "--instrument" || name == "--labels" ||
-                   name == "--svg" || name == "--min-strings") {
-            // Read as the chord command reads them.
-            shared.push_back(name + "=" + value());
-        } else if (name == "--no-rules" || name == "--ascii" || name == "--left-handed" ||
-                   name == "--no-fingers" || name == "--second-barre" || name == "--unisons" ||
-                   name == "--open-outside-span" || name == "--reach") {
-            shared.push_back(arg);
+        } else if (const Option_spec* option = find_option(name);
+                   option && (option->hosts & song_option)) {
+            const bool inline_value = equals != std::string::npos;
+            shared.push_back({option, option->takes_value ? value() : std::string(), inline_value});
         } else {
             throw Usage_error("song does not take " + quoted(name) +
                               " (see 'tavrilo song --help')");
@@ -416,8 +414,8 @@ void report_problem(const std::string& input, const Song_problem& problem) {
 
 }  // namespace
 
-Song_output song_output(int argc, const char* const* argv, const std::string& text, int width) {
-    const Song_options options = parse_song_options(argc, argv);
+Song_output song_output(const std::vector<std::string>& args, const std::string& text, int width) {
+    const Song_options options = parse_song_options(args);
     // A host without files hands the song over as text: nothing is read or written.
     if (options.input != "-" || options.output ||
         (options.shared.svg && *options.shared.svg != "-")) {
@@ -434,15 +432,15 @@ Song_output song_output(int argc, const char* const* argv, const std::string& te
     return output;
 }
 
-int run_song(int argc, const char* const* argv, int width) {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+int run_song(const std::vector<std::string>& args, int width) {
+    for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
             const std::string help = song_help_text();
             std::fwrite(help.data(), 1, help.size(), stdout);
             return 0;
         }
     }
-    const Song_options options = parse_song_options(argc, argv);
+    const Song_options options = parse_song_options(args);
     if (options.output && options.input != "-" && same_file(options.input, *options.output)) {
         throw Usage_error("-o names the song itself; the input is never changed in place");
     }

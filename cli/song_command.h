@@ -7,13 +7,13 @@
 
 namespace Velmora::cli {
 
-// Runs "tavrilo song ARGS..." (argv[0] is "song"), diagrams filling `width` columns.
+// Runs "tavrilo song ARGS..." (`args` after "song"), diagrams filling `width` columns.
 // Returns the exit status; throws Usage_error for a command line it cannot run.
-int run_song(int argc, const char* const* argv, int width);
+int run_song(const std::vector<std::string>& args, int width);
 
 std::string song_help_text();
 
-// What "tavrilo song ARGS... -" writes for a song given as `text` (argv[0] is "song", the
+// What "tavrilo song ARGS... -" writes for a song given as `text` (`args` after "song", the
 // one operand "-"; -o and --svg FILE are refused), with its problems in order.
 struct Song_output {
     struct Problem {
@@ -24,6 +24,6 @@ struct Song_output {
     std::string text;
     std::vector<Problem> problems;
 };
-Song_output song_output(int argc, const char* const* argv, const std::string& text, int width);
+Song_output song_output(const std::vector<std::string>& args, const std::string& text, int width);
 
 }  // namespace Velmora::cli

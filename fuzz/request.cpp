@@ -12,10 +12,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "host_text.h"
 #include "request.h"
 #include "serve_request.h"
 
 namespace {
+
+using Velmora::host_text::is_utf8;
 
 using namespace Velmora::web;
 

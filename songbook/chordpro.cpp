@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
+
+#include "host_text.h"
 
 namespace Velmora::songbook {
 
 namespace {
+
+using host_text::utf8_length;
+using host_text::whole_number;
 
 bool is_blank(char ch) {
     return ch == ' ' || ch == '\t';
@@ -58,42 +62,6 @@ std::string long_name(const std::string& name) {
         if (name == short_name) return std::string(full);
     }
     return name;
-}
-
-std::optional<int> whole_number(std::string_view text) {
-    int value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || begin == end) return std::nullopt;
-    return value;
-}
-
-// Length of the valid UTF-8 sequence at `pos`, or 0 when the bytes there are not one.
-std::size_t utf8_length(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(pos);
-    if (b < 0x80) return 1;
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if ((b & 0xE0) == 0xC0) {
-        length = 2, cp = b & 0x1F, least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        length = 3, cp = b & 0x0F, least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        length = 4, cp = b & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(pos + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(pos + k) & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
 }
 
 // Token keywords of a {define} after its name.

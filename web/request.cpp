@@ -5,11 +5,14 @@
 
 #include <optional>
 
+#include "host_text.h"
+
 namespace Velmora::web {
 
 namespace {
 
 namespace http = boost::beast::http;
+using host_text::is_utf8;
 
 constexpr Refusal bad_request{400, "bad request"};
 
@@ -209,38 +212,6 @@ Query_reading read_query(std::string_view text, const Limits& limits) {
         reading.query.emplace_back(std::move(name), std::move(value));
     }
     return reading;
-}
-
-bool is_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int more = 0;
-        char32_t point = 0;
-        char32_t least = 0;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1, point = c & 0x1F, least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2, point = c & 0x0F, least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3, point = c & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(more) >= text.size()) return false;
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
 }
 
 bool accepts_gzip(std::string_view accept_encoding) {

@@ -58,9 +58,6 @@ struct Query_reading {
 };
 Query_reading read_query(std::string_view text, const Limits& limits);
 
-// Well-formed UTF-8: no overlong forms, surrogates or code points beyond U+10FFFF.
-bool is_utf8(std::string_view text);
-
 // Whether an Accept-Encoding value lets the answer be gzipped (gzip, x-gzip or * with a
 // non-zero quality).
 bool accepts_gzip(std::string_view accept_encoding);

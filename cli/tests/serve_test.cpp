@@ -218,6 +218,9 @@ TEST_F(Serve, BadParametersGetTheMessagesOfTheCommandAndTheLibrary) {
         {"chord=C&order=--help",
          R"j({"error": "invalid order '--help' (use natural, fret, ease or music)"})j"},
         {"chord=C&rule=barre", R"j({"error": "unknown rule 'barre' (see the rules in --help)"})j"},
+        // A control character in a quoted value is escaped, so the message stays one line.
+        {"chord=C&rule=inversion%3Dfi%0Arst",
+         R"j({"error": "invalid value 'fi\\nrst' for rule inversion (any, root, first, second or third)"})j"},
         {"chord=C&json=1", R"j({"error": "unknown parameter 'json'"})j"},
         {"chord=C&zz=", R"j({"error": "unknown parameter 'zz'"})j"},
         {"chord=C&unisons=yes", R"j({"error": "invalid value 'yes' for unisons (use 1 or 0)"})j"},
