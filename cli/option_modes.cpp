@@ -50,6 +50,7 @@ constexpr Scope scopes[] = {
     {"--close", searching},
     {"--seconds", searching},
     {"--reach", searching},
+    {"--no-reach", searching},
     {"--host", serving},
     {"--port", serving},
 };

@@ -350,11 +350,10 @@ Options parse_options(int argc, const char* const* argv) {
             }
         } else if (inline_value) {
             static const char* const flags[] = {
-                "--help",       "--version",      "--ascii",    "--json",
-                "--types",      "--parse",        "--no-rules", "--name",
-                "--no-fingers", "--second-barre", "--unisons",  "--open-outside-span",
-                "--reach",      "--left-handed",  "--rootless", "--close",
-                "--seconds"};
+                "--help",    "--version",           "--ascii",   "--json",        "--types",
+                "--parse",   "--no-rules",          "--name",    "--no-fingers",  "--second-barre",
+                "--unisons", "--open-outside-span", "--reach",   "--left-handed", "--rootless",
+                "--close",   "--seconds",           "--no-reach"};
             bool known = false;
             for (const char* flag : flags) known = known || name == flag;
             if (known) throw Usage_error("option " + name + " takes no value");
@@ -400,6 +399,8 @@ Options parse_options(int argc, const char* const* argv) {
             options.close = true;
         } else if (name == "--seconds") {
             options.seconds = true;
+        } else if (name == "--no-reach") {
+            options.no_reach = true;
         } else if (name == "--min-strings") {
             options.min_strings = ranged_option(name, value, 2, 7);
         } else if (name == "--no-rules") {
@@ -565,6 +566,8 @@ instrument's players expect it, see --instrument list):
   --seconds           a ninth may sound next to the root, as a second (Gadd9 300003),
                       and a minor ninth between two voices is allowed (Emaj7 021100)
   --reach             all of the above, with --min-strings 3 unless given
+  --no-reach          none of what the instrument's players expect: the library's own
+                      model (the flags above still add theirs)
 
 Rules (without these, the library's defaults apply: root position, and silent strings
 only between thumb and forefinger, or the named instrument's own defaults; every --rule
