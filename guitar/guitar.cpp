@@ -228,6 +228,8 @@ struct Walk_note : Voicing_note {
     std::uint64_t pitch_bit;
     std::uint64_t clash_bit;
     std::int32_t pitch_place;
+    // What the note gives a walk that asks for more than the degrees (Subset_walk::need_bits).
+    std::uint32_t need_bits;
 };
 
 using Walk_note_list = std::vector<Walk_note>;
@@ -255,7 +257,7 @@ class Candidate_index {
                 walk_notes[s].push_back(
                     {Ok_shape::get_voicing_note(note), note.get_fret(),
                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
-                     0, 0, 0});
+                     0, 0, 0, 0});
                 Walk_note& added = walk_notes[s].back();
                 // Without the minor-ninth test no note clashes.
                 if (rules.seconds) added.clashes_below = false;
@@ -626,7 +628,6 @@ class Subset_walk {
           by_bits(index_val.pitch_bits && !rules.unisons),
           may_clash(index_val.may_clash),
           res(res_val) {
-        for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
         ranks.reserve(256);
@@ -643,12 +644,15 @@ class Subset_walk {
         int first = guitar.get_capo_idx();
         int end = bounded_end(first, first + span + 1);
         while (first < num_frets) {
-            const int top = set_window(first, end);
-            if (top >= 0 && by_bits) {
-                choose_bits(top, 0, false, index.required_degree_bits, 0, 0, 0);
-            } else if (top >= 0) {
-                choose(top, 0, false, index.required_degree_bits, 0);
-            }
+            walk_from(set_window(first,
+                                 [&](int s) {
+                                     const int* first_at = index.first_at[s];
+                                     lists[s] = index.walk_notes[s].data();
+                                     from[s] = first_at[first];
+                                     to[s] = first_at[end];
+                                     return first_at[first + 1] != first_at[first];
+                                 }),
+                      index.required_degree_bits);
             ++first;
             end = bounded_end(first, first + span);
         }
@@ -657,13 +661,36 @@ class Subset_walk {
     }
 
   private:
-    // The window [first, end) and what the strings below each string offer in it; the
-    // highest string with a candidate there, or -1 when no fingering can come from it.
-    int set_window(int first, int end) {
+    // Beyond the degrees of a chord, a walk may ask for notes of other kinds, each one bit
+    // above the degrees' 32 in `missing`, that a note gives through Walk_note::need_bits.
+    static constexpr std::uint32_t open_need = 1;    // an open string
+    static constexpr std::uint32_t beyond_need = 2;  // a fret the lowest window does not hold
+    static std::uint64_t bits_of(const Walk_note& note) {
+        return note.degree_bit | std::uint64_t{note.need_bits} << 32;
+    }
+    // The required degrees only: each needs a note of its own, where one note may meet a
+    // need as well as sound a degree.
+    static unsigned degrees_of(std::uint64_t missing) { return static_cast<unsigned>(missing); }
+
+    // Walks the window set up, from its highest string `top` (none when negative).
+    void walk_from(int top, std::uint64_t required) {
+        if (top >= 0 && by_bits) {
+            choose_bits(top, 0, false, required, 0, 0, 0);
+        } else if (top >= 0) {
+            choose(top, 0, false, required, 0);
+        }
+    }
+
+    // The window from fret `first` and what the strings below each string offer in it, where
+    // `range(s)` points string s at its candidates (lists, from, to) and tells whether one
+    // lies at the first fret; the highest string with a candidate there, or -1 when no
+    // fingering can come from it.
+    template <class Range>
+    int set_window(int first, Range range) {
         start_fret = first;
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
-        unsigned degrees = 0;
+        std::uint64_t degrees = 0;
         int count = 0;
         int last = -1;
         for (int s = 0; s < n; ++s) {
@@ -672,14 +699,13 @@ class Subset_walk {
             degrees_below[s] = degrees;
             num_below[s] = count;
             next_below[s] = last;
-            const int* first_at = index.first_at[s];
-            from[s] = first_at[first];
-            to[s] = first_at[end];
+            const bool at_fret = range(s);
             if (from[s] == to[s]) continue;
+            // Each list ascends in pitch.
             const Walk_note* list = lists[s];
             highest = std::max(highest, list[to[s] - 1].pitch);
-            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= list[idx].degree_bit;
-            at_first = at_first || first_at[first + 1] != first_at[first];
+            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= bits_of(list[idx]);
+            at_first = at_first || at_fret;
             ++count;
             last = s;
         }
@@ -688,7 +714,7 @@ class Subset_walk {
 
     // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
     // (those of `mask`), leaving the required degrees `missing` unsounded.
-    void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
+    void choose(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask) {
         const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
@@ -712,18 +738,18 @@ class Subset_walk {
     struct Taken {
         bool taken;
         bool at_first;
-        unsigned still_missing;
+        std::uint64_t still_missing;
     };
-    Taken may_take(int s, const Walk_note& note, bool has_first_fret, unsigned missing) const {
+    Taken may_take(int s, const Walk_note& note, bool has_first_fret, std::uint64_t missing) const {
         const bool at_first = has_first_fret || note.fret == start_fret;
-        const unsigned still_missing = missing & ~note.degree_bit;
+        const std::uint64_t still_missing = missing & ~bits_of(note);
         return {(at_first || first_fret_below[s]) && (still_missing & ~degrees_below[s]) == 0,
                 at_first, still_missing};
     }
 
     // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
     // the strings `mask`.
-    void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
+    void judge_placed(int s, int placed, int at, bool at_first, std::uint64_t still_missing,
                       unsigned mask) {
         // may_pass, its minor ninths judged once for both questions below.
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
@@ -734,18 +760,18 @@ class Subset_walk {
         }
         const int below = num_below[s];
         if (below > 0 && placed + below >= fewest &&
-            Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
-                                         rules)) {
+            Ok_shape::may_pass_unclashed(degrees_of(still_missing), chosen, placed, below,
+                                         max_pitch_below[s], rules)) {
             choose(next_below[s], placed, at_first, still_missing, mask);
         }
     }
 
     // The string `s` silent, with `m` notes above it: only when the strings below can still
     // make a voicing of enough notes.
-    bool may_stay_silent(int s, int m, bool has_first_fret, unsigned missing) const {
+    bool may_stay_silent(int s, int m, bool has_first_fret, std::uint64_t missing) const {
         const int below = num_below[s];
         return below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
-               (has_first_fret || first_fret_below[s]) && popcount(missing) <= below;
+               (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
@@ -759,7 +785,7 @@ class Subset_walk {
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
-    void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
+    void choose_bits(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
         // The strings left silent one after another are a loop rather than a call each.
         while (true) {
@@ -791,7 +817,8 @@ class Subset_walk {
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                    spacing_may_pass(with, placed, degrees_of(still_missing), below,
+                                     max_pitch_below[s])) {
                     choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
                                 with, clashed | note.clash_bit);
                 }
@@ -850,10 +877,11 @@ class Subset_walk {
         return true;
     }
 
-    // The fingerings whose open strings ring beyond the span: each later window's lists (the
-    // open notes, then those of the window) made once for every subset that may draw on them,
-    // one with an open note, a note at the window's first fret and one the lowest window cannot
-    // hold. Gathered, each subset's come after its ordinary ones, window by window.
+    // The fingerings whose open strings ring beyond the span: each later window again, each
+    // string's open notes before those of the window, walked for every subset at once like
+    // the ordinary windows. A voicing needs an open note, one at the window's first fret and
+    // one the lowest window cannot hold: the first and last as needs beside the degrees.
+    // Gathered, each subset's come after its ordinary ones, window by window.
     void walk_open_outside_spans() {
         const int num_frets = guitar.get_num_frets();
         const int capo_idx = guitar.get_capo_idx();
@@ -865,38 +893,24 @@ class Subset_walk {
                            static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
                            num_frets)));
             if (end <= lowest_end) continue;  // all of it lies in the lowest window
-            unsigned usable = 0, open = 0, at_first = 0, beyond = 0;
-            for (int s = 0; s < n; ++s) {
+            const int top = set_window(first, [&](int s) {
                 const int* first_at = index.first_at[s];
                 const Walk_note* list = index.walk_notes[s].data();
-                window[s].assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
-                if (!window[s].empty()) open |= 1u << s;
-                window[s].insert(window[s].end(), list + first_at[first], list + first_at[end]);
-                if (!window[s].empty()) usable |= 1u << s;
-                if (first_at[first + 1] != first_at[first]) at_first |= 1u << s;
-                if (first_at[std::max(first, lowest_end)] != first_at[end]) beyond |= 1u << s;
-            }
-            for (unsigned mask = 1; mask < (1u << n); ++mask) {
-                const int k = popcount(mask);
-                if (k < fewest || (mask & ~usable) != 0 || (mask & open) == 0 ||
-                    (mask & at_first) == 0 || (mask & beyond) == 0) {
-                    continue;
+                Walk_note_list& notes = window[s];
+                notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
+                for (Walk_note& note : notes) note.need_bits = open_need;
+                const std::size_t opens = notes.size();
+                notes.insert(notes.end(), list + first_at[first], list + first_at[end]);
+                for (std::size_t i = opens; i < notes.size(); ++i) {
+                    notes[i].need_bits = notes[i].fret >= lowest_end ? beyond_need : 0;
                 }
-                int gstrings[max_num_gstrings];
-                int from_open[max_num_gstrings] = {};
-                int to_open[max_num_gstrings] = {};
-                int m = 0;
-                for (int s = 0; s < n; ++s) {
-                    if ((mask & (1u << s)) == 0) continue;
-                    gstrings[m++] = s;
-                    to_open[s] = static_cast<int>(window[s].size());
-                }
-                const std::size_t before = res.size();
-                Window_walk(guitar, index.degrees, shape, first, gstrings, k, window,
-                            index.required_degree_bits, from_open, to_open, res, true)
-                    .walk();
-                ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
-            }
+                lists[s] = notes.data();
+                from[s] = 0;
+                to[s] = static_cast<int>(notes.size());
+                return first_at[first + 1] != first_at[first];
+            });
+            walk_from(top,
+                      index.required_degree_bits | std::uint64_t{open_need | beyond_need} << 32);
         }
     }
 
@@ -929,7 +943,7 @@ class Subset_walk {
     // candidate, and the highest of those (-1 for none).
     int max_pitch_below[max_num_gstrings] = {};
     bool first_fret_below[max_num_gstrings] = {};
-    unsigned degrees_below[max_num_gstrings] = {};
+    std::uint64_t degrees_below[max_num_gstrings] = {};  // bits_of the notes they hold
     int num_below[max_num_gstrings] = {};
     int next_below[max_num_gstrings] = {};
     const Walk_note* chosen[max_num_gstrings] = {};
