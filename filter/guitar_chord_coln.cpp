@@ -12,7 +12,7 @@ namespace Velmora {
 Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
                                      const Counted_handle<Chord_shape>& chord_shape_val)
     : root_note(root_note_val), chord_shape(chord_shape_val) {
-    all_chords = chord_generator.get_chords(root_note, chord_shape);
+    take_key();
     set_default_predicates();
 }
 
@@ -25,7 +25,11 @@ Guitar_chord_coln& Guitar_chord_coln::operator=(const Guitar_chord_coln& chord_c
     clear();
     root_note = chord_coln.root_note;
     chord_shape = chord_coln.chord_shape;
+    guitar = chord_coln.guitar;
+    generation = chord_coln.generation;
     all_chords = chord_coln.all_chords;
+    ruled_chords = chord_coln.ruled_chords;
+    ruled_by = chord_coln.ruled_by;
     for (Chord_predicate* predicate : chord_coln.predicates) {
         if (predicate != nullptr) predicates.push_back(predicate->get_new_copy());
     }
@@ -72,7 +76,51 @@ void Guitar_chord_coln::reset(int root_note_val, const Counted_handle<Chord_shap
     remove_null_predicates();
     if (predicates.empty()) predicates.push_back(&any_inv_chord_p);
     chords.clear();
-    all_chords = chord_generator.get_chords(root_note, chord_shape);
+    take_key();
+}
+
+void Guitar_chord_coln::take_key() {
+    chord_generator.add_chord(root_note, chord_shape);
+    guitar.emplace(*chord_generator.get_guitar());
+    generation = chord_generator.get_generation();
+    all_chords.reset();
+    ruled_chords.reset();
+}
+
+const Chord_generator::List_ptr& Guitar_chord_coln::get_all_chords() const {
+    if (all_chords) return all_chords;
+    if (generation == chord_generator.get_generation() &&
+        chord_generator.has_chord(root_note, chord_shape)) {
+        all_chords = chord_generator.get_chords(root_note, chord_shape, ruled_chords, ruled_by);
+    } else {
+        // The cache has let the key go, or holds another instrument's lists now: this
+        // collection's own, as the cache would have made them.
+        auto list = std::make_shared<Guitar_chord_list>();
+        Velmora::get_all_chords(*guitar, root_note, chord_shape, *list);
+        list->share_with(ruled_chords, ruled_by);
+        all_chords = std::move(list);
+    }
+    return all_chords;
+}
+
+const Chord_generator::List_ptr& Guitar_chord_coln::source() {
+    if (all_chords) return all_chords;
+    const Walk_rules rules = walk_rules_of(predicates, chord_shape.get());
+    if (ruled_chords && ruled_by == rules) return ruled_chords;
+    const bool cached = generation == chord_generator.get_generation();
+    if (rules.refuse_nothing() ||
+        (cached && chord_generator.has_all_chords(root_note, chord_shape))) {
+        return get_all_chords();
+    }
+    if (cached) {
+        ruled_chords = chord_generator.get_chords(root_note, chord_shape, rules);
+    } else {
+        auto list = std::make_shared<Guitar_chord_list>();
+        Velmora::get_all_chords(*guitar, root_note, chord_shape, *list, rules);
+        ruled_chords = std::move(list);
+    }
+    ruled_by = rules;
+    return ruled_chords;
 }
 
 const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords(std::size_t count) {
@@ -128,9 +176,9 @@ void Guitar_chord_coln::apply_predicates() {
 
 void Guitar_chord_coln::filter() {
     chords.clear();
-    if (all_chords) {
-        chords.reserve(all_chords->size());
-        for (Guitar_chord* chord : *all_chords) {
+    if (const Chord_generator::List_ptr& list = source()) {
+        chords.reserve(list->size());
+        for (Guitar_chord* chord : *list) {
             bool passes = true;
             for (const Chord_predicate* predicate : predicates) {
                 if (predicate != nullptr && !predicate->eval(*chord)) {

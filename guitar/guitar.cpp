@@ -27,11 +27,53 @@ Guitar_chord_list::~Guitar_chord_list() {
 void Guitar_chord_list::destroy_all() {
     // Every fingering here is a Guitar_chord built in the list's own storage, so the end
     // needs no virtual call.
-    for (Guitar_chord* chord : *this) chord->Guitar_chord::~Guitar_chord();
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (borrowed.empty() || !borrowed[i]) (*this)[i]->Guitar_chord::~Guitar_chord();
+    }
     clear();
+    borrowed.clear();
+    lenders.clear();
     blocks.clear();
     block_capacity = 0;
     block_used = 0;
+}
+
+namespace {
+// Walk_rules::may_pass on a fingering.
+bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
+    const int k = chord.get_num_notes();
+    if (k == 0) return false;
+    for (int i = 0; i < k; ++i) {
+        if ((rules.silent_gstrings >> chord.get_note(i)->get_gstring() & 1u) != 0) return false;
+    }
+    const auto degree_of = [](const Guitar_note_handle& note) {
+        const Chord_shape_note* info = note->get_chord_info();
+        return info != nullptr ? info->get_degree() : 0;
+    };
+    return rules.may_pass(k, chord.get_bass_note()->get_pitch(), degree_of(chord.get_bass_note()),
+                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note()));
+}
+}  // namespace
+
+void Guitar_chord_list::share_with(const std::shared_ptr<Guitar_chord_list>& ruled,
+                                   const Walk_rules& rules) {
+    if (!ruled || ruled.get() == this || !borrowed.empty()) return;
+    // The ruled list holds the fingerings here that pass, in the same order: one for one.
+    std::vector<bool> passing(size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        passing[i] = may_pass(rules, *(*this)[i]);
+        count += passing[i] ? 1 : 0;
+    }
+    if (count != ruled->size()) return;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (!passing[i]) continue;
+        (*this)[i]->Guitar_chord::~Guitar_chord();
+        (*this)[i] = (*ruled)[j++];
+    }
+    borrowed = std::move(passing);
+    lenders.push_back(ruled);
 }
 
 const std::size_t Guitar_chord_list::chord_size = sizeof(Guitar_chord);
@@ -618,7 +660,8 @@ static_assert(subset_ranks[6][0b111111] == 0 && subset_ranks[6][0b011111] == 1 &
 class Subset_walk {
   public:
     Subset_walk(const Guitar& guitar_val, const Chord_shape* shape_val,
-                const Candidate_index& index_val, int fewest_val, Guitar_chord_list& res_val)
+                const Candidate_index& index_val, int fewest_val, const Walk_rules& rules_val,
+                Guitar_chord_list& res_val)
         : guitar(guitar_val),
           shape(shape_val),
           index(index_val),
@@ -627,6 +670,8 @@ class Subset_walk {
           rules(index_val.rules),
           by_bits(index_val.pitch_bits && !rules.unisons),
           may_clash(index_val.may_clash),
+          walk_rules(rules_val),
+          ruled(!rules_val.refuse_nothing()),
           res(res_val) {
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
@@ -650,7 +695,9 @@ class Subset_walk {
                                      lists[s] = index.walk_notes[s].data();
                                      from[s] = first_at[first];
                                      to[s] = first_at[end];
-                                     return first_at[first + 1] != first_at[first];
+                                     if (is_silenced(s)) to[s] = from[s];
+                                     return to[s] != from[s] &&
+                                            first_at[first + 1] != first_at[first];
                                  }),
                       index.required_degree_bits);
             ++first;
@@ -774,7 +821,19 @@ class Subset_walk {
                (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
     }
 
+    // A string the rules keep silent offers no candidate.
+    bool is_silenced(int s) const { return (walk_rules.silent_gstrings >> s & 1u) != 0; }
+
+    static int degree_of(const Walk_note& note) {
+        return note.info != nullptr ? note.info->get_degree() : 0;
+    }
+
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
+        // Under rules, what they refuse by its lowest and highest notes is never judged.
+        if (ruled && !walk_rules.may_pass(k, notes[0]->pitch, degree_of(*notes[0]),
+                                          notes[k - 1]->pitch, degree_of(*notes[k - 1]))) {
+            return;
+        }
         if (try_voicing(guitar, shape, index.degrees, notes, k, res)) {
             ranks.push_back(subset_ranks[n][mask]);
         }
@@ -897,6 +956,11 @@ class Subset_walk {
                 const int* first_at = index.first_at[s];
                 const Walk_note* list = index.walk_notes[s].data();
                 Walk_note_list& notes = window[s];
+                notes.clear();
+                if (is_silenced(s)) {
+                    from[s] = to[s] = 0;
+                    return false;
+                }
                 notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
                 for (Walk_note& note : notes) note.need_bits = open_need;
                 const std::size_t opens = notes.size();
@@ -932,6 +996,8 @@ class Subset_walk {
     Voicing_rules rules;
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
+    const Walk_rules& walk_rules;
+    bool ruled;  // walk_rules may refuse a voicing
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
@@ -1084,11 +1150,12 @@ void get_fewer_gstring_chords(const Guitar& guitar, const Chord_shape* shape, in
 }  // namespace
 
 void get_all_chords(const Guitar& guitar, int root_note,
-                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
+                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res,
+                    const Walk_rules& rules) {
     res.destroy_all();
     // The fingerings point at the chord type and read it again when first scored.
     res.shape = chord_shape;
-    if (!chord_shape) return;
+    if (!chord_shape || rules.none) return;
     const int n = guitar.get_num_gstrings();
     const int fewest = guitar.get_reach().min_num_gstrings;
     if (n < std::min(4, fewest) || n > max_num_gstrings) return;
@@ -1097,7 +1164,7 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
-    Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
+    Subset_walk(guitar, chord_shape.get(), index, fewest, rules, res).walk();
 }
 
 // The walk of every subset on its own, in the order of the tables: what Subset_walk does at

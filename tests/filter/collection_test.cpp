@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -562,3 +563,103 @@ TEST_F(Guitar_chord_coln_test, discarded_by_eviction) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a collection lists, each fingering as its notation and both scores, in its order.
+std::vector<std::string> listed(Guitar_chord_coln& coln) {
+    std::vector<std::string> lines;
+    for (Guitar_chord* chord : *coln.get_chords()) {
+        lines.push_back(chord->to_string(true) + " " + std::to_string(chord->get_pl_score()) + " " +
+                        std::to_string(chord->get_mus_score()) + " " +
+                        std::to_string(chord->get_natural_score()));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Rules the enumeration applies itself (the bass and top notes, the number of notes, silent
+// strings) list what the rules list from every fingering, in every order, and on
+// instruments with the shapes beyond the model too; a full list made after a ruled one holds
+// the ruled list's fingerings.
+TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_lists) {
+    const Shape minor7 = make_shape("1,b3,5,b7");
+    const Shape ninth = make_shape("1,3,5,b7,9");
+    const struct {
+        const char* name;
+        std::function<Slots()> slots;
+    } rule_sets[] = {
+        {"defaults",
+         [] {
+             return Slots{&root_pos_chord_p, &silent_gstrings_btw_index_n_thumb_p};
+         }},
+        {"first inversion", [] { return Slots{&first_inv_chord_p}; }},
+        {"bass and top notes",
+         [] {
+             return Slots{new Bass_note_predicate(4), new Top_note_predicate(-5)};
+         }},
+        {"two basses",
+         [] {
+             return Slots{new Bass_note_predicate(0), new Bass_note_predicate(7)};
+         }},
+        {"pitches",
+         [] {
+             return Slots{new Top_note_pitch_predicate(Note_pitch_predicate::not_higher_than, 64),
+                          new Bass_note_pitch_predicate(Note_pitch_predicate::higher_than, 44)};
+         }},
+        {"top degree and notes",
+         [] {
+             return Slots{&top_note_is_3rd_p, &four_notes_p};
+         }},
+        {"five or more",
+         [] {
+             return Slots{&no_less_than_5_notes_p, &root_pos_chord_p};
+         }},
+        {"silent strings",
+         [] {
+             return Slots{&ignore_gstring0_p, &ignore_gstring5_p, &no_barre_p};
+         }},
+        {"with other rules",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::not_less_than, 3), nullptr,
+                          &complete_shape_p, &second_inv_chord_p};
+         }},
+    };
+    Reach_settings guitar_reach;
+    guitar_reach.min_num_gstrings = 3;
+    guitar_reach.open_outside_span = true;
+    guitar_reach.playable_if_barre1 = true;
+    guitar_reach.seconds = true;
+    for (const Reach_settings& reach : {Reach_settings(), guitar_reach}) {
+        chord_generator.set_reach(reach);
+        for (const Shape& shape : {major, seventh, major_over_g, minor7, ninth}) {
+            for (int root = c3; root < c3 + 12; root += 5) {
+                for (const auto& rules : rule_sets) {
+                    for (Chord_comparator_id id : {by_fret_id, by_natural_score_id}) {
+                        SCOPED_TRACE(std::string(rules.name) + " root " + std::to_string(root) +
+                                     " order " + std::to_string(id) + " three strings " +
+                                     std::to_string(reach.min_num_gstrings));
+                        chord_comparator_id = id;
+                        chord_generator.clear_cache();
+                        Guitar_chord_coln ruled(root, shape);
+                        set_slots(ruled, rules.slots());
+                        const std::vector<Guitar_chord*> first = *ruled.get_chords(1);
+                        const std::vector<std::string> found = listed(ruled);
+                        // A full list made now holds the same fingerings.
+                        const auto& all = *ruled.get_all_chords();
+                        for (Guitar_chord* chord : first) {
+                            EXPECT_NE(std::find(all.begin(), all.end(), chord), all.end());
+                        }
+                        Guitar_chord_coln plain(root, shape);
+                        plain.get_all_chords();
+                        set_slots(plain, rules.slots());
+                        EXPECT_EQ(found, listed(plain));
+                    }
+                }
+            }
+        }
+    }
+    chord_comparator_id = by_fret_id;
+    chord_generator.set_reach(Reach_settings());
+}
