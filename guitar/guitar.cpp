@@ -672,6 +672,7 @@ class Subset_walk {
           may_clash(index_val.may_clash),
           walk_rules(rules_val),
           ruled(!rules_val.refuse_nothing()),
+          bass_ruled(rules_val.rule_the_bass()),
           res(res_val) {
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
@@ -740,18 +741,27 @@ class Subset_walk {
         std::uint64_t degrees = 0;
         int count = 0;
         int last = -1;
+        int lowest_bass = std::numeric_limits<int>::max();
         for (int s = 0; s < n; ++s) {
             max_pitch_below[s] = highest;
             first_fret_below[s] = at_first;
             degrees_below[s] = degrees;
             num_below[s] = count;
             next_below[s] = last;
+            lowest_bass_below[s] = lowest_bass;
             const bool at_fret = range(s);
             if (from[s] == to[s]) continue;
             // Each list ascends in pitch.
             const Walk_note* list = lists[s];
             highest = std::max(highest, list[to[s] - 1].pitch);
             for (int idx = from[s]; idx < to[s]; ++idx) degrees |= bits_of(list[idx]);
+            if (bass_ruled) {
+                for (int idx = from[s]; idx < to[s]; ++idx) {
+                    if (!may_be_bass(list[idx])) continue;
+                    lowest_bass = std::min(lowest_bass, list[idx].pitch);
+                    break;
+                }
+            }
             at_first = at_first || at_fret;
             ++count;
             last = s;
@@ -774,7 +784,8 @@ class Subset_walk {
             judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
         take_out_of_pitch_order(chosen, m, at);
-        if (may_stay_silent(s, m, has_first_fret, missing)) {
+        if (may_stay_silent(s, m, has_first_fret, missing) &&
+            (m == 0 || bass_may_come(*chosen[0], s))) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
     }
@@ -806,7 +817,7 @@ class Subset_walk {
             add_voicing(chosen, placed, mask);
         }
         const int below = num_below[s];
-        if (below > 0 && placed + below >= fewest &&
+        if (below > 0 && placed + below >= fewest && bass_may_come(*chosen[0], s) &&
             Ok_shape::may_pass_unclashed(degrees_of(still_missing), chosen, placed, below,
                                          max_pitch_below[s], rules)) {
             choose(next_below[s], placed, at_first, still_missing, mask);
@@ -826,6 +837,15 @@ class Subset_walk {
 
     static int degree_of(const Walk_note& note) {
         return note.info != nullptr ? note.info->get_degree() : 0;
+    }
+    bool may_be_bass(const Walk_note& note) const {
+        return walk_rules.may_be_bass(note.pitch, degree_of(note));
+    }
+    // With `lowest` the lowest note chosen so far, whether the strings below the string `s`
+    // leave a voicing whose lowest note the rules allow: that one, or one of theirs at or
+    // below it.
+    bool bass_may_come(const Walk_note& lowest, int s) const {
+        return !bass_ruled || lowest_bass_below[s] <= lowest.pitch || may_be_bass(lowest);
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
@@ -876,6 +896,7 @@ class Subset_walk {
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
+                    bass_may_come(*at_pitch[std::countr_zero(with)], s) &&
                     spacing_may_pass(with, placed, degrees_of(still_missing), below,
                                      max_pitch_below[s])) {
                     choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
@@ -883,6 +904,7 @@ class Subset_walk {
                 }
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
+            if (m > 0 && !bass_may_come(*at_pitch[std::countr_zero(pitches)], s)) return;
             s = next_below[s];
         }
     }
@@ -997,7 +1019,8 @@ class Subset_walk {
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     const Walk_rules& walk_rules;
-    bool ruled;  // walk_rules may refuse a voicing
+    bool ruled;       // walk_rules may refuse a voicing
+    bool bass_ruled;  // and may refuse its lowest note
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
@@ -1012,6 +1035,9 @@ class Subset_walk {
     std::uint64_t degrees_below[max_num_gstrings] = {};  // bits_of the notes they hold
     int num_below[max_num_gstrings] = {};
     int next_below[max_num_gstrings] = {};
+    // Under rules for the lowest note, the lowest pitch the strings below offer that they
+    // allow as the lowest note (INT_MAX for none).
+    int lowest_bass_below[max_num_gstrings] = {};
     const Walk_note* chosen[max_num_gstrings] = {};
     const Walk_note* at_pitch[64] = {};  // the note chosen on each pitch of choose_bits' set
 };

@@ -35,14 +35,22 @@ struct Walk_rules {
     // True when the rules refuse nothing the enumeration could tell.
     bool refuse_nothing() const { return *this == Walk_rules(); }
 
+    // Whether the rules ask anything of the lowest note.
+    bool rule_the_bass() const {
+        return bass_degree >= 0 || bass_class >= 0 || bass_low != any_pitch_below ||
+               bass_high != any_pitch_above;
+    }
+    // A note of this pitch and degree as the lowest.
+    bool may_be_bass(int pitch, int degree) const {
+        return (bass_degree < 0 || degree == bass_degree) &&
+               (bass_class < 0 || (pitch % 12 + 12) % 12 == bass_class) && pitch >= bass_low &&
+               pitch <= bass_high;
+    }
     // A voicing of `num_notes` notes, its lowest and highest note given by pitch and degree.
     bool may_pass(int num_notes, int bass_pitch, int bass_deg, int top_pitch, int top_deg) const {
         return !none && num_notes >= min_notes && num_notes <= max_notes &&
-               (bass_degree < 0 || bass_deg == bass_degree) &&
-               (top_degree < 0 || top_deg == top_degree) &&
-               (bass_class < 0 || (bass_pitch % 12 + 12) % 12 == bass_class) &&
-               (top_class < 0 || (top_pitch % 12 + 12) % 12 == top_class) &&
-               bass_pitch >= bass_low && bass_pitch <= bass_high && top_pitch >= top_low &&
+               may_be_bass(bass_pitch, bass_deg) && (top_degree < 0 || top_deg == top_degree) &&
+               (top_class < 0 || (top_pitch % 12 + 12) % 12 == top_class) && top_pitch >= top_low &&
                top_pitch <= top_high;
     }
 };
