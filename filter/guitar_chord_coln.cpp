@@ -131,6 +131,8 @@ const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords(std::size_t coun
         order_front(count);  // an unknown order throws here, the list staying stale
         chords_valid = true;
     } else if (num_ordered < (count == 0 ? chords.size() : std::min(count, chords.size()))) {
+        // An order by keys sorts from the filtered order, as a full sort would have.
+        if (selected_by_keys) filter();
         order_front(count);
     }
     return &chords;
@@ -176,6 +178,7 @@ void Guitar_chord_coln::apply_predicates() {
 
 void Guitar_chord_coln::filter() {
     chords.clear();
+    selected_by_keys = false;
     if (const Chord_generator::List_ptr& list = source()) {
         chords.reserve(list->size());
         for (Guitar_chord* chord : *list) {
@@ -241,6 +244,31 @@ bool natural_precedes(std::uint64_t key_a, const Guitar_chord& a, std::uint64_t 
 // list.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
     sort_on_keys<std::uint64_t>(chords, natural_key, natural_precedes);
+}
+
+// Puts the first `count` fingerings of the order of `pack` at the front, in that order, and
+// the rest after them in no order, when those are what any sort puts there: `count` keys
+// each below the next, and the last below every other. Otherwise false, nothing moved.
+// 0 < count < size.
+template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
+bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count) {
+    using Packed = Chord_order_keys::Packed;
+    struct Entry {
+        Packed key;
+        Guitar_chord* chord;
+    };
+    thread_local std::vector<Entry> keyed;
+    keyed.clear();
+    for (Guitar_chord* chord : chords) keyed.push_back({(chord->get_order_keys().*pack)(), chord});
+    const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    const auto nth = keyed.begin() + static_cast<std::ptrdiff_t>(count);
+    std::nth_element(keyed.begin(), nth, keyed.end(), less);
+    std::sort(keyed.begin(), nth, less);
+    for (auto it = keyed.begin(); it != nth; ++it) {
+        if (!less(*it, *(it + 1))) return false;
+    }
+    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
+    return true;
 }
 
 // The buffers of a selection.
@@ -322,12 +350,43 @@ void Guitar_chord_coln::order_front(std::size_t count) {
         count < chords.size()) {
         select_most_natural(chords, count);
         num_ordered = count;
-    } else {
-        reorder(ordered_by);
+        return;
     }
+    if (ordered_by != by_natural_score_id && count > 0 && count <= max_selected &&
+        count < chords.size()) {
+        bool selected = false;
+        switch (ordered_by) {
+            case by_mus_score_id:
+                selected = select_by_keys<&Chord_order_keys::packed_by_mus_score>(chords, count);
+                break;
+            case by_pl_score_id:
+                selected = select_by_keys<&Chord_order_keys::packed_by_pl_score>(chords, count);
+                break;
+            case by_fret_id:
+                selected = select_by_keys<&Chord_order_keys::packed_by_fret>(chords, count);
+                break;
+            default:
+                break;
+        }
+        if (selected) {
+            num_ordered = count;
+            selected_by_keys = true;
+            return;
+        }
+    }
+    reorder(ordered_by);
 }
 
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
+    if (comparator_id < by_mus_score_id || comparator_id > by_natural_score_id) {
+        throw "unknown comparator id";
+    }
+    // A later sort starts from the list its order sorted in full, as before any selection.
+    if (selected_by_keys) {
+        const Chord_comparator_id selected_by = ordered_by;
+        filter();
+        reorder(selected_by);
+    }
     switch (comparator_id) {
         case by_mus_score_id:
             sort_by_keys<&Chord_order_keys::packed_by_mus_score>(chords);

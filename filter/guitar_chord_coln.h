@@ -89,6 +89,10 @@ class Guitar_chord_coln {
     bool chords_valid = false;
     // How many at the front of `chords` are in the order `ordered_by`.
     std::size_t num_ordered = 0;
+    // The first few of an order by keys were selected: the rest lie in no order, where a
+    // full sort would have left them in one that decides the places of equal fingerings in
+    // a later sort.
+    bool selected_by_keys = false;
     Chord_comparator_id ordered_by = by_fret_id;
     std::int32_t root_note;
     Counted_handle<Chord_shape> chord_shape;

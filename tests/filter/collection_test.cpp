@@ -13,6 +13,7 @@
 #include "guitar/chord_generator.h"
 #include "guitar/guitar_chord.h"
 #include "guitar/natural_order.h"
+#include "theory/chord_shape_mgr.h"
 
 namespace {
 
@@ -662,4 +663,62 @@ TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_li
     }
     chord_comparator_id = by_fret_id;
     chord_generator.set_reach(Reach_settings());
+}
+
+// With a result limit, an order by keys may place only the first few: they, the whole list
+// asked for later, and another order sorted after them are as from a full sort, equal
+// fingerings included.
+TEST_F(Guitar_chord_coln_test, first_few_by_keys_are_those_of_a_full_sort) {
+    const Shape ninth = make_shape("1,3,5,b7,9");
+    const auto first = [](const std::vector<Guitar_chord*>& chords, std::size_t count) {
+        return std::vector<Guitar_chord*>(chords.begin(),
+                                          chords.begin() + std::min(count, chords.size()));
+    };
+    std::vector<std::pair<Shape, int>> chords;
+    for (const Shape& shape : {major, seventh, ninth}) {
+        for (int root = c3; root < c3 + 12; root += 3) chords.emplace_back(shape, root);
+    }
+    // Catalogue chords whose first fingerings tie on every key in some order: Csus4add9 and
+    // Cm11♯5 on a few roots.
+    const Chord_shape_mgr catalogue(std::string(TAVRILO_SOURCE_DIR) + "/data/chord_types.xml");
+    for (int t = 0; t < catalogue.get_num_shapes(); ++t) {
+        const std::u16string formula = catalogue.get_chord_shape(t)->get_formula();
+        if (formula == u"1, 4, (5), 9" || formula == u"1, ♭3, ♯5, ♭7, (9), 11") {
+            for (int root = c3; root < c3 + 7; ++root) {
+                chords.emplace_back(catalogue.get_chord_shape(t), root);
+            }
+        }
+    }
+    ASSERT_GT(chords.size(), 20u);
+    for (const auto& [shape, root] : chords) {
+        {
+            for (const bool rules : {false, true}) {
+                for (Chord_comparator_id id : {by_mus_score_id, by_pl_score_id, by_fret_id}) {
+                    for (std::size_t count : {1u, 2u, 6u}) {
+                        SCOPED_TRACE("root " + std::to_string(root) + " order " +
+                                     std::to_string(id) + " count " + std::to_string(count));
+                        chord_comparator_id = id;
+                        const auto make = [&] {
+                            auto coln = std::make_unique<Guitar_chord_coln>(root, shape);
+                            if (!rules) coln->clear();
+                            return coln;
+                        };
+                        const auto full = make();
+                        const std::vector<Guitar_chord*> sorted_all = *full->get_chords();
+                        const auto few = make();
+                        EXPECT_EQ(first(*few->get_chords(count), count), first(sorted_all, count));
+                        EXPECT_EQ(*few->get_chords(), sorted_all);
+                        const auto then = make();
+                        then->get_chords(count);
+                        const Chord_comparator_id other =
+                            id == by_fret_id ? by_pl_score_id : by_fret_id;
+                        then->reorder(other);
+                        full->reorder(other);
+                        EXPECT_EQ(*then->get_chords(), *full->get_chords());
+                    }
+                }
+            }
+        }
+    }
+    chord_comparator_id = by_fret_id;
 }
