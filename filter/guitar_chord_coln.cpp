@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "filter/introsort.h"
@@ -249,25 +250,52 @@ void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
 // Puts the first `count` fingerings of the order of `pack` at the front, in that order, and
 // the rest after them in no order, when those are what any sort puts there: `count` keys
 // each below the next, and the last below every other. Otherwise false, nothing moved.
-// 0 < count < size.
+// With `by_start_fret`, the start fret decides first, so only the fingerings that start no
+// higher than the count-th lowest start are keyed: the others' musical scores, dear to work
+// out, are not read. 0 < count < size.
 template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
-bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count) {
+bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count, bool by_start_fret) {
     using Packed = Chord_order_keys::Packed;
     struct Entry {
         Packed key;
         Guitar_chord* chord;
     };
     thread_local std::vector<Entry> keyed;
+    thread_local std::vector<int> starts;
     keyed.clear();
-    for (Guitar_chord* chord : chords) keyed.push_back({(chord->get_order_keys().*pack)(), chord});
+    int highest_start = std::numeric_limits<int>::max();
+    if (by_start_fret) {
+        starts.clear();
+        for (const Guitar_chord* chord : chords) starts.push_back(chord->get_start_fret());
+        const auto at = starts.begin() + static_cast<std::ptrdiff_t>(count - 1);
+        std::nth_element(starts.begin(), at, starts.end());
+        highest_start = *at;
+    }
+    for (Guitar_chord* chord : chords) {
+        if (chord->get_start_fret() <= highest_start) {
+            keyed.push_back({(chord->get_order_keys().*pack)(), chord});
+        }
+    }
+    if (keyed.size() < count) return false;  // the bound keeps at least `count`
     const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    // Any fingering left out comes after every one keyed.
     const auto nth = keyed.begin() + static_cast<std::ptrdiff_t>(count);
-    std::nth_element(keyed.begin(), nth, keyed.end(), less);
+    if (nth != keyed.end()) std::nth_element(keyed.begin(), nth, keyed.end(), less);
     std::sort(keyed.begin(), nth, less);
-    for (auto it = keyed.begin(); it != nth; ++it) {
+    for (auto it = keyed.begin(); it + 1 < keyed.end() && it != nth; ++it) {
         if (!less(*it, *(it + 1))) return false;
     }
-    for (std::size_t i = 0; i < keyed.size(); ++i) chords[i] = keyed[i].chord;
+    // The first few, then the others in the order they stood.
+    thread_local std::vector<Guitar_chord*> rest;
+    rest.assign(chords.begin(), chords.end());
+    std::size_t out = 0;
+    for (auto it = keyed.begin(); it != nth; ++it) chords[out++] = it->chord;
+    for (Guitar_chord* chord : rest) {
+        if (std::find_if(keyed.begin(), nth, [&](const Entry& e) { return e.chord == chord; }) ==
+            nth) {
+            chords[out++] = chord;
+        }
+    }
     return true;
 }
 
@@ -357,13 +385,15 @@ void Guitar_chord_coln::order_front(std::size_t count) {
         bool selected = false;
         switch (ordered_by) {
             case by_mus_score_id:
-                selected = select_by_keys<&Chord_order_keys::packed_by_mus_score>(chords, count);
+                selected =
+                    select_by_keys<&Chord_order_keys::packed_by_mus_score>(chords, count, false);
                 break;
             case by_pl_score_id:
-                selected = select_by_keys<&Chord_order_keys::packed_by_pl_score>(chords, count);
+                selected =
+                    select_by_keys<&Chord_order_keys::packed_by_pl_score>(chords, count, false);
                 break;
             case by_fret_id:
-                selected = select_by_keys<&Chord_order_keys::packed_by_fret>(chords, count);
+                selected = select_by_keys<&Chord_order_keys::packed_by_fret>(chords, count, true);
                 break;
             default:
                 break;
