@@ -6,6 +6,12 @@
 # Also times the tavrilo command on a batch of 2,400 searches and on no input (start-up),
 # and reports the peak memory of the catalogue sweep.
 #
+# The batch runs three ways: with no rules in the natural order, with no rules in fret
+# order, and with the default rules and order, each with --limit 1. A command that knows
+# --no-reach runs each once more with it: its default guitar plays more shapes than the
+# library's own model, which older commands used, so that run (named "... like_for_like")
+# is the one that compares the same work on both sides.
+#
 #   bench/compare.sh COMMIT [ROUNDS]
 set -euo pipefail
 
@@ -61,6 +67,8 @@ startup() {  # tavrilo: mean seconds of 50 runs on no input
 
 results=$work/results.txt
 : >"$results"
+like_for_like=
+if "$work/head-build/bin/tavrilo" --no-reach --limit 1 C >/dev/null 2>&1; then like_for_like=1; fi
 # Each benchmark runs on both sides back to back, so that both meet the same load.
 names=$("$work/head-build/bin/search_bench" --benchmark_list_tests)
 for round in $(seq "$rounds"); do
@@ -74,7 +82,16 @@ for round in $(seq "$rounds"); do
   done
   for side in base head; do
     bin=$work/$side-build/bin
-    echo "$side $round batch_2400_command $(seconds "$bin/tavrilo" --json --no-rules --limit 1 - <"$batch")" >>"$results"
+    for variant in "batch_2400_command --no-rules" "batch_2400_fret --no-rules --order fret" \
+      "batch_2400_default_rules"; do
+      read -r name args <<<"$variant"
+      # shellcheck disable=SC2086 # the options are words
+      echo "$side $round $name $(seconds "$bin/tavrilo" --json --limit 1 $args - <"$batch")" >>"$results"
+      if [ "$side" = head ] && [ -n "$like_for_like" ]; then
+        # shellcheck disable=SC2086
+        echo "head $round ${name}_like_for_like $(seconds "$bin/tavrilo" --json --limit 1 --no-reach $args - <"$batch")" >>"$results"
+      fi
+    done
     echo "$side $round command_start_up $(startup "$bin/tavrilo")" >>"$results"
   done
 done
@@ -106,6 +123,10 @@ with open(f"{work}/results.txt") as f:
     for line in f:
         side, _, name, value = line.split()
         add(name, side, float(value))
+# The like-for-like runs compare with the older command's plain run.
+for name in list(figures):
+    if name.endswith("_like_for_like"):
+        figures[name]["base"] = figures[name[: -len("_like_for_like")]]["base"]
 print(f"ratio {commit} / today of each time (above 1: today is faster)")
 width = max(len(n) for n in figures)
 for name, sides in figures.items():

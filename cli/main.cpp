@@ -395,8 +395,9 @@ void set_search(const Options& options) {
     ChordFinder finder;
     set_instrument(finder, options);
     // What the instrument's players expect; the standard guitar's unless one is named.
-    const InstrumentInfo preset =
-        options.instrument ? *options.instrument : *ChordFinder::Instrument(u"guitar");
+    const InstrumentInfo preset = options.no_reach     ? InstrumentInfo()
+                                  : options.instrument ? *options.instrument
+                                                       : *ChordFinder::Instrument(u"guitar");
     finder.SecondBarre(options.second_barre || preset.SecondBarre());
     finder.MinSoundingStrings(options.min_strings.value_or(preset.MinSoundingStrings()));
     finder.Unisons(options.unisons || preset.Unisons());

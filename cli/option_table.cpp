@@ -245,6 +245,11 @@ const std::vector<Option_spec> table = {
     {"--reach", false, searching, search_hosts, reach,
      Help{{"--reach", "all of the above, with --min-strings 3 unless given"}},
      [](Reading& r, const std::string&) { r.reach = true; }},
+    {"--no-reach", false, searching, 0, reach,
+     Help{{"--no-reach",
+           "none of what the instrument's players expect: the library's own\n"
+           "model (the flags above still add theirs)"}},
+     [](Reading& r, const std::string&) { r.options.no_reach = true; }},
 
     {"--no-rules", false, searching, search_hosts, rules,
      Help{{"--no-rules", "no rules at all: every fingering"}},

@@ -54,6 +54,8 @@ struct Options {
     bool rootless = false;
     bool close = false;
     bool seconds = false;
+    // The library's own fingering model, without what the instrument's players expect.
+    bool no_reach = false;
     Rule_mode rule_mode = Rule_mode::defaults;
     ChordFinder::RuleList rules;
     std::optional<int> limit;

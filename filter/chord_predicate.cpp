@@ -1,5 +1,8 @@
 #include "filter/chord_predicate.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 namespace Velmora {
 
 namespace {
@@ -118,6 +121,97 @@ Chord_predicate* Start_fret_predicate::get_new_copy() {
 }
 Chord_predicate* End_fret_predicate::get_new_copy() {
     return new End_fret_predicate(get_mode(), get_ref_fret());
+}
+
+namespace {
+// Asks `value` to equal `wanted` beside what is asked already (-1 nothing); two different
+// values refuse everything.
+void require(std::int32_t& value, std::int32_t wanted, Walk_rules& rules) {
+    if (value >= 0 && value != wanted) rules.none = true;
+    value = wanted;
+}
+
+// Narrows [low, high] by the comparison of compare(); an unknown mode refuses everything.
+void bound(std::int64_t& low, std::int64_t& high, std::int32_t mode, std::int64_t ref,
+           Walk_rules& rules) {
+    switch (mode) {
+        case 1:
+            high = std::min(high, ref - 1);
+            break;
+        case 2:
+            low = std::max(low, ref);
+            high = std::min(high, ref);
+            break;
+        case 3:
+            high = std::min(high, ref);
+            break;
+        case 4:
+            low = std::max(low, ref);
+            break;
+        case 5:
+            low = std::max(low, ref + 1);
+            break;
+        default:
+            rules.none = true;
+            break;
+    }
+}
+}  // namespace
+
+Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
+                         const Chord_shape* chord_shape) {
+    Walk_rules rules;
+    // By exact type: a class derived from one of these may judge otherwise.
+    for (const Chord_predicate* predicate : predicates) {
+        if (predicate == nullptr) continue;
+        const std::type_info& type = typeid(*predicate);
+        if (type == typeid(Chord_inversion)) {
+            const int inv = static_cast<const Chord_inversion*>(predicate)->get_inv();
+            const int bass_degree = 2 * inv + 1;
+            if (bass_degree < 0) continue;
+            if (chord_shape == nullptr || chord_shape->use_altered_bass()) {
+                rules.none = true;
+            } else {
+                require(rules.bass_degree, bass_degree, rules);
+            }
+        } else if (type == typeid(Chord_top_note_degree)) {
+            require(rules.top_degree,
+                    static_cast<const Chord_top_note_degree*>(predicate)->get_degree(), rules);
+        } else if (type == typeid(Top_note_predicate) || type == typeid(Bass_note_predicate)) {
+            const int note = static_cast<const Note_predicate*>(predicate)->get_note();
+            if (note == -1) continue;
+            const auto wanted = static_cast<std::int32_t>((note % 12 + 12) % 12);
+            require(type == typeid(Top_note_predicate) ? rules.top_class : rules.bass_class, wanted,
+                    rules);
+        } else if (type == typeid(Top_note_pitch_predicate) ||
+                   type == typeid(Bass_note_pitch_predicate)) {
+            const auto* pitch = static_cast<const Note_pitch_predicate*>(predicate);
+            const bool top = type == typeid(Top_note_pitch_predicate);
+            bound(top ? rules.top_low : rules.bass_low, top ? rules.top_high : rules.bass_high,
+                  pitch->get_mode(), pitch->get_ref_pitch(), rules);
+        } else if (type == typeid(Ignore_gstring_predicate)) {
+            const int gstring =
+                static_cast<const Ignore_gstring_predicate*>(predicate)->get_gstring();
+            if (gstring >= 0 && gstring < 32) rules.silent_gstrings |= 1u << gstring;
+        } else if (type == typeid(Chord_num_notes)) {
+            const auto* count = static_cast<const Chord_num_notes*>(predicate);
+            if (count->get_mode() == Chord_num_notes::equal) {
+                rules.min_notes = std::max(rules.min_notes, count->get_num_notes());
+                rules.max_notes = std::min(rules.max_notes, count->get_num_notes());
+            } else if (count->get_mode() == Chord_num_notes::at_least) {
+                rules.min_notes = std::max(rules.min_notes, count->get_num_notes());
+            } else {
+                rules.none = true;
+            }
+        }
+    }
+    // One form for rules that refuse everything, so that they meet in the cache.
+    if (rules.none || rules.min_notes > rules.max_notes || rules.bass_low > rules.bass_high ||
+        rules.top_low > rules.top_high) {
+        rules = Walk_rules();
+        rules.none = true;
+    }
+    return rules;
 }
 
 Chord_top_note_degree* get_top_note_degree_predicate(int degree) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "guitar/guitar_chord.h"
+#include "guitar/walk_rules.h"
 #include "theory/chord_shape.h"
 
 namespace Velmora {
@@ -32,6 +34,8 @@ class Chord_num_notes : public Chord_predicate {
     enum Mode : std::int32_t { equal = 0, at_least = 1 };
     Chord_num_notes(int num_notes_val, Mode mode_val) : num_notes(num_notes_val), mode(mode_val) {}
     bool eval(const Guitar_chord& chord) const override;
+    int get_num_notes() const { return num_notes; }
+    Mode get_mode() const { return mode; }
 
   private:
     std::int32_t num_notes;
@@ -78,6 +82,7 @@ class Ignore_gstring_predicate : public Chord_predicate {
     explicit Ignore_gstring_predicate(int val) : gstring(val) {}
     bool eval(const Guitar_chord& chord) const override;
     bool ok_for_chord_shape(const Counted_handle<Chord_shape>&) override { return true; }
+    int get_gstring() const { return gstring; }
 
   private:
     std::int32_t gstring;
@@ -229,6 +234,12 @@ extern Ignore_gstring_predicate ignore_gstring2_p;
 extern Ignore_gstring_predicate ignore_gstring3_p;
 extern Ignore_gstring_predicate ignore_gstring4_p;
 extern Ignore_gstring_predicate ignore_gstring5_p;
+
+// What the predicates (null slots allowed), all of which a fingering of `chord_shape` must
+// pass, refuse that the enumeration can tell; a predicate of another kind refuses nothing
+// there.
+Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
+                         const Chord_shape* chord_shape);
 
 // The built-in top-note-degree predicate of degree 1, 3, 5, 7, 9, 11 or 13; any other value
 // throws the bare text "usupported note degree".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "filter/introsort.h"
@@ -12,7 +13,7 @@ namespace Velmora {
 Guitar_chord_coln::Guitar_chord_coln(int root_note_val,
                                      const Counted_handle<Chord_shape>& chord_shape_val)
     : root_note(root_note_val), chord_shape(chord_shape_val) {
-    all_chords = chord_generator.get_chords(root_note, chord_shape);
+    take_key();
     set_default_predicates();
 }
 
@@ -25,7 +26,11 @@ Guitar_chord_coln& Guitar_chord_coln::operator=(const Guitar_chord_coln& chord_c
     clear();
     root_note = chord_coln.root_note;
     chord_shape = chord_coln.chord_shape;
+    guitar = chord_coln.guitar;
+    generation = chord_coln.generation;
     all_chords = chord_coln.all_chords;
+    ruled_chords = chord_coln.ruled_chords;
+    ruled_by = chord_coln.ruled_by;
     for (Chord_predicate* predicate : chord_coln.predicates) {
         if (predicate != nullptr) predicates.push_back(predicate->get_new_copy());
     }
@@ -72,7 +77,51 @@ void Guitar_chord_coln::reset(int root_note_val, const Counted_handle<Chord_shap
     remove_null_predicates();
     if (predicates.empty()) predicates.push_back(&any_inv_chord_p);
     chords.clear();
-    all_chords = chord_generator.get_chords(root_note, chord_shape);
+    take_key();
+}
+
+void Guitar_chord_coln::take_key() {
+    chord_generator.add_chord(root_note, chord_shape);
+    guitar.emplace(*chord_generator.get_guitar());
+    generation = chord_generator.get_generation();
+    all_chords.reset();
+    ruled_chords.reset();
+}
+
+const Chord_generator::List_ptr& Guitar_chord_coln::get_all_chords() const {
+    if (all_chords) return all_chords;
+    if (generation == chord_generator.get_generation() &&
+        chord_generator.has_chord(root_note, chord_shape)) {
+        all_chords = chord_generator.get_chords(root_note, chord_shape, ruled_chords, ruled_by);
+    } else {
+        // The cache has let the key go, or holds another instrument's lists now: this
+        // collection's own, as the cache would have made them.
+        auto list = std::make_shared<Guitar_chord_list>();
+        Velmora::get_all_chords(*guitar, root_note, chord_shape, *list);
+        list->share_with(ruled_chords, ruled_by);
+        all_chords = std::move(list);
+    }
+    return all_chords;
+}
+
+const Chord_generator::List_ptr& Guitar_chord_coln::source() {
+    if (all_chords) return all_chords;
+    const Walk_rules rules = walk_rules_of(predicates, chord_shape.get());
+    if (ruled_chords && ruled_by == rules) return ruled_chords;
+    const bool cached = generation == chord_generator.get_generation();
+    if (rules.refuse_nothing() ||
+        (cached && chord_generator.has_all_chords(root_note, chord_shape))) {
+        return get_all_chords();
+    }
+    if (cached) {
+        ruled_chords = chord_generator.get_chords(root_note, chord_shape, rules);
+    } else {
+        auto list = std::make_shared<Guitar_chord_list>();
+        Velmora::get_all_chords(*guitar, root_note, chord_shape, *list, rules);
+        ruled_chords = std::move(list);
+    }
+    ruled_by = rules;
+    return ruled_chords;
 }
 
 const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords(std::size_t count) {
@@ -83,6 +132,8 @@ const std::vector<Guitar_chord*>* Guitar_chord_coln::get_chords(std::size_t coun
         order_front(count);  // an unknown order throws here, the list staying stale
         chords_valid = true;
     } else if (num_ordered < (count == 0 ? chords.size() : std::min(count, chords.size()))) {
+        // An order by keys sorts from the filtered order, as a full sort would have.
+        if (selected_by_keys) filter();
         order_front(count);
     }
     return &chords;
@@ -128,9 +179,10 @@ void Guitar_chord_coln::apply_predicates() {
 
 void Guitar_chord_coln::filter() {
     chords.clear();
-    if (all_chords) {
-        chords.reserve(all_chords->size());
-        for (Guitar_chord* chord : *all_chords) {
+    selected_by_keys = false;
+    if (const Chord_generator::List_ptr& list = source()) {
+        chords.reserve(list->size());
+        for (Guitar_chord* chord : *list) {
             bool passes = true;
             for (const Chord_predicate* predicate : predicates) {
                 if (predicate != nullptr && !predicate->eval(*chord)) {
@@ -193,6 +245,58 @@ bool natural_precedes(std::uint64_t key_a, const Guitar_chord& a, std::uint64_t 
 // list.
 void sort_by_natural_score(std::vector<Guitar_chord*>& chords) {
     sort_on_keys<std::uint64_t>(chords, natural_key, natural_precedes);
+}
+
+// Puts the first `count` fingerings of the order of `pack` at the front, in that order, and
+// the rest after them in no order, when those are what any sort puts there: `count` keys
+// each below the next, and the last below every other. Otherwise false, nothing moved.
+// With `by_start_fret`, the start fret decides first, so only the fingerings that start no
+// higher than the count-th lowest start are keyed: the others' musical scores, dear to work
+// out, are not read. 0 < count < size.
+template <Chord_order_keys::Packed (Chord_order_keys::*pack)() const>
+bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count, bool by_start_fret) {
+    using Packed = Chord_order_keys::Packed;
+    struct Entry {
+        Packed key;
+        Guitar_chord* chord;
+    };
+    thread_local std::vector<Entry> keyed;
+    thread_local std::vector<int> starts;
+    keyed.clear();
+    int highest_start = std::numeric_limits<int>::max();
+    if (by_start_fret) {
+        starts.clear();
+        for (const Guitar_chord* chord : chords) starts.push_back(chord->get_start_fret());
+        const auto at = starts.begin() + static_cast<std::ptrdiff_t>(count - 1);
+        std::nth_element(starts.begin(), at, starts.end());
+        highest_start = *at;
+    }
+    for (Guitar_chord* chord : chords) {
+        if (chord->get_start_fret() <= highest_start) {
+            keyed.push_back({(chord->get_order_keys().*pack)(), chord});
+        }
+    }
+    if (keyed.size() < count) return false;  // the bound keeps at least `count`
+    const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    // Any fingering left out comes after every one keyed.
+    const auto nth = keyed.begin() + static_cast<std::ptrdiff_t>(count);
+    if (nth != keyed.end()) std::nth_element(keyed.begin(), nth, keyed.end(), less);
+    std::sort(keyed.begin(), nth, less);
+    for (auto it = keyed.begin(); it + 1 < keyed.end() && it != nth; ++it) {
+        if (!less(*it, *(it + 1))) return false;
+    }
+    // The first few, then the others in the order they stood.
+    thread_local std::vector<Guitar_chord*> rest;
+    rest.assign(chords.begin(), chords.end());
+    std::size_t out = 0;
+    for (auto it = keyed.begin(); it != nth; ++it) chords[out++] = it->chord;
+    for (Guitar_chord* chord : rest) {
+        if (std::find_if(keyed.begin(), nth, [&](const Entry& e) { return e.chord == chord; }) ==
+            nth) {
+            chords[out++] = chord;
+        }
+    }
+    return true;
 }
 
 // The buffers of a selection.
@@ -274,12 +378,45 @@ void Guitar_chord_coln::order_front(std::size_t count) {
         count < chords.size()) {
         select_most_natural(chords, count);
         num_ordered = count;
-    } else {
-        reorder(ordered_by);
+        return;
     }
+    if (ordered_by != by_natural_score_id && count > 0 && count <= max_selected &&
+        count < chords.size()) {
+        bool selected = false;
+        switch (ordered_by) {
+            case by_mus_score_id:
+                selected =
+                    select_by_keys<&Chord_order_keys::packed_by_mus_score>(chords, count, false);
+                break;
+            case by_pl_score_id:
+                selected =
+                    select_by_keys<&Chord_order_keys::packed_by_pl_score>(chords, count, false);
+                break;
+            case by_fret_id:
+                selected = select_by_keys<&Chord_order_keys::packed_by_fret>(chords, count, true);
+                break;
+            default:
+                break;
+        }
+        if (selected) {
+            num_ordered = count;
+            selected_by_keys = true;
+            return;
+        }
+    }
+    reorder(ordered_by);
 }
 
 void Guitar_chord_coln::reorder(Chord_comparator_id comparator_id) {
+    if (comparator_id < by_mus_score_id || comparator_id > by_natural_score_id) {
+        throw "unknown comparator id";
+    }
+    // A later sort starts from the list its order sorted in full, as before any selection.
+    if (selected_by_keys) {
+        const Chord_comparator_id selected_by = ordered_by;
+        filter();
+        reorder(selected_by);
+    }
     switch (comparator_id) {
         case by_mus_score_id:
             sort_by_keys<&Chord_order_keys::packed_by_mus_score>(chords);

@@ -1,9 +1,12 @@
 // The filtered, ordered fingerings of one chord: the generator's list for a root and chord
 // type, an ordered list of predicate slots, and the fingerings that pass them all, sorted
 // by the process-wide result order. Filtering is lazy and kept until something changes.
+// Unless the full list is asked for, filtering reads the list enumerated under what the
+// predicates refuse (Walk_rules): the same fingerings pass, in the same order.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "filter/chord_predicate.h"
@@ -23,7 +26,8 @@ extern Chord_comparator_id chord_comparator_id;
 
 class Guitar_chord_coln {
   public:
-    // Takes the generator's fingerings for the key and installs the default predicates.
+    // Takes the key into the generator's cache and installs the default predicates; the
+    // lists are made for the instrument in force now.
     Guitar_chord_coln(int root_note_val, const Counted_handle<Chord_shape>& chord_shape_val);
     Guitar_chord_coln(const Guitar_chord_coln&) = delete;
     ~Guitar_chord_coln();
@@ -67,9 +71,9 @@ class Guitar_chord_coln {
     int get_root_note() const { return root_note; }
     const Counted_handle<Chord_shape>& get_chord_shape() const { return chord_shape; }
     bool is_valid() const { return chords_valid; }
-    // The source list, shared with the generator's cache for as long as this collection
-    // needs it.
-    const Chord_generator::List_ptr& get_all_chords() const { return all_chords; }
+    // The full source list, shared with the generator's cache for as long as this
+    // collection needs it (made on first call, for the instrument of the key's).
+    const Chord_generator::List_ptr& get_all_chords() const;
 
   private:
     // Puts the first `count` of the order `ordered_by` at the front, sorting all or
@@ -77,15 +81,29 @@ class Guitar_chord_coln {
     void order_front(std::size_t count);
     // The source list's fingerings that pass every predicate, in source order.
     void filter();
+    // Takes the key anew, for the instrument in force, dropping the lists held.
+    void take_key();
+    // The list to filter under the predicates now.
+    const Chord_generator::List_ptr& source();
 
     bool chords_valid = false;
     // How many at the front of `chords` are in the order `ordered_by`.
     std::size_t num_ordered = 0;
+    // The first few of an order by keys were selected: the rest lie in no order, where a
+    // full sort would have left them in one that decides the places of equal fingerings in
+    // a later sort.
+    bool selected_by_keys = false;
     Chord_comparator_id ordered_by = by_fret_id;
     std::int32_t root_note;
     Counted_handle<Chord_shape> chord_shape;
     std::vector<Chord_predicate*> predicates;
-    Chord_generator::List_ptr all_chords;
+    // The lists are those of the guitar in force when the key was taken: while the
+    // generator's cache has not been emptied since, they come from it.
+    std::optional<Guitar_settings> guitar;
+    std::uint64_t generation = 0;
+    mutable Chord_generator::List_ptr all_chords;  // the full list, once asked for
+    Chord_generator::List_ptr ruled_chords;        // the list enumerated under ruled_by
+    Walk_rules ruled_by;
     std::vector<Guitar_chord*> chords;
 };
 

@@ -72,15 +72,10 @@ void Chord_generator::set_reach(const Reach_settings& val) {
     clear_cache();
 }
 
-Chord_generator::List_ptr Chord_generator::get_chords(
-    int root_note, const Counted_handle<Chord_shape>& chord_shape) {
-    Key key(root_note, chord_shape);
+Chord_generator::Entry& Chord_generator::entry_of(const Key& key) {
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
-
-    auto list = std::make_shared<Guitar_chord_list>();
-    get_all_chords(*guitar, root_note, chord_shape, *list);
-    cache.emplace(key, list);
+    Entry& entry = cache[key];
     cache_keys.push(key);
     if (cache_keys.size() > max_cached_lists) {
         auto oldest = cache.find(cache_keys.front());
@@ -88,15 +83,52 @@ Chord_generator::List_ptr Chord_generator::get_chords(
         cache.erase(oldest);
         cache_keys.pop();
     }
+    return entry;
+}
+
+void Chord_generator::add_chord(int root_note, const Counted_handle<Chord_shape>& chord_shape) {
+    entry_of(Key(root_note, chord_shape));
+}
+
+Chord_generator::List_ptr Chord_generator::get_chords(
+    int root_note, const Counted_handle<Chord_shape>& chord_shape, const List_ptr& ruled,
+    const Walk_rules& ruled_by) {
+    Entry& entry = entry_of(Key(root_note, chord_shape));
+    if (!entry.full) {
+        entry.full = std::make_shared<Guitar_chord_list>();
+        get_all_chords(*guitar, root_note, chord_shape, *entry.full);
+        // A holder of a ruled list then finds its fingerings among all of them.
+        if (ruled) {
+            entry.full->share_with(ruled, ruled_by);
+        } else if (!entry.ruled.empty()) {
+            entry.full->share_with(entry.ruled.back().second, entry.ruled.back().first);
+        }
+    }
+    return entry.full;
+}
+
+Chord_generator::List_ptr Chord_generator::get_chords(
+    int root_note, const Counted_handle<Chord_shape>& chord_shape, const Walk_rules& rules) {
+    if (rules.refuse_nothing()) return get_chords(root_note, chord_shape);
+    Entry& entry = entry_of(Key(root_note, chord_shape));
+    if (entry.full) return entry.full;
+    for (const auto& [ruled_by, list] : entry.ruled) {
+        if (ruled_by == rules) return list;
+    }
+    auto list = std::make_shared<Guitar_chord_list>();
+    get_all_chords(*guitar, root_note, chord_shape, *list, rules);
+    if (entry.ruled.size() == Entry::max_ruled) entry.ruled.erase(entry.ruled.begin());
+    entry.ruled.emplace_back(rules, list);
     return list;
 }
 
 void Chord_generator::delete_chords(Cache::iterator itor) {
-    // Holders that still share the list keep it; otherwise it goes with its fingerings.
-    itor->second.reset();
+    // Holders that still share a list keep it; otherwise it goes with its fingerings.
+    itor->second = Entry();
 }
 
 void Chord_generator::clear_cache() {
+    ++generation;
     for (auto it = cache.begin(); it != cache.end(); ++it) delete_chords(it);
     cache.clear();
     while (!cache_keys.empty()) cache_keys.pop();

@@ -27,11 +27,53 @@ Guitar_chord_list::~Guitar_chord_list() {
 void Guitar_chord_list::destroy_all() {
     // Every fingering here is a Guitar_chord built in the list's own storage, so the end
     // needs no virtual call.
-    for (Guitar_chord* chord : *this) chord->Guitar_chord::~Guitar_chord();
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (borrowed.empty() || !borrowed[i]) (*this)[i]->Guitar_chord::~Guitar_chord();
+    }
     clear();
+    borrowed.clear();
+    lenders.clear();
     blocks.clear();
     block_capacity = 0;
     block_used = 0;
+}
+
+namespace {
+// Walk_rules::may_pass on a fingering.
+bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
+    const int k = chord.get_num_notes();
+    if (k == 0) return false;
+    for (int i = 0; i < k; ++i) {
+        if ((rules.silent_gstrings >> chord.get_note(i)->get_gstring() & 1u) != 0) return false;
+    }
+    const auto degree_of = [](const Guitar_note_handle& note) {
+        const Chord_shape_note* info = note->get_chord_info();
+        return info != nullptr ? info->get_degree() : 0;
+    };
+    return rules.may_pass(k, chord.get_bass_note()->get_pitch(), degree_of(chord.get_bass_note()),
+                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note()));
+}
+}  // namespace
+
+void Guitar_chord_list::share_with(const std::shared_ptr<Guitar_chord_list>& ruled,
+                                   const Walk_rules& rules) {
+    if (!ruled || ruled.get() == this || !borrowed.empty()) return;
+    // The ruled list holds the fingerings here that pass, in the same order: one for one.
+    std::vector<bool> passing(size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        passing[i] = may_pass(rules, *(*this)[i]);
+        count += passing[i] ? 1 : 0;
+    }
+    if (count != ruled->size()) return;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (!passing[i]) continue;
+        (*this)[i]->Guitar_chord::~Guitar_chord();
+        (*this)[i] = (*ruled)[j++];
+    }
+    borrowed = std::move(passing);
+    lenders.push_back(ruled);
 }
 
 const std::size_t Guitar_chord_list::chord_size = sizeof(Guitar_chord);
@@ -228,6 +270,8 @@ struct Walk_note : Voicing_note {
     std::uint64_t pitch_bit;
     std::uint64_t clash_bit;
     std::int32_t pitch_place;
+    // What the note gives a walk that asks for more than the degrees (Subset_walk::need_bits).
+    std::uint32_t need_bits;
 };
 
 using Walk_note_list = std::vector<Walk_note>;
@@ -255,7 +299,7 @@ class Candidate_index {
                 walk_notes[s].push_back(
                     {Ok_shape::get_voicing_note(note), note.get_fret(),
                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()), &notes[s][idx],
-                     0, 0, 0});
+                     0, 0, 0, 0});
                 Walk_note& added = walk_notes[s].back();
                 // Without the minor-ninth test no note clashes.
                 if (rules.seconds) added.clashes_below = false;
@@ -616,7 +660,8 @@ static_assert(subset_ranks[6][0b111111] == 0 && subset_ranks[6][0b011111] == 1 &
 class Subset_walk {
   public:
     Subset_walk(const Guitar& guitar_val, const Chord_shape* shape_val,
-                const Candidate_index& index_val, int fewest_val, Guitar_chord_list& res_val)
+                const Candidate_index& index_val, int fewest_val, const Walk_rules& rules_val,
+                Guitar_chord_list& res_val)
         : guitar(guitar_val),
           shape(shape_val),
           index(index_val),
@@ -625,8 +670,10 @@ class Subset_walk {
           rules(index_val.rules),
           by_bits(index_val.pitch_bits && !rules.unisons),
           may_clash(index_val.may_clash),
+          walk_rules(rules_val),
+          ruled(!rules_val.refuse_nothing()),
+          bass_ruled(rules_val.rule_the_bass()),
           res(res_val) {
-        for (int s = 0; s < n; ++s) lists[s] = index.walk_notes[s].data();
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
         ranks.reserve(256);
@@ -643,12 +690,17 @@ class Subset_walk {
         int first = guitar.get_capo_idx();
         int end = bounded_end(first, first + span + 1);
         while (first < num_frets) {
-            const int top = set_window(first, end);
-            if (top >= 0 && by_bits) {
-                choose_bits(top, 0, false, index.required_degree_bits, 0, 0, 0);
-            } else if (top >= 0) {
-                choose(top, 0, false, index.required_degree_bits, 0);
-            }
+            walk_from(set_window(first,
+                                 [&](int s) {
+                                     const int* first_at = index.first_at[s];
+                                     lists[s] = index.walk_notes[s].data();
+                                     from[s] = first_at[first];
+                                     to[s] = first_at[end];
+                                     if (is_silenced(s)) to[s] = from[s];
+                                     return to[s] != from[s] &&
+                                            first_at[first + 1] != first_at[first];
+                                 }),
+                      index.required_degree_bits);
             ++first;
             end = bounded_end(first, first + span);
         }
@@ -657,29 +709,60 @@ class Subset_walk {
     }
 
   private:
-    // The window [first, end) and what the strings below each string offer in it; the
-    // highest string with a candidate there, or -1 when no fingering can come from it.
-    int set_window(int first, int end) {
+    // Beyond the degrees of a chord, a walk may ask for notes of other kinds, each one bit
+    // above the degrees' 32 in `missing`, that a note gives through Walk_note::need_bits.
+    static constexpr std::uint32_t open_need = 1;    // an open string
+    static constexpr std::uint32_t beyond_need = 2;  // a fret the lowest window does not hold
+    static std::uint64_t bits_of(const Walk_note& note) {
+        return note.degree_bit | std::uint64_t{note.need_bits} << 32;
+    }
+    // The required degrees only: each needs a note of its own, where one note may meet a
+    // need as well as sound a degree.
+    static unsigned degrees_of(std::uint64_t missing) { return static_cast<unsigned>(missing); }
+
+    // Walks the window set up, from its highest string `top` (none when negative).
+    void walk_from(int top, std::uint64_t required) {
+        if (top >= 0 && by_bits) {
+            choose_bits(top, 0, false, required, 0, 0, 0);
+        } else if (top >= 0) {
+            choose(top, 0, false, required, 0);
+        }
+    }
+
+    // The window from fret `first` and what the strings below each string offer in it, where
+    // `range(s)` points string s at its candidates (lists, from, to) and tells whether one
+    // lies at the first fret; the highest string with a candidate there, or -1 when no
+    // fingering can come from it.
+    template <class Range>
+    int set_window(int first, Range range) {
         start_fret = first;
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
-        unsigned degrees = 0;
+        std::uint64_t degrees = 0;
         int count = 0;
         int last = -1;
+        int lowest_bass = std::numeric_limits<int>::max();
         for (int s = 0; s < n; ++s) {
             max_pitch_below[s] = highest;
             first_fret_below[s] = at_first;
             degrees_below[s] = degrees;
             num_below[s] = count;
             next_below[s] = last;
-            const int* first_at = index.first_at[s];
-            from[s] = first_at[first];
-            to[s] = first_at[end];
+            lowest_bass_below[s] = lowest_bass;
+            const bool at_fret = range(s);
             if (from[s] == to[s]) continue;
+            // Each list ascends in pitch.
             const Walk_note* list = lists[s];
             highest = std::max(highest, list[to[s] - 1].pitch);
-            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= list[idx].degree_bit;
-            at_first = at_first || first_at[first + 1] != first_at[first];
+            for (int idx = from[s]; idx < to[s]; ++idx) degrees |= bits_of(list[idx]);
+            if (bass_ruled) {
+                for (int idx = from[s]; idx < to[s]; ++idx) {
+                    if (!may_be_bass(list[idx])) continue;
+                    lowest_bass = std::min(lowest_bass, list[idx].pitch);
+                    break;
+                }
+            }
+            at_first = at_first || at_fret;
             ++count;
             last = s;
         }
@@ -688,7 +771,7 @@ class Subset_walk {
 
     // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
     // (those of `mask`), leaving the required degrees `missing` unsounded.
-    void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
+    void choose(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask) {
         const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
@@ -701,7 +784,8 @@ class Subset_walk {
             judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
         take_out_of_pitch_order(chosen, m, at);
-        if (may_stay_silent(s, m, has_first_fret, missing)) {
+        if (may_stay_silent(s, m, has_first_fret, missing) &&
+            (m == 0 || bass_may_come(*chosen[0], s))) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
     }
@@ -712,18 +796,18 @@ class Subset_walk {
     struct Taken {
         bool taken;
         bool at_first;
-        unsigned still_missing;
+        std::uint64_t still_missing;
     };
-    Taken may_take(int s, const Walk_note& note, bool has_first_fret, unsigned missing) const {
+    Taken may_take(int s, const Walk_note& note, bool has_first_fret, std::uint64_t missing) const {
         const bool at_first = has_first_fret || note.fret == start_fret;
-        const unsigned still_missing = missing & ~note.degree_bit;
+        const std::uint64_t still_missing = missing & ~bits_of(note);
         return {(at_first || first_fret_below[s]) && (still_missing & ~degrees_below[s]) == 0,
                 at_first, still_missing};
     }
 
     // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
     // the strings `mask`.
-    void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
+    void judge_placed(int s, int placed, int at, bool at_first, std::uint64_t still_missing,
                       unsigned mask) {
         // may_pass, its minor ninths judged once for both questions below.
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
@@ -733,22 +817,43 @@ class Subset_walk {
             add_voicing(chosen, placed, mask);
         }
         const int below = num_below[s];
-        if (below > 0 && placed + below >= fewest &&
-            Ok_shape::may_pass_unclashed(still_missing, chosen, placed, below, max_pitch_below[s],
-                                         rules)) {
+        if (below > 0 && placed + below >= fewest && bass_may_come(*chosen[0], s) &&
+            Ok_shape::may_pass_unclashed(degrees_of(still_missing), chosen, placed, below,
+                                         max_pitch_below[s], rules)) {
             choose(next_below[s], placed, at_first, still_missing, mask);
         }
     }
 
     // The string `s` silent, with `m` notes above it: only when the strings below can still
     // make a voicing of enough notes.
-    bool may_stay_silent(int s, int m, bool has_first_fret, unsigned missing) const {
+    bool may_stay_silent(int s, int m, bool has_first_fret, std::uint64_t missing) const {
         const int below = num_below[s];
         return below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
-               (has_first_fret || first_fret_below[s]) && popcount(missing) <= below;
+               (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
+    }
+
+    // A string the rules keep silent offers no candidate.
+    bool is_silenced(int s) const { return (walk_rules.silent_gstrings >> s & 1u) != 0; }
+
+    static int degree_of(const Walk_note& note) {
+        return note.info != nullptr ? note.info->get_degree() : 0;
+    }
+    bool may_be_bass(const Walk_note& note) const {
+        return walk_rules.may_be_bass(note.pitch, degree_of(note));
+    }
+    // With `lowest` the lowest note chosen so far, whether the strings below the string `s`
+    // leave a voicing whose lowest note the rules allow: that one, or one of theirs at or
+    // below it.
+    bool bass_may_come(const Walk_note& lowest, int s) const {
+        return !bass_ruled || lowest_bass_below[s] <= lowest.pitch || may_be_bass(lowest);
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
+        // Under rules, what they refuse by its lowest and highest notes is never judged.
+        if (ruled && !walk_rules.may_pass(k, notes[0]->pitch, degree_of(*notes[0]),
+                                          notes[k - 1]->pitch, degree_of(*notes[k - 1]))) {
+            return;
+        }
         if (try_voicing(guitar, shape, index.degrees, notes, k, res)) {
             ranks.push_back(subset_ranks[n][mask]);
         }
@@ -759,7 +864,7 @@ class Subset_walk {
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
-    void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
+    void choose_bits(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
         // The strings left silent one after another are a loop rather than a call each.
         while (true) {
@@ -791,12 +896,15 @@ class Subset_walk {
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    spacing_may_pass(with, placed, still_missing, below, max_pitch_below[s])) {
+                    bass_may_come(*at_pitch[std::countr_zero(with)], s) &&
+                    spacing_may_pass(with, placed, degrees_of(still_missing), below,
+                                     max_pitch_below[s])) {
                     choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
                                 with, clashed | note.clash_bit);
                 }
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
+            if (m > 0 && !bass_may_come(*at_pitch[std::countr_zero(pitches)], s)) return;
             s = next_below[s];
         }
     }
@@ -850,10 +958,11 @@ class Subset_walk {
         return true;
     }
 
-    // The fingerings whose open strings ring beyond the span: each later window's lists (the
-    // open notes, then those of the window) made once for every subset that may draw on them,
-    // one with an open note, a note at the window's first fret and one the lowest window cannot
-    // hold. Gathered, each subset's come after its ordinary ones, window by window.
+    // The fingerings whose open strings ring beyond the span: each later window again, each
+    // string's open notes before those of the window, walked for every subset at once like
+    // the ordinary windows. A voicing needs an open note, one at the window's first fret and
+    // one the lowest window cannot hold: the first and last as needs beside the degrees.
+    // Gathered, each subset's come after its ordinary ones, window by window.
     void walk_open_outside_spans() {
         const int num_frets = guitar.get_num_frets();
         const int capo_idx = guitar.get_capo_idx();
@@ -865,38 +974,29 @@ class Subset_walk {
                            static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
                            num_frets)));
             if (end <= lowest_end) continue;  // all of it lies in the lowest window
-            unsigned usable = 0, open = 0, at_first = 0, beyond = 0;
-            for (int s = 0; s < n; ++s) {
+            const int top = set_window(first, [&](int s) {
                 const int* first_at = index.first_at[s];
                 const Walk_note* list = index.walk_notes[s].data();
-                window[s].assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
-                if (!window[s].empty()) open |= 1u << s;
-                window[s].insert(window[s].end(), list + first_at[first], list + first_at[end]);
-                if (!window[s].empty()) usable |= 1u << s;
-                if (first_at[first + 1] != first_at[first]) at_first |= 1u << s;
-                if (first_at[std::max(first, lowest_end)] != first_at[end]) beyond |= 1u << s;
-            }
-            for (unsigned mask = 1; mask < (1u << n); ++mask) {
-                const int k = popcount(mask);
-                if (k < fewest || (mask & ~usable) != 0 || (mask & open) == 0 ||
-                    (mask & at_first) == 0 || (mask & beyond) == 0) {
-                    continue;
+                Walk_note_list& notes = window[s];
+                notes.clear();
+                if (is_silenced(s)) {
+                    from[s] = to[s] = 0;
+                    return false;
                 }
-                int gstrings[max_num_gstrings];
-                int from_open[max_num_gstrings] = {};
-                int to_open[max_num_gstrings] = {};
-                int m = 0;
-                for (int s = 0; s < n; ++s) {
-                    if ((mask & (1u << s)) == 0) continue;
-                    gstrings[m++] = s;
-                    to_open[s] = static_cast<int>(window[s].size());
+                notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
+                for (Walk_note& note : notes) note.need_bits = open_need;
+                const std::size_t opens = notes.size();
+                notes.insert(notes.end(), list + first_at[first], list + first_at[end]);
+                for (std::size_t i = opens; i < notes.size(); ++i) {
+                    notes[i].need_bits = notes[i].fret >= lowest_end ? beyond_need : 0;
                 }
-                const std::size_t before = res.size();
-                Window_walk(guitar, index.degrees, shape, first, gstrings, k, window,
-                            index.required_degree_bits, from_open, to_open, res, true)
-                    .walk();
-                ranks.insert(ranks.end(), res.size() - before, subset_ranks[n][mask]);
-            }
+                lists[s] = notes.data();
+                from[s] = 0;
+                to[s] = static_cast<int>(notes.size());
+                return first_at[first + 1] != first_at[first];
+            });
+            walk_from(top,
+                      index.required_degree_bits | std::uint64_t{open_need | beyond_need} << 32);
         }
     }
 
@@ -918,6 +1018,9 @@ class Subset_walk {
     Voicing_rules rules;
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
+    const Walk_rules& walk_rules;
+    bool ruled;       // walk_rules may refuse a voicing
+    bool bass_ruled;  // and may refuse its lowest note
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
@@ -929,9 +1032,12 @@ class Subset_walk {
     // candidate, and the highest of those (-1 for none).
     int max_pitch_below[max_num_gstrings] = {};
     bool first_fret_below[max_num_gstrings] = {};
-    unsigned degrees_below[max_num_gstrings] = {};
+    std::uint64_t degrees_below[max_num_gstrings] = {};  // bits_of the notes they hold
     int num_below[max_num_gstrings] = {};
     int next_below[max_num_gstrings] = {};
+    // Under rules for the lowest note, the lowest pitch the strings below offer that they
+    // allow as the lowest note (INT_MAX for none).
+    int lowest_bass_below[max_num_gstrings] = {};
     const Walk_note* chosen[max_num_gstrings] = {};
     const Walk_note* at_pitch[64] = {};  // the note chosen on each pitch of choose_bits' set
 };
@@ -1072,11 +1178,12 @@ void get_fewer_gstring_chords(const Guitar& guitar, const Chord_shape* shape, in
 }  // namespace
 
 void get_all_chords(const Guitar& guitar, int root_note,
-                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res) {
+                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res,
+                    const Walk_rules& rules) {
     res.destroy_all();
     // The fingerings point at the chord type and read it again when first scored.
     res.shape = chord_shape;
-    if (!chord_shape) return;
+    if (!chord_shape || rules.none) return;
     const int n = guitar.get_num_gstrings();
     const int fewest = guitar.get_reach().min_num_gstrings;
     if (n < std::min(4, fewest) || n > max_num_gstrings) return;
@@ -1085,7 +1192,7 @@ void get_all_chords(const Guitar& guitar, int root_note,
     int num_notes[max_num_gstrings] = {};
     guitar.get_chord_notes(root_note, chord_shape, notes, num_notes);
     const Candidate_index index(guitar, root_note, *chord_shape, notes, num_notes);
-    Subset_walk(guitar, chord_shape.get(), index, fewest, res).walk();
+    Subset_walk(guitar, chord_shape.get(), index, fewest, rules, res).walk();
 }
 
 // The walk of every subset on its own, in the order of the tables: what Subset_walk does at

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guitar/reach.h"
+#include "guitar/walk_rules.h"
 #include "theory/chord_shape.h"
 #include "theory/counted_handle.h"
 
@@ -40,6 +41,11 @@ class Guitar_chord_list : public std::vector<Guitar_chord*> {
         return blocks.back().get() + block_used++ * chord_size;
     }
 
+    // Takes the fingerings of `ruled`, the list of the same chord and guitar enumerated under
+    // `rules`, in place of its own that those rules pass: both lists then hold the same
+    // fingerings, and this one keeps `ruled` alive.
+    void share_with(const std::shared_ptr<Guitar_chord_list>& ruled, const Walk_rules& rules);
+
     // Keeps the chord type the fingerings point at alive as long as the list.
     Counted_handle<Chord_shape> shape;
 
@@ -50,6 +56,9 @@ class Guitar_chord_list : public std::vector<Guitar_chord*> {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t block_capacity = 0;  // fingerings the last block holds
     std::size_t block_used = 0;
+    // The lists some fingerings come from, and which ones (none when empty).
+    std::vector<std::shared_ptr<Guitar_chord_list>> lenders;
+    std::vector<bool> borrowed;
 };
 
 enum guitar_kind_t : std::int32_t {
@@ -165,9 +174,11 @@ extern Electric_guitar electric_guitar;
 // Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
 // `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit
 // fewer strings (their subsets come after all the larger ones), unisons, and open strings outside
-// the span (found after the ordinary windows of each subset).
+// the span (found after the ordinary windows of each subset). Under `rules`, only the
+// fingerings the rules may pass, in the same order.
 void get_all_chords(const Guitar& guitar, int root_note,
-                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res);
+                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res,
+                    const Walk_rules& rules = Walk_rules());
 
 // The same list walked subset by subset in the order of the subset tables, each subset's
 // ordinary windows and then its open strings outside the span: the plain form of what

@@ -1167,6 +1167,22 @@ TEST_F(Cli, ReachOptionsListTheShapesBeyondTheModel) {
     EXPECT_GT(two.size(), notations(json_chord({"E5", "--reach"})).size());
 }
 
+TEST_F(Cli, NoReachGivesTheLibrarysOwnModel) {
+    for (const auto& [chord, notation] :
+         {std::pair{"E5", "[0R 2 2 X X X]"}, std::pair{"E7#9", "[0R 7 6 7 8 0]"},
+          std::pair{"C7#5#9", "[X 3R 2 3 4 4]"}, std::pair{"Emaj7", "[0R 2 1 1 0 0]"}}) {
+        const std::vector<std::string> plain = notations(json_chord({chord, "--no-reach"}));
+        EXPECT_EQ(std::find(plain.begin(), plain.end(), notation), plain.end()) << notation;
+    }
+    // A flag given still adds its shapes, and a named instrument keeps its rules.
+    const std::vector<std::string> open =
+        notations(json_chord({"E7#9", "--no-reach", "--open-outside-span"}));
+    EXPECT_NE(std::find(open.begin(), open.end(), "[0R 7 6 7 8 0]"), open.end());
+    const std::vector<std::string> ukulele =
+        notations(json_chord({"C", "--instrument", "ukulele", "--no-reach"}));
+    EXPECT_NE(std::find(ukulele.begin(), ukulele.end(), "[0 0R 0 3]"), ukulele.end());
+}
+
 TEST_F(Cli, LimitShowsTheFirstFingerings) {
     const std::vector<std::string> all = notations(json_chord({"G"}));
     ASSERT_GT(all.size(), 3u);

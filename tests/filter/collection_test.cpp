@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "guitar/chord_generator.h"
 #include "guitar/guitar_chord.h"
 #include "guitar/natural_order.h"
+#include "theory/chord_shape_mgr.h"
 
 namespace {
 
@@ -562,3 +564,164 @@ TEST_F(Guitar_chord_coln_test, discarded_by_eviction) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a collection lists, each fingering as its notation and both scores, in its order.
+std::vector<std::string> listed(Guitar_chord_coln& coln) {
+    std::vector<std::string> lines;
+    for (Guitar_chord* chord : *coln.get_chords()) {
+        lines.push_back(chord->to_string(true) + " " + std::to_string(chord->get_pl_score()) + " " +
+                        std::to_string(chord->get_mus_score()) + " " +
+                        std::to_string(chord->get_natural_score()));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Rules the enumeration applies itself (the bass and top notes, the number of notes, silent
+// strings) list what the rules list from every fingering, in every order, and on
+// instruments with the shapes beyond the model too; a full list made after a ruled one holds
+// the ruled list's fingerings.
+TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_lists) {
+    const Shape minor7 = make_shape("1,b3,5,b7");
+    const Shape ninth = make_shape("1,3,5,b7,9");
+    const struct {
+        const char* name;
+        std::function<Slots()> slots;
+    } rule_sets[] = {
+        {"defaults",
+         [] {
+             return Slots{&root_pos_chord_p, &silent_gstrings_btw_index_n_thumb_p};
+         }},
+        {"first inversion", [] { return Slots{&first_inv_chord_p}; }},
+        {"bass and top notes",
+         [] {
+             return Slots{new Bass_note_predicate(4), new Top_note_predicate(-5)};
+         }},
+        {"two basses",
+         [] {
+             return Slots{new Bass_note_predicate(0), new Bass_note_predicate(7)};
+         }},
+        {"pitches",
+         [] {
+             return Slots{new Top_note_pitch_predicate(Note_pitch_predicate::not_higher_than, 64),
+                          new Bass_note_pitch_predicate(Note_pitch_predicate::higher_than, 44)};
+         }},
+        {"top degree and notes",
+         [] {
+             return Slots{&top_note_is_3rd_p, &four_notes_p};
+         }},
+        {"five or more",
+         [] {
+             return Slots{&no_less_than_5_notes_p, &root_pos_chord_p};
+         }},
+        {"silent strings",
+         [] {
+             return Slots{&ignore_gstring0_p, &ignore_gstring5_p, &no_barre_p};
+         }},
+        {"with other rules",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::not_less_than, 3), nullptr,
+                          &complete_shape_p, &second_inv_chord_p};
+         }},
+    };
+    Reach_settings guitar_reach;
+    guitar_reach.min_num_gstrings = 3;
+    guitar_reach.open_outside_span = true;
+    guitar_reach.playable_if_barre1 = true;
+    guitar_reach.seconds = true;
+    for (const Reach_settings& reach : {Reach_settings(), guitar_reach}) {
+        chord_generator.set_reach(reach);
+        for (const Shape& shape : {major, seventh, major_over_g, minor7, ninth}) {
+            for (int root = c3; root < c3 + 12; root += 5) {
+                for (const auto& rules : rule_sets) {
+                    for (Chord_comparator_id id : {by_fret_id, by_natural_score_id}) {
+                        SCOPED_TRACE(std::string(rules.name) + " root " + std::to_string(root) +
+                                     " order " + std::to_string(id) + " three strings " +
+                                     std::to_string(reach.min_num_gstrings));
+                        chord_comparator_id = id;
+                        chord_generator.clear_cache();
+                        Guitar_chord_coln ruled(root, shape);
+                        set_slots(ruled, rules.slots());
+                        const std::vector<Guitar_chord*> first = *ruled.get_chords(1);
+                        const std::vector<std::string> found = listed(ruled);
+                        // A full list made now holds the same fingerings.
+                        const auto& all = *ruled.get_all_chords();
+                        for (Guitar_chord* chord : first) {
+                            EXPECT_NE(std::find(all.begin(), all.end(), chord), all.end());
+                        }
+                        Guitar_chord_coln plain(root, shape);
+                        plain.get_all_chords();
+                        set_slots(plain, rules.slots());
+                        EXPECT_EQ(found, listed(plain));
+                    }
+                }
+            }
+        }
+    }
+    chord_comparator_id = by_fret_id;
+    chord_generator.set_reach(Reach_settings());
+}
+
+// With a result limit, an order by keys may place only the first few: they, the whole list
+// asked for later, and another order sorted after them are as from a full sort, equal
+// fingerings included.
+TEST_F(Guitar_chord_coln_test, first_few_by_keys_are_those_of_a_full_sort) {
+    const Shape ninth = make_shape("1,3,5,b7,9");
+    const auto first = [](const std::vector<Guitar_chord*>& chords, std::size_t count) {
+        return std::vector<Guitar_chord*>(chords.begin(),
+                                          chords.begin() + std::min(count, chords.size()));
+    };
+    std::vector<std::pair<Shape, int>> chords;
+    for (const Shape& shape : {major, seventh, ninth}) {
+        for (int root = c3; root < c3 + 12; root += 3) chords.emplace_back(shape, root);
+    }
+    // Catalogue chords whose first fingerings tie on every key in some order: Csus4add9 and
+    // Cm11♯5 on a few roots.
+    const Chord_shape_mgr catalogue(std::string(TAVRILO_SOURCE_DIR) + "/data/chord_types.xml");
+    for (int t = 0; t < catalogue.get_num_shapes(); ++t) {
+        const std::u16string formula = catalogue.get_chord_shape(t)->get_formula();
+        if (formula == u"1, 4, (5), 9" || formula == u"1, ♭3, ♯5, ♭7, (9), 11") {
+            for (int root = c3; root < c3 + 7; ++root) {
+                chords.emplace_back(catalogue.get_chord_shape(t), root);
+            }
+        }
+    }
+    ASSERT_GT(chords.size(), 20u);
+    for (const auto& chord : chords) {
+        // Named copies: clang 14 lets no lambda capture a structured binding.
+        const auto& shape = std::get<0>(chord);
+        const auto root = std::get<1>(chord);
+        {
+            for (const bool rules : {false, true}) {
+                for (Chord_comparator_id id : {by_mus_score_id, by_pl_score_id, by_fret_id}) {
+                    for (std::size_t count : {1u, 2u, 6u}) {
+                        SCOPED_TRACE("root " + std::to_string(root) + " order " +
+                                     std::to_string(id) + " count " + std::to_string(count));
+                        chord_comparator_id = id;
+                        const auto make = [&] {
+                            auto coln = std::make_unique<Guitar_chord_coln>(root, shape);
+                            if (!rules) coln->clear();
+                            return coln;
+                        };
+                        const auto full = make();
+                        const std::vector<Guitar_chord*> sorted_all = *full->get_chords();
+                        const auto few = make();
+                        EXPECT_EQ(first(*few->get_chords(count), count), first(sorted_all, count));
+                        EXPECT_EQ(*few->get_chords(), sorted_all);
+                        const auto then = make();
+                        then->get_chords(count);
+                        const Chord_comparator_id other =
+                            id == by_fret_id ? by_pl_score_id : by_fret_id;
+                        then->reorder(other);
+                        full->reorder(other);
+                        EXPECT_EQ(*then->get_chords(), *full->get_chords());
+                    }
+                }
+            }
+        }
+    }
+    chord_comparator_id = by_fret_id;
+}

@@ -14,6 +14,7 @@
 #include "guitar/guitar.h"
 #include "guitar/guitar_chord.h"
 #include "theory/chord_shape.h"
+#include "theory/chord_shape_mgr.h"
 #include "theory/pitch.h"
 
 namespace Velmora {
@@ -1032,6 +1033,47 @@ TEST(ReachTest, AllSubsetsAtOnceAgreeWithThePlainWalk) {
             for (std::size_t i = 0; i < all.size(); ++i) {
                 EXPECT_EQ(frets_of(*all[i]), frets_of(*plain[i])) << i;
                 EXPECT_EQ(all[i]->get_pl_score(), plain[i]->get_pl_score()) << i;
+            }
+        }
+    }
+}
+
+// The same over the whole catalogue on twelve roots, with the shapes the command's guitar
+// allows (three strings, open strings outside the span, second barre, seconds) and on a
+// re-entrant ukulele with every voicing: the open strings of each later window are walked for
+// all subsets at once too.
+TEST(ReachTest, CatalogueOnAllSubsetsAtOnceAgreesWithThePlainWalk) {
+    const Chord_shape_mgr catalogue(std::string(TAVRILO_SOURCE_DIR) + "/data/chord_types.xml");
+    ASSERT_GT(catalogue.get_num_shapes(), 0);
+    Reach_settings guitar_reach = reach_of(3, false, true, true);
+    guitar_reach.seconds = true;
+    const struct {
+        const char* name;
+        std::vector<int> tuning;
+        int span;
+        Reach_settings reach;
+    } setups[] = {
+        {"guitar", standard, 4, guitar_reach},
+        {"ukulele", ukulele, 5, voicings_of(true, true, true, reach_of(3, true, true))},
+    };
+    for (const auto& setup : setups) {
+        Classical_guitar g;
+        g.set_tuning(setup.tuning.data(), static_cast<int>(setup.tuning.size()));
+        g.set_chord_max_num_frets(setup.span);
+        g.set_reach(setup.reach);
+        for (int t = 0; t < catalogue.get_num_shapes(); ++t) {
+            const Shape_handle& shape = catalogue.get_chord_shape(t);
+            for (int root = 0; root < 12; ++root) {
+                SCOPED_TRACE(std::string(setup.name) + " type " + std::to_string(t) + " root " +
+                             std::to_string(root));
+                Guitar_chord_list all;
+                Guitar_chord_list plain;
+                get_all_chords(g, root_c + root, shape, all);
+                get_all_chords_by_subset(g, root_c + root, shape, plain);
+                ASSERT_EQ(all.size(), plain.size());
+                for (std::size_t i = 0; i < all.size(); ++i) {
+                    ASSERT_EQ(frets_of(*all[i]), frets_of(*plain[i])) << i;
+                }
             }
         }
     }

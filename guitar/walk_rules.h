@@ -1,0 +1,58 @@
+// What a search's rules refuse that the enumeration can tell from a voicing's notes alone,
+// before it judges the voicing playable or builds a fingering: the bass and top notes, the
+// number of notes, the strings that must stay silent. A list enumerated under them holds the
+// fingerings of the full list that the rules may pass, in the same order; the rules still
+// decide on each.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace Velmora {
+
+struct Walk_rules {
+    static constexpr std::int64_t any_pitch_below = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int64_t any_pitch_above = std::numeric_limits<std::int64_t>::max();
+
+    bool none = false;  // the rules refuse every fingering of the chord
+    // The degree the lowest and the highest note must play (0 for an added bass without
+    // one), -1 for any.
+    std::int32_t bass_degree = -1;
+    std::int32_t top_degree = -1;
+    // The pitch class (0 to 11) the lowest and the highest note must have, -1 for any.
+    std::int32_t bass_class = -1;
+    std::int32_t top_class = -1;
+    // The pitches allowed to the lowest and the highest note, bounds included.
+    std::int64_t bass_low = any_pitch_below;
+    std::int64_t bass_high = any_pitch_above;
+    std::int64_t top_low = any_pitch_below;
+    std::int64_t top_high = any_pitch_above;
+    std::int32_t min_notes = 0;
+    std::int32_t max_notes = std::numeric_limits<std::int32_t>::max();
+    std::uint32_t silent_gstrings = 0;  // a bit for each string that must not sound
+
+    bool operator==(const Walk_rules&) const = default;
+    // True when the rules refuse nothing the enumeration could tell.
+    bool refuse_nothing() const { return *this == Walk_rules(); }
+
+    // Whether the rules ask anything of the lowest note.
+    bool rule_the_bass() const {
+        return bass_degree >= 0 || bass_class >= 0 || bass_low != any_pitch_below ||
+               bass_high != any_pitch_above;
+    }
+    // A note of this pitch and degree as the lowest.
+    bool may_be_bass(int pitch, int degree) const {
+        return (bass_degree < 0 || degree == bass_degree) &&
+               (bass_class < 0 || (pitch % 12 + 12) % 12 == bass_class) && pitch >= bass_low &&
+               pitch <= bass_high;
+    }
+    // A voicing of `num_notes` notes, its lowest and highest note given by pitch and degree.
+    bool may_pass(int num_notes, int bass_pitch, int bass_deg, int top_pitch, int top_deg) const {
+        return !none && num_notes >= min_notes && num_notes <= max_notes &&
+               may_be_bass(bass_pitch, bass_deg) && (top_degree < 0 || top_deg == top_degree) &&
+               (top_class < 0 || (top_pitch % 12 + 12) % 12 == top_class) && top_pitch >= top_low &&
+               top_pitch <= top_high;
+    }
+};
+
+}  // namespace Velmora
