@@ -1,15 +1,17 @@
-// The instrument model: tuning, frets, capo and the widest span of one hand, the pitch at a
-// string and fret, and the enumeration of every fingering of a chord on it.
+// The instrument model: tuning, frets, capo and the widest span of one hand, and the pitch
+// at a string and fret. Callers reach the enumeration of every fingering of a chord on it
+// through this header too: the list that holds them and both walks come with it.
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "guitar/chord_list.h"
 #include "guitar/reach.h"
+#include "guitar/subset_walk.h"
 #include "guitar/walk_rules.h"
+#include "guitar/window_walk.h"
 #include "theory/chord_shape.h"
 #include "theory/counted_handle.h"
 
@@ -23,43 +25,6 @@ inline constexpr int max_num_gstrings = 7;
 
 // Candidate notes of one string: at most one per fret, so as many as the frets allowed.
 using Guitar_note_list = std::vector<Counted_handle<Guitar_chord_note>>;
-
-// The fingerings of one chord, which own their records. The records live in a few blocks
-// of storage of the list, not in an allocation each.
-class Guitar_chord_list : public std::vector<Guitar_chord*> {
-  public:
-    Guitar_chord_list() = default;
-    Guitar_chord_list(const Guitar_chord_list&) = delete;
-    Guitar_chord_list& operator=(const Guitar_chord_list&) = delete;
-    ~Guitar_chord_list();
-    // Destroys every fingering and empties the list.
-    void destroy_all();
-    // Storage for one more fingering, which the caller builds in place and then appends;
-    // every fingering in the list must live in this storage.
-    void* allocate_chord() {
-        if (block_used == block_capacity) add_block();
-        return blocks.back().get() + block_used++ * chord_size;
-    }
-
-    // Takes the fingerings of `ruled`, the list of the same chord and guitar enumerated under
-    // `rules`, in place of its own that those rules pass: both lists then hold the same
-    // fingerings, and this one keeps `ruled` alive.
-    void share_with(const std::shared_ptr<Guitar_chord_list>& ruled, const Walk_rules& rules);
-
-    // Keeps the chord type the fingerings point at alive as long as the list.
-    Counted_handle<Chord_shape> shape;
-
-  private:
-    static const std::size_t chord_size;  // sizeof(Guitar_chord), which is not complete here
-    void add_block();
-
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
-    std::size_t block_capacity = 0;  // fingerings the last block holds
-    std::size_t block_used = 0;
-    // The lists some fingerings come from, and which ones (none when empty).
-    std::vector<std::shared_ptr<Guitar_chord_list>> lenders;
-    std::vector<bool> borrowed;
-};
 
 enum guitar_kind_t : std::int32_t {
     classical_guitar_kind = 25,
@@ -170,33 +135,5 @@ extern Classical_guitar classical_guitar;
 extern Acoustic_guitar acoustic_guitar;
 extern Jazz_guitar jazz_guitar;
 extern Electric_guitar electric_guitar;
-
-// Every fingering of the chord on `guitar`, in the fixed enumeration order; destroys what
-// `res` held first, and keeps `chord_shape` in it for the fingerings. The guitar's reach may admit
-// fewer strings (their subsets come after all the larger ones), unisons, and open strings outside
-// the span (found after the ordinary windows of each subset). Under `rules`, only the
-// fingerings the rules may pass, in the same order.
-void get_all_chords(const Guitar& guitar, int root_note,
-                    const Counted_handle<Chord_shape>& chord_shape, Guitar_chord_list& res,
-                    const Walk_rules& rules = Walk_rules());
-
-// The same list walked subset by subset in the order of the subset tables, each subset's
-// ordinary windows and then its open strings outside the span: the plain form of what
-// get_all_chords finds at once.
-void get_all_chords_by_subset(const Guitar& guitar, int root_note,
-                              const Counted_handle<Chord_shape>& chord_shape,
-                              Guitar_chord_list& res);
-
-// The degrees of `chord_shape` (stored degrees, in formula order) that no fingering on
-// `guitar` sounds with all the others: leaving any one of them out alone lets the
-// enumeration find fingerings. Empty when the chord has fingerings, when only its root or
-// more than one degree stand in the way, or for a chord type other than the catalogue's.
-std::vector<int> get_degrees_no_shape_holds(const Guitar& guitar, int root_note,
-                                            const Counted_handle<Chord_shape>& chord_shape);
-
-// Advances the odometer over the strings `idxs` (the first turning fastest); false once
-// every combination has been visited.
-bool get_next_vector(const int* start_vec, const int* end_vec, int* cur_vec, const int* idxs,
-                     int num_idxs);
 
 }  // namespace Velmora
