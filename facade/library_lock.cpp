@@ -1,5 +1,5 @@
 // The library's one lock, shared by every facade entry point.
-#include "facade/host_contract.h"
+#include "tavrilo/host_contract.h"
 
 namespace Velmora {
 
