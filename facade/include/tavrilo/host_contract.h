@@ -14,10 +14,20 @@
 #include <utility>
 #include <vector>
 
+// Exported only while the library itself is built (it hides everything else). A host of
+// the DLL imports; a host of the static core (TAVRILO_STATIC) links the symbols directly.
 #if defined(_WIN32)
+#if defined(TAVRILO_BUILDING)
 #define TAVRILO_API __declspec(dllexport)
+#elif defined(TAVRILO_STATIC)
+#define TAVRILO_API
 #else
+#define TAVRILO_API __declspec(dllimport)
+#endif
+#elif defined(TAVRILO_BUILDING)
 #define TAVRILO_API __attribute__((visibility("default")))
+#else
+#define TAVRILO_API
 #endif
 
 namespace Velmora {
