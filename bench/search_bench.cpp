@@ -18,11 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "facade/chord_finder.h"
 #include "filter/guitar_chord_coln.h"
 #include "guitar/chord_generator.h"
 #include "guitar/guitar.h"
 #include "guitar/guitar_chord.h"
+#include "tavrilo/chord_finder.h"
 #include "theory/chord_shape.h"
 #include "theory/chord_shape_mgr.h"
 

@@ -29,17 +29,9 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/chord_types.xml
   DESTINATION ${TAVRILO_MODULE_DIR}
   COMPONENT Runtime)
 
-# The public surface only; the engine's headers stay internal.
-install(FILES
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/TavriloShared.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/host_contract.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_rules.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/records.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_finder.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_name.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/chord_text.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/note_spelling.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/facade/instruments.h
+# The public surface is its folder; the engine's headers stay internal.
+file(GLOB TAVRILO_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/facade/include/tavrilo/*.h)
+install(FILES ${TAVRILO_PUBLIC_HEADERS}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavrilo
   COMPONENT Development)
 

@@ -1,4 +1,4 @@
-#include "facade/chord_finder.h"
+#include "tavrilo/chord_finder.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // ChordFinder's naming of fingerings and pitches, over the catalogue the library has read.
 #include <memory>
 
-#include "facade/chord_finder.h"
 #include "facade/chord_spelling.h"
 #include "facade/library_frame.h"
+#include "tavrilo/chord_finder.h"
 #include "theory/chord_namer.h"
 #include "theory/pitch.h"
 

@@ -1,4 +1,4 @@
-#include "facade/chord_rules.h"
+#include "tavrilo/chord_rules.h"
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"

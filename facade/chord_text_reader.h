@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "facade/chord_text.h"
+#include "tavrilo/chord_text.h"
 
 namespace Velmora {
 

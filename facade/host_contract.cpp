@@ -1,4 +1,4 @@
-#include "facade/host_contract.h"
+#include "tavrilo/host_contract.h"
 
 namespace Velmora {
 

@@ -1,6 +1,6 @@
-#include "facade/instruments.h"
+#include "tavrilo/instruments.h"
 
-#include "facade/chord_finder.h"
+#include "tavrilo/chord_finder.h"
 
 namespace Velmora {
 

@@ -1,11 +1,29 @@
 // The library's one lock, shared by every facade entry point.
-#include "facade/host_contract.h"
+#include <mutex>
+
+#include "tavrilo/host_contract.h"
 
 namespace Velmora {
 
-std::unique_lock<std::recursive_mutex> library_lock() {
+namespace {
+
+std::recursive_mutex& library_mutex() {
     static std::recursive_mutex mutex;
-    return std::unique_lock<std::recursive_mutex>(mutex);
+    return mutex;
+}
+
+}  // namespace
+
+LibraryLock::LibraryLock() {
+    library_mutex().lock();
+}
+
+LibraryLock::~LibraryLock() {
+    library_mutex().unlock();
+}
+
+LibraryLock library_lock() {
+    return LibraryLock();
 }
 
 }  // namespace Velmora

@@ -1,4 +1,4 @@
-#include "facade/note_spelling.h"
+#include "tavrilo/note_spelling.h"
 
 #include "facade/chord_spelling.h"
 #include "guitar/guitar_chord.h"

@@ -1,4 +1,4 @@
-#include "facade/records.h"
+#include "tavrilo/records.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "facade/chord_spelling.h"
-#include "facade/note_spelling.h"
+#include "tavrilo/note_spelling.h"
 
 #include "guitar/chord_generator.h"
 #include "guitar/finger_assignment.h"

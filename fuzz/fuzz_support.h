@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "facade/TavriloShared.h"
+#include "TavriloShared.h"
 #include "facade/library_frame.h"
 #include "guitar/chord_generator.h"
 #include "guitar/guitar.h"

@@ -583,7 +583,7 @@ class Planner {
 Song_plan plan_song(const Song& song, const Plan_options& options) {
     // The instrument is the library's, shared by every thread: no other call may change it
     // between the searches of one plan.
-    const std::unique_lock<std::recursive_mutex> lock = library_lock();
+    const auto lock = library_lock();
     return Planner(song, options).plan();
 }
 

@@ -3,6 +3,7 @@
 // message-carrying exceptions and the UTF-8 conversions.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facade_support.h"
@@ -11,6 +12,15 @@ namespace {
 
 using namespace facade_test;
 using Action = NotifyCollectionChangedAction;
+
+// A host imports the library's symbols; only the library's own build exports them.
+#define TAVRILO_TEST_TEXT(...) #__VA_ARGS__
+#define TAVRILO_TEST_EXPANDED(x) TAVRILO_TEST_TEXT(x)
+#if defined(_WIN32)
+static_assert(std::string_view(TAVRILO_TEST_EXPANDED(TAVRILO_API)) == "__declspec(dllimport)");
+#else
+static_assert(std::string_view(TAVRILO_TEST_EXPANDED(TAVRILO_API)).empty());
+#endif
 
 TEST(HostContract, ObservableCollectionNotifiesEveryChange) {
     ObservableCollection<int> list;

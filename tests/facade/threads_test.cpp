@@ -175,4 +175,29 @@ TEST(Threads, EightFindersOnEightThreads) {
     restore_shared_state();
 }
 
+// The lock nests on its own thread, and a held lock (even after an inner one is released)
+// keeps another thread out until the outer one ends: the other thread sees only what was
+// written under it.
+TEST(Threads, LibraryLockNestsAndExcludes) {
+    int guarded = 0;
+    int seen = -1;
+    std::atomic<bool> waiting{false};
+    std::thread other;
+    {
+        const auto outer = library_lock();
+        { const LibraryLock inner; }
+        other = std::thread([&] {
+            waiting = true;
+            const auto lock = library_lock();
+            seen = guarded;
+        });
+        while (!waiting) std::this_thread::yield();
+        // Give the other thread every chance to get in if the lock let it.
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        guarded = 1;
+    }
+    other.join();
+    EXPECT_EQ(seen, 1);
+}
+
 }  // namespace

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "facade/host_contract.h"
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
 #include "guitar/chord_generator.h"
 #include "guitar/guitar_chord.h"
+#include "tavrilo/host_contract.h"
 
 namespace Velmora::golden {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "facade/chord_spelling.h"
-#include "facade/note_spelling.h"
 #include "guitar/guitar_chord.h"
+#include "tavrilo/note_spelling.h"
 #include "theory/chord_shape.h"
 #include "theory/pitch.h"
 

@@ -8,16 +8,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+// Exported only while the library itself is built (it hides everything else). A host of
+// the DLL imports; a host of the static core (TAVRILO_STATIC) links the symbols directly.
 #if defined(_WIN32)
+#if defined(TAVRILO_BUILDING)
 #define TAVRILO_API __declspec(dllexport)
+#elif defined(TAVRILO_STATIC)
+#define TAVRILO_API
 #else
+#define TAVRILO_API __declspec(dllimport)
+#endif
+#elif defined(TAVRILO_BUILDING)
 #define TAVRILO_API __attribute__((visibility("default")))
+#else
+#define TAVRILO_API
 #endif
 
 namespace Velmora {
@@ -262,7 +271,20 @@ class TAVRILO_API LibraryLoadException : public Exception {
 // drive that same finder, or to make several calls one step (for instance SetGuitar and a
 // Search that must see that instrument). A handler must not wait for another thread that
 // calls the library: that thread waits for the lock the handler's caller holds.
-TAVRILO_API std::unique_lock<std::recursive_mutex> library_lock();
+//
+// A LibraryLock holds it from construction to destruction, on the thread that made it. It
+// is neither copied nor moved (a held lock has one owner), and the lock itself lives in the
+// library, so hosts depend on no standard lock type.
+class TAVRILO_API LibraryLock {
+  public:
+    LibraryLock();
+    ~LibraryLock();
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+};
+
+// `const auto lock = library_lock();` holds the lock to the end of the scope.
+[[nodiscard]] TAVRILO_API LibraryLock library_lock();
 
 // UTF-8 and UTF-16 conversions the facade and its hosts use at their edges. Invalid input
 // becomes U+FFFD rather than failing.
