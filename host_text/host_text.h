@@ -77,7 +77,7 @@ inline std::string quoted(std::string_view text, std::size_t limit = std::string
         if (length == 0) {
             piece = escape(first);
         } else if (first == '\n' || first == '\t' || first == '\r') {
-            piece = first == '\n' ? "\\n" : first == '\t' ? "\\t" : "\\r";
+            piece = std::string{'\\', first == '\n' ? 'n' : first == '\t' ? 't' : 'r'};
         } else if (first < 0x20 || first == 0x7F) {
             piece = escape(first);
         } else if (first == 0xC2 && static_cast<unsigned char>(text[pos + 1]) <= 0x9F) {
