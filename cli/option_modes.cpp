@@ -28,7 +28,7 @@ std::string mode_name(Mode mode) {
 void check_options_apply(Mode mode, const std::vector<std::string>& given) {
     if (mode == Mode::help || mode == Mode::version) return;
     for (const std::string& name : given) {
-        const Option_spec* option = find_option(name);
+        const Option_row* option = find_option(name);
         if (option && (option->modes & in(mode)) == 0) {
             throw Usage_error(name + " does not apply to " + mode_name(mode));
         }

@@ -119,9 +119,9 @@ void no_rules_with_rule() {
     throw Usage_error("--no-rules cannot be combined with --rule");
 }
 
-using Help = std::vector<Option_spec::Help_form>;
+using Help = std::vector<Option_row::Help_form>;
 
-const std::vector<Option_spec> table = {
+const std::vector<Option_row> table = {
     {"--ascii", false, printing, song_option, output,
      Help{{"--ascii", "plain ASCII diagrams and names (JSON: \\u escapes)"}},
      [](Reading& r, const std::string&) { r.options.ascii = true; }},
@@ -359,14 +359,14 @@ Examples:
 std::string option_list() {
     std::string text;
     int section = -1;
-    for (const Option_spec& option : table) {
+    for (const Option_row& option : table) {
         if (option.section < 0) continue;
         const Help_section& where = sections[option.section];
         if (option.section != section) {
             text += std::string(section < 0 ? "" : "\n") + std::string(where.heading) + "\n";
             section = option.section;
         }
-        for (const Option_spec::Help_form& form : option.help) {
+        for (const Option_row::Help_form& form : option.help) {
             std::string line = "  " + std::string(form.label);
             line.resize(std::max(line.size() + 1, where.column), ' ');
             std::string_view rest = form.text;
@@ -383,18 +383,18 @@ std::string option_list() {
 
 }  // namespace
 
-const std::vector<Option_spec>& option_table() {
+const std::vector<Option_row>& option_table() {
     return table;
 }
 
-const Option_spec* find_option(std::string_view name) {
-    for (const Option_spec& option : table) {
+const Option_row* find_option(std::string_view name) {
+    for (const Option_row& option : table) {
         if (option.name == name) return &option;
     }
     return nullptr;
 }
 
-void take_option(Reading& reading, const Option_spec& option, const std::string& value) {
+void take_option(Reading& reading, const Option_row& option, const std::string& value) {
     reading.given.emplace_back(option.name);
     option.apply(reading, value);
 }
@@ -419,7 +419,7 @@ void read_arguments(Reading& reading, const std::vector<std::string>& args) {
 
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const Option_spec* option = find_option(name);
+        const Option_row* option = find_option(name);
         if (option && (option->modes & command_modes) == 0) option = nullptr;
         if (!option) throw Usage_error("unknown option " + quoted(name));
         std::string value;

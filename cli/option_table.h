@@ -36,7 +36,7 @@ enum Host : unsigned {
     song_option = 2,        // read by `tavrilo song` as the chord command reads it
 };
 
-struct Option_spec {
+struct Option_row {
     struct Help_form {
         std::string label;      // "--capo N"
         std::string_view text;  // its lines, joined by "\n"
@@ -50,16 +50,16 @@ struct Option_spec {
     void (*apply)(Reading&, const std::string& value);
 };
 
-const std::vector<Option_spec>& option_table();
+const std::vector<Option_row>& option_table();
 
 // The help's line for each kind of --rule.
-std::vector<Option_spec::Help_form> rule_help();
+std::vector<Option_row::Help_form> rule_help();
 
 // The option of that name ("--capo"), or null.
-const Option_spec* find_option(std::string_view name);
+const Option_row* find_option(std::string_view name);
 
 // Records the option as given and applies it; throws Usage_error for a bad value.
-void take_option(Reading& reading, const Option_spec& option, const std::string& value);
+void take_option(Reading& reading, const Option_row& option, const std::string& value);
 
 // The mode, the reach's defaults and the checks between options and operands. Without
 // operands (a song, whose chords stand for them) the options are checked as if given some.

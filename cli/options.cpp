@@ -218,8 +218,8 @@ std::shared_ptr<ChordRule> parse_rule(const std::string& text) {
     return found->make(Rule_text{kind, value});
 }
 
-std::vector<Option_spec::Help_form> rule_help() {
-    std::vector<Option_spec::Help_form> forms;
+std::vector<Option_row::Help_form> rule_help() {
+    std::vector<Option_row::Help_form> forms;
     for (const Rule_kind& kind : rule_kinds) {
         std::string label = "--rule " + std::string(kind.name);
         if (!kind.help_arg.empty()) label += "=" + std::string(kind.help_arg);

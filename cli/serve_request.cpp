@@ -19,8 +19,8 @@ namespace {
 // The API's parameters are the command's options of the same name, so that a request reads
 // exactly as the command line does and is refused with the same messages: those of its
 // mode a request may ask for (the output and the mode are the server's).
-const Option_spec* parameter(const std::string& name, bool searching) {
-    const Option_spec* option = find_option("--" + name);
+const Option_row* parameter(const std::string& name, bool searching) {
+    const Option_row* option = find_option("--" + name);
     const Mode mode = searching ? Mode::chords : Mode::name;
     if (!option || !(option->hosts & request_parameter) || !(option->modes & in(mode))) {
         return nullptr;
@@ -43,9 +43,9 @@ Read_query read_query(const Query& query, std::string_view operand, bool searchi
     std::optional<std::string> value_of_operand;
     // Taken once the whole query is known to be well formed, so that its refusals come in
     // the command's order.
-    std::vector<std::pair<const Option_spec*, std::string>> taken;
+    std::vector<std::pair<const Option_row*, std::string>> taken;
     for (const auto& [name, value] : query) {
-        const Option_spec* option = parameter(name, searching);
+        const Option_row* option = parameter(name, searching);
         if (name == operand) {
             if (value_of_operand) {
                 read.refusal = "one " + std::string(operand) + " per request";
@@ -92,7 +92,7 @@ Query normalised(const Query& query, bool searching) {
     Query form;
     bool limited = false;
     for (const auto& [name, value] : query) {
-        const Option_spec* option = parameter(name, searching);
+        const Option_row* option = parameter(name, searching);
         const bool flag = (option && !option->takes_value) || (searching && name == "svg");
         const bool known = flag || option;
         // An unknown name stays, to be refused.

@@ -66,7 +66,7 @@ int whole_number(const std::string& option, const std::string& value, int low, i
 // The instrument, rule and drawing options, read as the chord command reads them: each
 // option with its value, and whether the value came after "=".
 struct Shared_option {
-    const Option_spec* option;
+    const Option_row* option;
     std::string value;
     bool inline_value;
 };
@@ -166,7 +166,7 @@ Song_options parse_song_options(const std::vector<std::string>& args) {
         } else if (name == "-o" || name == "--output") {
             options.output = value();
             if (*options.output == "-") options.output.reset();  // standard output
-        } else if (const Option_spec* option = find_option(name);
+        } else if (const Option_row* option = find_option(name);
                    option && (option->hosts & song_option)) {
             const bool inline_value = equals != std::string::npos;
             shared.push_back({option, option->takes_value ? value() : std::string(), inline_value});

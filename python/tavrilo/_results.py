@@ -47,7 +47,7 @@ def _written(value: Any) -> Any:
     return value
 
 
-class _Spec:
+class _Layout:
     """How a record class reads its JSON object, worked out once per class."""
 
     def __init__(self, cls: type) -> None:
@@ -77,39 +77,39 @@ class _Spec:
 class _Record:
     extra: Mapping[str, Any] = field(default_factory=dict, repr=False, hash=False)
 
-    _specs: ClassVar[dict] = {}
+    _layouts: ClassVar[dict] = {}
 
     @classmethod
-    def _spec(cls) -> _Spec:
-        spec = _Record._specs.get(cls)
-        if spec is None:
-            spec = _Record._specs[cls] = _Spec(cls)
-        return spec
+    def _layout(cls) -> _Layout:
+        layout = _Record._layouts.get(cls)
+        if layout is None:
+            layout = _Record._layouts[cls] = _Layout(cls)
+        return layout
 
     @classmethod
     def _members(cls) -> Tuple[Tuple[str, str, Optional[type], bool], ...]:
-        return cls._spec().members
+        return cls._layout().members
 
     @classmethod
     def _from_json(cls: Type[R], data: Mapping[str, Any]) -> R:
         # A search answers with hundreds of these objects: they are filled in directly, not
         # through the frozen class's __init__, which costs several times more.
-        spec = _Record._specs.get(cls) or cls._spec()
-        if spec.keys.issuperset(data):
+        layout = _Record._layouts.get(cls) or cls._layout()
+        if layout.keys.issuperset(data):
             values = dict(data)
             extra: dict = {}
         else:
-            values = {key: value for key, value in data.items() if key in spec.keys}
-            extra = {key: value for key, value in data.items() if key not in spec.keys}
-        for key, name in spec.renamed:
+            values = {key: value for key, value in data.items() if key in layout.keys}
+            extra = {key: value for key, value in data.items() if key not in layout.keys}
+        for key, name in layout.renamed:
             if key in values:
                 values[name] = values.pop(key)
-        for name in spec.optional:
+        for name in layout.optional:
             values.setdefault(name, None)
-        if len(values) != spec.count:
-            missing = [key for name, key, _, _ in spec.members if name not in values]
+        if len(values) != layout.count:
+            missing = [key for name, key, _, _ in layout.members if name not in values]
             raise KeyError(f"{cls.__name__}: the engine's answer has no {missing[0]!r}")
-        for name, read in spec.readers:
+        for name, read in layout.readers:
             value = values[name]
             if value is not None:
                 values[name] = read(value)

@@ -9,6 +9,7 @@ import {readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {pathToFileURL} from 'node:url';
 import {gzipSync} from 'node:zlib';
+import {groupChords, groups} from '../tests/batch.mjs';
 
 const [packageDir, nativeDriver, roundsText = '5'] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -20,25 +21,9 @@ const firstSearch = performance.now() - start;
 
 // The equality test's batch: chord types × roots over four instruments and their rules.
 const types = tavrilo.chordTypes().map((t) => t.symbol);
-const roots = ['C', 'C#', 'Db', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B'];
-const groups = [
-  [{}, []],
-  [{instrument: 'ukulele'}, ['--instrument=ukulele']],
-  [{instrument: 'drop-d', rules: ['no-barre']}, ['--instrument=drop-d', '--rule=no-barre']],
-  [{instrument: 'mandolin', rules: []}, ['--instrument=mandolin', '--no-rules']],
-  [{capo: 2, order: 'ease', rules: ['inversion=any', 'top-note=E']},
-   ['--capo=2', '--order=ease', '--rule=inversion=any', '--rule=top-note=E']],
-  [{instrument: 'ukulele', order: 'fret', rules: ['inversion=root', 'no-barre']},
-   ['--instrument=ukulele', '--order=fret', '--rule=inversion=root', '--rule=no-barre']],
-  [{tuning: [38, 45, 50, 55, 59, 64], span: 5, reach: true, order: 'music'},
-   ['--tuning=38,45,50,55,59,64', '--span=5', '--reach', '--order=music']],
-  [{instrument: 'mandolin', secondBarre: true, minStrings: 3, rules: ['complete']},
-   ['--instrument=mandolin', '--second-barre', '--min-strings=3', '--rule=complete']],
-];
 const batch = [];
 groups.forEach(([options, args], g) => {
-  for (let i = 0; i < 44; ++i) {
-    const chord = roots[(i * 5 + g) % roots.length] + types[(i * 7 + g * 13) % types.length];
+  for (const chord of groupChords(types, g)) {
     batch.push({chord, options: {...options, limit: 40}, args: ['tavrilo', '--json', '--limit=40', ...args, '--', chord]});
   }
 });

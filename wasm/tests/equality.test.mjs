@@ -3,40 +3,19 @@
 // answer must equal the command's --json field for field.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {groups, groupChords} from './batch.mjs';
 import {answerOf, command, loadPackage, program} from './support.mjs';
 
 const tavrilo = await loadPackage();
 if (!program) process.exit(77);
 
 const types = command(['--types', '--json']).map((t) => t.symbol);
-const roots = ['C', 'C#', 'Db', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B'];
-
-// Each group is one run of the command; the options as the API takes them, and as the
-// command reads them.
-const groups = [
-  [{}, []],
-  [{instrument: 'ukulele'}, ['--instrument=ukulele']],
-  [{instrument: 'drop-d', rules: ['no-barre']}, ['--instrument=drop-d', '--rule=no-barre']],
-  [{instrument: 'mandolin', rules: []}, ['--instrument=mandolin', '--no-rules']],
-  [{capo: 2, order: 'ease', rules: ['inversion=any', 'top-note=E']},
-   ['--capo=2', '--order=ease', '--rule=inversion=any', '--rule=top-note=E']],
-  [{instrument: 'ukulele', order: 'fret', rules: ['inversion=root', 'no-barre']},
-   ['--instrument=ukulele', '--order=fret', '--rule=inversion=root', '--rule=no-barre']],
-  [{tuning: [38, 45, 50, 55, 59, 64], span: 5, reach: true, order: 'music'},
-   ['--tuning=38,45,50,55,59,64', '--span=5', '--reach', '--order=music']],
-  [{instrument: 'mandolin', secondBarre: true, minStrings: 3, rules: ['complete']},
-   ['--instrument=mandolin', '--second-barre', '--min-strings=3', '--rule=complete']],
-];
 
 test('at least 300 searches equal the command\'s --json', () => {
   let searches = 0;
   groups.forEach(([options, args], g) => {
     // A different slice of the catalogue and the roots for each group, ending on bad texts.
-    const chords = [];
-    for (let i = 0; i < 44; ++i) {
-      chords.push(roots[(i * 5 + g) % roots.length] + types[(i * 7 + g * 13) % types.length]);
-    }
-    chords.push('Hm7', 'C7b9#9b9', 'Am/Q');
+    const chords = [...groupChords(types, g), 'Hm7', 'C7b9#9b9', 'Am/Q'];
     const expected = command(['--json', '--limit=40', ...args, '--', ...chords]);
     assert.equal(expected.length, chords.length);
     chords.forEach((chord, i) => {
