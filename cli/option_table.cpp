@@ -377,7 +377,13 @@ std::string option_list() {
 std::string help_lines(const Option_row::Help_form& form, std::size_t column) {
     std::string text;
     std::string line = "  " + std::string(form.label);
-    line.resize(std::max(line.size() + 1, column), ' ');
+    if (line.size() < column) {
+        line.resize(column, ' ');
+    } else {
+        // A label that reaches the column stands on a line of its own.
+        text += line + "\n";
+        line.assign(column, ' ');
+    }
     std::string_view rest = form.text;
     for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
         text += line + std::string(rest.substr(0, end)) + "\n";

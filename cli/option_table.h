@@ -82,7 +82,8 @@ const Option_row* request_option(std::string_view name);
 void take_pairs(Reading& reading, const Option_pairs& pairs);
 
 // A help line's label and text laid out from `column` ("  --capo N          capo fret ..."),
-// one line of the result for each of the text's.
+// one line of the result for each of the text's, after the label's own line when the label
+// reaches the column.
 std::string help_lines(const Option_row::Help_form& form, std::size_t column);
 
 }  // namespace Velmora::cli
