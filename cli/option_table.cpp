@@ -418,7 +418,11 @@ void take_pairs(Reading& reading, const Option_pairs& pairs) {
     for (const auto& [name, value] : pairs) {
         const Option_row* option = request_option(name);
         if (!option) throw Usage_error("unknown option " + quoted("--" + name));
-        take_option(reading, *option, option->takes_value ? value : std::string());
+        // As "--reach=0" is refused, so that a flag is never set by a value meant to clear it.
+        if (!option->takes_value && !value.empty()) {
+            throw Usage_error("option " + std::string(option->name) + " takes no value");
+        }
+        take_option(reading, *option, value);
     }
 }
 

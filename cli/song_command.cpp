@@ -492,7 +492,10 @@ Song_output song_output(const Option_pairs& pairs, const std::string& text, int 
     Song_reading reading;
     for (const auto& [name, value] : pairs) {
         const Song_option option = song_option_named("--" + name);
-        take_song_option(reading, option, option.takes_value() ? value : std::string());
+        if (!option.takes_value() && !value.empty()) {
+            throw Usage_error("option --" + name + " takes no value");
+        }
+        take_song_option(reading, option, value);
     }
     reading.options.input = "-";
     const Song_options options = finish_song_reading(reading);
