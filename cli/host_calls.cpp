@@ -1,6 +1,5 @@
 #include "host_calls.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <new>

@@ -98,8 +98,8 @@ void read_shared_options(const Shared_options& shared, Song_options& options) {
 }
 
 // A song's options so far. Those the chord command reads too (the instrument, the rules,
-// the diagrams, --svg) wait until the song is known to be named, and are then read as the
-// chord command reads them.
+// the diagrams, --svg) are read last, once the song's file is known, as the chord command
+// reads them: a missing file is reported before their values.
 struct Song_reading {
     Song_options options;
     Shared_options shared;
