@@ -72,6 +72,8 @@ std::optional<std::array<std::string, 7>> major_scale(std::string_view tonic) {
     static constexpr std::string_view letters = "CDEFGAB";
     std::size_t length = 0;
     const int tonic_class = note_at(tonic, 0, length, false);
+    // No key (a chord respelt in letters has none) has no scale of its own.
+    if (tonic_class < 0) return std::nullopt;
     const std::size_t first = letters.find(tonic[0]);
     std::array<std::string, 7> names;
     for (std::size_t i = 0; i < 7; ++i) {
