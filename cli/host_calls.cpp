@@ -1,6 +1,5 @@
 #include "host_calls.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <new>
@@ -19,19 +18,19 @@ namespace {
 
 using Status = Host_answer::Status;
 
-// The arguments after the command's name, which hosts pass first.
-std::vector<std::string> after_name(const std::vector<std::string>& args) {
-    return std::vector<std::string>(args.begin() + std::min<std::size_t>(args.size(), 1),
-                                    args.end());
+// A request's options as the command reads them with its mode and `operands`.
+Options options_of(Reading reading, const Option_pairs& pairs,
+                   const std::vector<std::string>& operands) {
+    take_pairs(reading, pairs);
+    reading.options.inputs = operands;
+    return finish_reading(reading);
 }
 
-Options options_of(const std::vector<std::string>& args) {
-    return parse_options(after_name(args));
-}
-
-std::string one_operand(const Options& options, const char* what) {
-    if (options.inputs.size() != 1) throw Usage_error(std::string("one ") + what + " per call");
-    return options.inputs.front();
+// The command's reading with --json, for the calls that answer with its JSON.
+Reading json_reading() {
+    Reading reading;
+    reading.options.json = true;
+    return reading;
 }
 
 // The instrument and the reach are process-wide; each call starts from what the library came
@@ -101,30 +100,35 @@ Host_answer guarded(Call call) {
 
 }  // namespace
 
-Host_answer host_search(const std::vector<std::string>& args, bool pictures) {
+Host_answer host_search(const Option_pairs& options, const std::string& chord, bool pictures) {
     return guarded([&] {
-        const Options options = options_of(args);
         bool found = false;
         std::string json =
-            chord_search_json(options, one_operand(options, "chord"), pictures, found);
+            chord_search_json(options_of(json_reading(), options, {chord}), chord, pictures, found);
         return answer(found ? Status::answered : Status::refused, std::move(json));
     });
 }
 
-Host_answer host_name(const std::vector<std::string>& args, bool pictures) {
+Host_answer host_name(const Option_pairs& options, const std::string& fingering, bool named,
+                      bool pictures) {
     return guarded([&] {
-        const Options options = options_of(args);
+        Reading reading = json_reading();
+        (named ? reading.name_mode : reading.parse_mode) = true;
         bool found = false;
-        std::string json =
-            fingering_search_json(options, one_operand(options, "fingering"), pictures, found);
+        std::string json = fingering_search_json(
+            options_of(std::move(reading), options, {fingering}), fingering, pictures, found);
         return answer(found ? Status::answered : Status::refused, std::move(json));
     });
 }
 
-Host_answer host_sheet(const std::vector<std::string>& args) {
+Host_answer host_sheet(const Option_pairs& options, const std::vector<std::string>& fingerings) {
     return guarded([&] {
+        Reading reading;
+        reading.parse_mode = true;
+        reading.options.svg = "-";
         std::string refusal;
-        std::string sheet = fingering_sheet_svg(options_of(args), refusal);
+        std::string sheet =
+            fingering_sheet_svg(options_of(std::move(reading), options, fingerings), refusal);
         return refusal.empty() ? answer(Status::answered, std::move(sheet))
                                : answer(Status::usage, std::move(refusal));
     });
@@ -170,10 +174,10 @@ Host_answer host_chord_types() {
     });
 }
 
-Host_answer host_song(const std::vector<std::string>& args, const std::string& text) {
+Host_answer host_song(const Option_pairs& options, const std::string& text) {
     return guarded([&] {
         // The width of a terminal, for the text form's diagrams.
-        Song_output output = song_output(after_name(args), text, 80);
+        Song_output output = song_output(options, text, 80);
         Json_writer problems(false);
         problems.begin_array();
         for (const Song_output::Problem& problem : output.problems) {

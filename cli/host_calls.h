@@ -1,10 +1,13 @@
 // The command's answers for a program that embeds it (the WebAssembly and Python modules):
-// each call takes the command's own arguments and answers with the command's own JSON, so
-// that an embedding host and `tavrilo --json` read, answer and refuse a request alike.
+// each call takes the options of a server's request, as name and value pairs, and answers
+// with the command's own JSON, so that an embedding host and `tavrilo --json` read, answer
+// and refuse a request alike.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "option_table.h"
 
 namespace Velmora::cli {
 
@@ -25,18 +28,19 @@ struct Host_answer {
 
 // Every call takes the library's lock for its whole run and starts from the instrument and
 // reach the library came up with, so that nothing one call sets reaches the next and calls
-// from several threads never see each other's settings. `args` are a command line from
-// "tavrilo" (or "song" for host_song).
+// from several threads never see each other's settings. `options` are read as the
+// command's options of the same names (option_table.h), in the order given.
 
-// A chord search ("tavrilo --json ... CHORD", one chord); `pictures` adds each diagram.
-Host_answer host_search(const std::vector<std::string>& args, bool pictures);
+// A chord search (`tavrilo --json ... CHORD`); `pictures` adds each diagram.
+Host_answer host_search(const Option_pairs& options, const std::string& chord, bool pictures);
 
-// A typed fingering, with "--name" or "--parse" in `args` (one fingering).
-Host_answer host_name(const std::vector<std::string>& args, bool pictures);
+// A typed fingering as `--name --json` answers it, or as `--parse --json` without `named`.
+Host_answer host_name(const Option_pairs& options, const std::string& fingering, bool named,
+                      bool pictures);
 
-// The --parse --svg - sheet of the typed fingerings in `args`; a refused fingering's message
-// as a usage answer.
-Host_answer host_sheet(const std::vector<std::string>& args);
+// The `--parse --svg -` sheet of the typed fingerings; a refused fingering's message as a
+// usage answer.
+Host_answer host_sheet(const Option_pairs& options, const std::vector<std::string>& fingerings);
 
 // A chord text read as a search reads it: {"chord", "text"}, or refused with {"chord",
 // "error", "part"}.
@@ -46,7 +50,8 @@ Host_answer host_read_chord_text(const std::string& text);
 Host_answer host_instruments();
 Host_answer host_chord_types();
 
-// A song planned ("song ... -"): `body` is what the command writes, `problems` its problems.
-Host_answer host_song(const std::vector<std::string>& args, const std::string& text);
+// A song planned (`song ... -`): `body` is what the command writes, `problems` its problems.
+// `options` are the song's as `tavrilo song` names them ("transpose", "json", "rule").
+Host_answer host_song(const Option_pairs& options, const std::string& text);
 
 }  // namespace Velmora::cli

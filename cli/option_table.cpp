@@ -366,22 +366,32 @@ std::string option_list() {
             text += std::string(section < 0 ? "" : "\n") + std::string(where.heading) + "\n";
             section = option.section;
         }
-        for (const Option_row::Help_form& form : option.help) {
-            std::string line = "  " + std::string(form.label);
-            line.resize(std::max(line.size() + 1, where.column), ' ');
-            std::string_view rest = form.text;
-            for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-                text += line + std::string(rest.substr(0, end)) + "\n";
-                line.assign(where.column, ' ');
-                rest.remove_prefix(end + 1);
-            }
-            text += line + std::string(rest) + "\n";
-        }
+        for (const Option_row::Help_form& form : option.help)
+            text += help_lines(form, where.column);
     }
     return text;
 }
 
 }  // namespace
+
+std::string help_lines(const Option_row::Help_form& form, std::size_t column) {
+    std::string text;
+    std::string line = "  " + std::string(form.label);
+    if (line.size() < column) {
+        line.resize(column, ' ');
+    } else {
+        // A label that reaches the column stands on a line of its own.
+        text += line + "\n";
+        line.assign(column, ' ');
+    }
+    std::string_view rest = form.text;
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+        text += line + std::string(rest.substr(0, end)) + "\n";
+        line.assign(column, ' ');
+        rest.remove_prefix(end + 1);
+    }
+    return text + line + std::string(rest) + "\n";
+}
 
 const std::vector<Option_row>& option_table() {
     return table;
@@ -397,6 +407,23 @@ const Option_row* find_option(std::string_view name) {
 void take_option(Reading& reading, const Option_row& option, const std::string& value) {
     reading.given.emplace_back(option.name);
     option.apply(reading, value);
+}
+
+const Option_row* request_option(std::string_view name) {
+    const Option_row* option = find_option("--" + std::string(name));
+    return option && (option->hosts & request_parameter) ? option : nullptr;
+}
+
+void take_pairs(Reading& reading, const Option_pairs& pairs) {
+    for (const auto& [name, value] : pairs) {
+        const Option_row* option = request_option(name);
+        if (!option) throw Usage_error("unknown option " + quoted("--" + name));
+        // As "--reach=0" is refused, so that a flag is never set by a value meant to clear it.
+        if (!option->takes_value && !value.empty()) {
+            throw Usage_error("option " + std::string(option->name) + " takes no value");
+        }
+        take_option(reading, *option, value);
+    }
 }
 
 void read_arguments(Reading& reading, const std::vector<std::string>& args) {

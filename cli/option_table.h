@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -67,5 +68,23 @@ Options finish_reading(Reading& reading, bool with_operands = true);
 
 // Reads command-line arguments (after the program's name) into `reading`.
 void read_arguments(Reading& reading, const std::vector<std::string>& args);
+
+// Options as a server's request or a module's call gives them: name and value pairs in the
+// order given, the names those of the command without their dashes ("capo", "2"); a flag is
+// given by a pair with an empty value.
+using Option_pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The option a request or a module's call may give as `name` ("capo"), in any mode, or null.
+const Option_row* request_option(std::string_view name);
+
+// Takes the pairs in order, as the command takes its options: the same values, messages and
+// mode checks. A name that request_option does not know is refused as an unknown option, a
+// flag with a value as the command refuses "--reach=0".
+void take_pairs(Reading& reading, const Option_pairs& pairs);
+
+// A help line's label and text laid out from `column` ("  --capo N          capo fret ..."),
+// one line of the result for each of the text's, after the label's own line when the label
+// reaches the column.
+std::string help_lines(const Option_row::Help_form& form, std::size_t column);
 
 }  // namespace Velmora::cli

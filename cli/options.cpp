@@ -17,13 +17,6 @@ bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A pitch class name without octave ("E", "F#", "Bb"), or -1.
-int parse_note_class(const std::string& text) {
-    const std::u16string name = name_from_typed(from_utf8(text));
-    if (name.empty() || name.front() == u' ' || ChordFinder::GetRootNote(name) != name) return -1;
-    return ChordFinder::GetRootPitchClass(name);
-}
-
 // The comparison at the head of a rule value: "<=E4" gives NotHigherThan and "E4".
 struct Comparison {
     int mode;  // the shared numbering of PitchComparisonChoice and FretComparisonChoice
@@ -79,7 +72,7 @@ std::shared_ptr<ChordRule> chosen(const Rule_text& rule,
 
 template <class Rule>
 std::shared_ptr<ChordRule> note_class_rule(const Rule_text& rule) {
-    const int note = *rule.value == "any" ? -1 : parse_note_class(*rule.value);
+    const int note = *rule.value == "any" ? -1 : read_note_class(*rule.value);
     if (note < 0 && *rule.value != "any") {
         throw rule.bad_value("a note name such as E, F# or Bb, or any");
     }

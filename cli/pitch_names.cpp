@@ -1,7 +1,11 @@
 #include "pitch_names.h"
 
+#include <optional>
+#include <string_view>
+
 #include "TavriloShared.h"
 #include "host_text.h"
+#include "note_names.h"
 #include "text.h"
 
 namespace Velmora::cli {
@@ -9,6 +13,9 @@ namespace Velmora::cli {
 namespace {
 
 constexpr int max_pitch = 999;
+
+// The command reads "!" as a flat too, as the library's own names have it.
+constexpr host_text::Note_grammar typed_names{.bang_flat = true};
 
 int floor_div12(int value) {
     return value >= 0 ? value / 12 : -((-value + 11) / 12);
@@ -21,22 +28,26 @@ int read_pitch(const std::string& text) {
         const int number = host_text::whole_number(text, false).value_or(-1);
         return number <= max_pitch ? number : -1;
     }
-    const std::u16string name = name_from_typed(from_utf8(text));
-    const std::u16string note = ChordFinder::GetRootNote(name);
-    if (note.empty() || note.front() == u' ') return -1;
-    const std::u16string octave = name.substr(note.size());
+    const std::optional<host_text::Note> note = host_text::read_note(text, 0, typed_names);
+    if (!note) return -1;
+    const std::string_view octave = std::string_view(text).substr(note->length);
     // One digit, or -1: octaves 0 to 9 and the one below.
     int number;
-    if (octave.size() == 1 && octave[0] >= u'0' && octave[0] <= u'9') {
-        number = octave[0] - u'0';
-    } else if (octave == u"-1") {
+    if (octave.size() == 1 && octave[0] >= '0' && octave[0] <= '9') {
+        number = octave[0] - '0';
+    } else if (octave == "-1") {
         number = -1;
     } else {
         return -1;
     }
-    // The library's octave 1 is octave 0 here.
-    const int pitch = ChordFinder::GetPitch(note + u"1") + 12 * number;
+    // Octave -1 starts at pitch 0.
+    const int pitch = 12 * (number + 1) + note->semitones();
     return pitch >= 0 && pitch <= max_pitch ? pitch : -1;
+}
+
+int read_note_class(const std::string& text) {
+    const std::optional<host_text::Note> note = host_text::read_whole_note(text, typed_names);
+    return note ? note->pitch_class() : -1;
 }
 
 std::u16string pitch_name(int pitch, const std::u16string& name) {

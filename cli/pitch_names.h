@@ -7,9 +7,12 @@
 
 namespace Velmora::cli {
 
-// A pitch typed as a name with octave ("E2", "F#3", "Bb1", "C-1") or as a pitch number
-// ("40"); -1 when it is neither.
+// A pitch typed as a name with octave ("E2", "F#3", "Bb1", "E!2", "C-1") or as a pitch
+// number ("40"); -1 when it is neither.
 int read_pitch(const std::string& text);
+
+// The pitch class of a note name typed without octave ("E", "F#", "Bb", "E!"), or -1.
+int read_note_class(const std::string& text);
 
 // `name` (a note name without octave, such as the spelled "B♭" or "C♭") with the octave of
 // `pitch`, counted by the letter as the notation does: pitch 59 spelled C♭ is "C♭4". The

@@ -18,6 +18,7 @@
 #include "host_text.h"
 #include "json.h"
 #include "option_modes.h"
+#include "option_table.h"
 #include "options.h"
 #include "text.h"
 
@@ -39,26 +40,79 @@ struct Serve_options {
     bool help = false;
 };
 
+using host_text::quoted;
+
+// serve's options, in the order of its help; each takes a value.
+struct Serve_row {
+    std::string_view name;
+    Option_row::Help_form help;
+    void (*apply)(Serve_options&, const std::string& value);
+};
+
+const std::string& given(const std::string& value, const char* refusal) {
+    if (value.empty()) throw Usage_error(refusal);
+    return value;
+}
+
+int count_option(const std::string& name, const std::string& value, int least) {
+    const int count = host_text::whole_number(value, false).value_or(-1);
+    if (count < least) throw Usage_error("invalid count " + quoted(value, 60) + " for " + name);
+    return count;
+}
+
+const Serve_row serve_rows[] = {
+    {"--host",
+     {"--host HOST",
+      "the address to listen on (default 127.0.0.1, this machine only; 0.0.0.0\n"
+      "or :: serves the whole network)"},
+     [](Serve_options& options, const std::string& value) {
+         options.host = given(value, "--host needs an address");
+     }},
+    {"--port",
+     {"--port PORT", "the port, 1 to 65535 (default 8080; 0 picks a free one)"},
+     [](Serve_options& options, const std::string& value) {
+         const int port = host_text::whole_number(value, false).value_or(-1);
+         if (port < 0 || port > 65535) {
+             throw Usage_error("invalid port " + quoted(value, 60) +
+                               " (use 1 to 65535, or 0 for any free port)");
+         }
+         options.port = port;
+     }},
+    {"--allow-host",
+     {"--allow-host NAME",
+      "a name the server is reached under (repeatable); requests naming\n"
+      "another host than these, the address served or localhost get 421"},
+     [](Serve_options& options, const std::string& value) {
+         options.allowed_hosts.push_back(given(value, "--allow-host needs a name"));
+     }},
+    {"--connections",
+     {"--connections N", "connections open at once (default 4096)"},
+     [](Serve_options& options, const std::string& value) {
+         options.connections = count_option("--connections", value, 1);
+     }},
+    {"--per-address",
+     {"--per-address N",
+      "connections open at once from one client address (default 256; 0: no\n"
+      "cap, behind a reverse proxy that caps them itself)"},
+     [](Serve_options& options, const std::string& value) {
+         options.per_address = count_option("--per-address", value, 0);
+     }},
+};
+
+// Where the help's text starts.
+constexpr std::size_t serve_help_column = 16;
+
 std::string serve_help() {
-    return R"(Usage: tavrilo serve [--host HOST] [--port PORT] [--allow-host NAME]...
+    std::string text = R"(Usage: tavrilo serve [--host HOST] [--port PORT] [--allow-host NAME]...
 
 Serves the chord finder as a web page: open the address it prints in a browser. The page
 searches as you type, switches instrument, capo, order and rules, draws the diagrams,
 names a shape clicked on a fretboard, and prints a chord sheet. Nothing is fetched from
 elsewhere; the address keeps the page's state, so a link shows the same view.
 
-  --host HOST   the address to listen on (default 127.0.0.1, this machine only; 0.0.0.0
-                or :: serves the whole network)
-  --port PORT   the port, 1 to 65535 (default 8080; 0 picks a free one)
-  --allow-host NAME
-                a name the server is reached under (repeatable); requests naming
-                another host than these, the address served or localhost get 421
-  --connections N
-                connections open at once (default 4096)
-  --per-address N
-                connections open at once from one client address (default 256; 0: no
-                cap, behind a reverse proxy that caps them itself)
-
+)";
+    for (const Serve_row& row : serve_rows) text += help_lines(row.help, serve_help_column);
+    return text + R"(
 The API answers GET requests with JSON; the search takes the command's options as
 parameters and answers with the command's --json object, the first 24 fingerings unless
 limit says otherwise (at most 100), each with its SVG when svg=1 (then at most 60):
@@ -79,45 +133,22 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
             options.help = true;
             return options;
         }
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const bool counted = name == "--connections" || name == "--per-address";
-        if (name != "--host" && name != "--port" && name != "--allow-host" && !counted) {
+        const std::string name = arg.substr(0, arg.find('='));
+        const auto row = std::find_if(std::begin(serve_rows), std::end(serve_rows),
+                                      [&](const Serve_row& r) { return r.name == name; });
+        if (row == std::end(serve_rows)) {
             if (arg.rfind("--", 0) == 0) check_options_apply(Mode::serve, {name});
-            throw Usage_error("serve: unexpected argument " + host_text::quoted(arg, 60));
+            throw Usage_error("serve: unexpected argument " + quoted(arg, 60));
         }
         std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
             throw Usage_error("option " + name + " needs a value");
         }
-        if (name == "--host") {
-            if (value.empty()) throw Usage_error("--host needs an address");
-            options.host = value;
-            continue;
-        }
-        if (name == "--allow-host") {
-            if (value.empty()) throw Usage_error("--allow-host needs a name");
-            options.allowed_hosts.push_back(value);
-            continue;
-        }
-        if (counted) {
-            const int count = host_text::whole_number(value, false).value_or(-1);
-            if (count < 0 || (count == 0 && name == "--connections")) {
-                throw Usage_error("invalid count " + host_text::quoted(value, 60) + " for " + name);
-            }
-            (name == "--connections" ? options.connections : options.per_address) = count;
-            continue;
-        }
-        const int port = host_text::whole_number(value, false).value_or(-1);
-        if (port < 0 || port > 65535) {
-            throw Usage_error("invalid port " + host_text::quoted(value, 60) +
-                              " (use 1 to 65535, or 0 for any free port)");
-        }
-        options.port = port;
+        row->apply(options, value);
     }
     return options;
 }

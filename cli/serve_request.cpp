@@ -20,12 +20,9 @@ namespace {
 // exactly as the command line does and is refused with the same messages: those of its
 // mode a request may ask for (the output and the mode are the server's).
 const Option_row* parameter(const std::string& name, bool searching) {
-    const Option_row* option = find_option("--" + name);
+    const Option_row* option = request_option(name);
     const Mode mode = searching ? Mode::chords : Mode::name;
-    if (!option || !(option->hosts & request_parameter) || !(option->modes & in(mode))) {
-        return nullptr;
-    }
-    return option;
+    return option && (option->modes & in(mode)) ? option : nullptr;
 }
 
 // One API call's options, read as the command reads its line (--json, and --name for a
@@ -43,7 +40,7 @@ Read_query read_query(const Query& query, std::string_view operand, bool searchi
     std::optional<std::string> value_of_operand;
     // Taken once the whole query is known to be well formed, so that its refusals come in
     // the command's order.
-    std::vector<std::pair<const Option_row*, std::string>> taken;
+    Option_pairs taken;
     for (const auto& [name, value] : query) {
         const Option_row* option = parameter(name, searching);
         if (name == operand) {
@@ -57,7 +54,7 @@ Read_query read_query(const Query& query, std::string_view operand, bool searchi
             return read;
         } else if (!option->takes_value) {
             if (value == "1" || value == "true") {
-                taken.emplace_back(option, std::string());
+                taken.emplace_back(name, std::string());
             } else if (value != "0" && value != "false" && !value.empty()) {
                 read.refusal =
                     "invalid value " + quoted_name(value) + " for " + name + " (use 1 or 0)";
@@ -65,7 +62,7 @@ Read_query read_query(const Query& query, std::string_view operand, bool searchi
             }
         } else if (!value.empty()) {
             // A field left empty keeps its default, as an option not given does.
-            taken.emplace_back(option, value);
+            taken.emplace_back(name, value);
         }
     }
     if (!value_of_operand) {
@@ -73,7 +70,7 @@ Read_query read_query(const Query& query, std::string_view operand, bool searchi
         return read;
     }
     try {
-        for (const auto& [option, value] : taken) take_option(reading, *option, value);
+        take_pairs(reading, taken);
         reading.options.inputs.push_back(*value_of_operand);
         read.options = finish_reading(reading);
     } catch (const Usage_error& error) {

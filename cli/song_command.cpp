@@ -63,22 +63,12 @@ int whole_number(const std::string& option, const std::string& value, int low, i
     return *number;
 }
 
-// The instrument, rule and drawing options, read as the chord command reads them: each
-// option with its value, and whether the value came after "=".
-struct Shared_option {
-    const Option_row* option;
-    std::string value;
-    bool inline_value;
-};
+// The options the chord command reads too, each with its value, in the order given.
+using Shared_options = std::vector<std::pair<const Option_row*, std::string>>;
 
-void read_shared_options(const std::vector<Shared_option>& shared, Song_options& options) {
+void read_shared_options(const Shared_options& shared, Song_options& options) {
     Reading reading;
-    for (const Shared_option& given : shared) {
-        if (given.inline_value && !given.option->takes_value) {
-            throw Usage_error("option " + std::string(given.option->name) + " takes no value");
-        }
-        take_option(reading, *given.option, given.value);
-    }
+    for (const auto& [option, value] : shared) take_option(reading, *option, value);
     // The chords are the song's.
     options.shared = finish_reading(reading, false);
     const Options& read = options.shared;
@@ -107,18 +97,140 @@ void read_shared_options(const std::vector<Shared_option>& shared, Song_options&
     }
 }
 
-Song_options parse_song_options(const std::vector<std::string>& args) {
+// A song's options so far. Those the chord command reads too (the instrument, the rules,
+// the diagrams, --svg) are read last, once the song's file is known, as the chord command
+// reads them: a missing file is reported before their values.
+struct Song_reading {
     Song_options options;
-    std::vector<Shared_option> shared;
-    std::vector<std::string> operands;
+    Shared_options shared;
     bool format_given = false;
-    const auto set_format = [&](Output_format format, const std::string& name) {
-        if (format_given && options.format != format) {
-            throw Usage_error("--json and --chordpro cannot be combined (" + name + ")");
-        }
-        format_given = true;
-        options.format = format;
-    };
+};
+
+void set_format(Song_reading& reading, Output_format format, const char* name) {
+    if (reading.format_given && reading.options.format != format) {
+        throw Usage_error(std::string("--json and --chordpro cannot be combined (") + name + ")");
+    }
+    reading.format_given = true;
+    reading.options.format = format;
+}
+
+// The song's own options, in the order of its help.
+struct Song_row {
+    std::string_view name;
+    bool takes_value;
+    std::vector<Option_row::Help_form> help;
+    void (*apply)(Song_reading&, const std::string& value);
+};
+
+using Help = std::vector<Option_row::Help_form>;
+
+void take_output(Song_reading& reading, const std::string& value) {
+    std::optional<std::string>& output = reading.options.output;
+    output = value;
+    if (*output == "-") output.reset();  // standard output
+}
+
+const std::vector<Song_row> song_rows = {
+    {"--capo", true,
+     Help{{"--capo auto",
+           "try capo 0 to 7 and take the easiest (the shapes it implies),\n"
+           "never one that leaves a chord without a fingering, and a capo\n"
+           "only when it saves a tenth of the cost"},
+          {"--capo N", "play with the capo at fret N (default: the song's {capo}, else none)"}},
+     [](Song_reading& r, const std::string& value) {
+         Plan_options& plan = r.options.plan;
+         plan.auto_capo = value == "auto";
+         if (!plan.auto_capo) plan.capo = whole_number("--capo", value, 0, 35);
+     }},
+    {"--transpose", true,
+     Help{{"--transpose N",
+           "move every chord N semitones (-24 to 24), spelled for the song's\n"
+           "{key}, which moves with them"}},
+     [](Song_reading& r, const std::string& value) {
+         r.options.plan.transpose = whole_number("--transpose", value, -24, 24);
+     }},
+    {"--per-chord", false,
+     Help{{"--per-chord",
+           "one fingering for each chord of the song (the default: a chord\n"
+           "sheet shows one diagram per chord)"}},
+     [](Song_reading& r, const std::string&) {
+         r.options.plan.scope = Fingering_scope::per_chord;
+     }},
+    {"--per-occurrence", false,
+     Help{{"--per-occurrence", "a fingering for each occurrence, when that flows better"}},
+     [](Song_reading& r, const std::string&) {
+         r.options.plan.scope = Fingering_scope::per_occurrence;
+     }},
+    {"--json", false,
+     Help{{"--json",
+           "one JSON object: capo, cost, chords with fingerings, the song's\n"
+           "chords in order, problems"}},
+     [](Song_reading& r, const std::string&) { set_format(r, Output_format::json, "--json"); }},
+    {"--chordpro", false,
+     Help{{"--chordpro", "the song again, with a {define} for each fingering chosen"}},
+     [](Song_reading& r, const std::string&) {
+         set_format(r, Output_format::chordpro, "--chordpro");
+     }},
+    {"--define-fingers", false,
+     Help{{"--define-fingers",
+           "{define}s with finger numbers, and {capo} (the default: what current\n"
+           "ChordPro formatters and apps read)"}},
+     [](Song_reading& r, const std::string&) { r.options.form = Chordpro_form::current; }},
+    {"--no-define-fingers", false,
+     Help{{"--no-define-fingers",
+           "{define}s without fingers and the capo as a comment, the classic\n"
+           "form older formatters such as chordii read without a warning"}},
+     [](Song_reading& r, const std::string&) { r.options.form = Chordpro_form::classic; }},
+    {"-o", true,
+     Help{{"-o FILE",
+           "write the output to FILE, whole or not at all (- for standard\n"
+           "output); never onto the song itself"}},
+     take_output},
+    {"--output", true, {}, take_output},
+};
+
+// Where the help's text starts.
+constexpr std::size_t song_help_column = 22;
+
+// A song's option: its own, or one the chord command reads for a song too.
+struct Song_option {
+    const Song_row* own = nullptr;
+    const Option_row* shared = nullptr;
+    bool takes_value() const { return own ? own->takes_value : shared->takes_value; }
+};
+
+Song_option song_option_named(const std::string& name) {
+    for (const Song_row& row : song_rows) {
+        if (row.name == name) return {&row, nullptr};
+    }
+    if (const Option_row* option = find_option(name); option && (option->hosts & song_option)) {
+        return {nullptr, option};
+    }
+    throw Usage_error("song does not take " + quoted(name) + " (see 'tavrilo song --help')");
+}
+
+void take_song_option(Song_reading& reading, const Song_option& option, const std::string& value) {
+    if (option.own) {
+        option.own->apply(reading, value);
+    } else {
+        reading.shared.emplace_back(option.shared, value);
+    }
+}
+
+Song_options finish_song_reading(Song_reading& reading) {
+    Song_options& options = reading.options;
+    read_shared_options(reading.shared, options);
+    if (options.output && options.output->empty()) throw Usage_error("-o needs a file name");
+    if (options.shared.svg == "-" &&
+        (options.format != Output_format::diagrams || options.output)) {
+        throw Usage_error("--svg - and the song's other output cannot share standard output");
+    }
+    return options;
+}
+
+Song_options parse_song_options(const std::vector<std::string>& args) {
+    Song_reading reading;
+    std::vector<std::string> operands;
     bool operands_only = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -132,62 +244,24 @@ Song_options parse_song_options(const std::vector<std::string>& args) {
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto value = [&]() -> std::string {
-            if (equals != std::string::npos) return arg.substr(equals + 1);
+        const Song_option option = song_option_named(name);
+        std::string value;
+        if (equals != std::string::npos) {
+            if (!option.takes_value()) throw Usage_error("option " + name + " takes no value");
+            value = arg.substr(equals + 1);
+        } else if (option.takes_value()) {
             if (i + 1 >= args.size()) throw Usage_error("option " + name + " needs a value");
-            return args[++i];
-        };
-        static const char* const flags[] = {
-            "--per-chord",      "--per-occurrence",    "--json",  "--chordpro",
-            "--define-fingers", "--no-define-fingers", "--ascii", "--no-rules"};
-        for (const char* flag : flags) {
-            if (name == flag && equals != std::string::npos) {
-                throw Usage_error("option " + name + " takes no value");
-            }
+            value = args[++i];
         }
-        if (name == "--capo") {
-            const std::string capo = value();
-            options.plan.auto_capo = capo == "auto";
-            if (!options.plan.auto_capo) options.plan.capo = whole_number(name, capo, 0, 35);
-        } else if (name == "--transpose") {
-            options.plan.transpose = whole_number(name, value(), -24, 24);
-        } else if (name == "--per-chord") {
-            options.plan.scope = Fingering_scope::per_chord;
-        } else if (name == "--per-occurrence") {
-            options.plan.scope = Fingering_scope::per_occurrence;
-        } else if (name == "--json") {
-            set_format(Output_format::json, name);
-        } else if (name == "--chordpro") {
-            set_format(Output_format::chordpro, name);
-        } else if (name == "--define-fingers") {
-            options.form = Chordpro_form::current;
-        } else if (name == "--no-define-fingers") {
-            options.form = Chordpro_form::classic;
-        } else if (name == "-o" || name == "--output") {
-            options.output = value();
-            if (*options.output == "-") options.output.reset();  // standard output
-        } else if (const Option_row* option = find_option(name);
-                   option && (option->hosts & song_option)) {
-            const bool inline_value = equals != std::string::npos;
-            shared.push_back({option, option->takes_value ? value() : std::string(), inline_value});
-        } else {
-            throw Usage_error("song does not take " + quoted(name) +
-                              " (see 'tavrilo song --help')");
-        }
+        take_song_option(reading, option, value);
     }
     if (operands.size() != 1) {
         throw Usage_error(operands.empty()
                               ? "song needs a file (or - for standard input)"
                               : "song reads one file, got " + std::to_string(operands.size()));
     }
-    options.input = operands.front();
-    read_shared_options(shared, options);
-    if (options.output && options.output->empty()) throw Usage_error("-o needs a file name");
-    if (options.shared.svg == "-" &&
-        (options.format != Output_format::diagrams || options.output)) {
-        throw Usage_error("--svg - and the song's other output cannot share standard output");
-    }
-    return options;
+    reading.options.input = operands.front();
+    return finish_song_reading(reading);
 }
 
 std::string read_input(const std::string& input) {
@@ -414,8 +488,17 @@ void report_problem(const std::string& input, const Song_problem& problem) {
 
 }  // namespace
 
-Song_output song_output(const std::vector<std::string>& args, const std::string& text, int width) {
-    const Song_options options = parse_song_options(args);
+Song_output song_output(const Option_pairs& pairs, const std::string& text, int width) {
+    Song_reading reading;
+    for (const auto& [name, value] : pairs) {
+        const Song_option option = song_option_named("--" + name);
+        if (!option.takes_value() && !value.empty()) {
+            throw Usage_error("option --" + name + " takes no value");
+        }
+        take_song_option(reading, option, value);
+    }
+    reading.options.input = "-";
+    const Song_options options = finish_song_reading(reading);
     // A host without files hands the song over as text: nothing is read or written.
     if (options.input != "-" || options.output ||
         (options.shared.svg && *options.shared.svg != "-")) {
@@ -473,32 +556,21 @@ int run_song(const std::vector<std::string>& args, int width) {
 }
 
 std::string song_help_text() {
-    return R"(Usage: tavrilo song [OPTION]... FILE     (- reads the song from standard input)
+    std::string text =
+        R"(Usage: tavrilo song [OPTION]... FILE     (- reads the song from standard input)
 
 Chooses a fingering for every chord of a ChordPro song, so that each is easy and the hand
 moves little from chord to chord, and shows the chords in order of first appearance as
 diagrams, with the capo and the song's cost. A file without brackets or directives is a
 plain chord list ("Am F C G", or one chord per line).
 
-  --capo auto         try capo 0 to 7 and take the easiest (the shapes it implies),
-                      never one that leaves a chord without a fingering, and a capo
-                      only when it saves a tenth of the cost
-  --capo N            play with the capo at fret N (default: the song's {capo}, else none)
-  --transpose N       move every chord N semitones (-24 to 24), spelled for the song's
-                      {key}, which moves with them
-  --per-chord         one fingering for each chord of the song (the default: a chord
-                      sheet shows one diagram per chord)
-  --per-occurrence    a fingering for each occurrence, when that flows better
-  --json              one JSON object: capo, cost, chords with fingerings, the song's
-                      chords in order, problems
-  --chordpro          the song again, with a {define} for each fingering chosen
-  --define-fingers    {define}s with finger numbers, and {capo} (the default: what current
-                      ChordPro formatters and apps read)
-  --no-define-fingers {define}s without fingers and the capo as a comment, the classic
-                      form older formatters such as chordii read without a warning
-  -o FILE             write the output to FILE, whole or not at all (- for standard
-                      output); never onto the song itself
-  --svg FILE          also a sheet of the diagrams as SVG (- : the sheet alone, on
+)";
+    for (const Song_row& row : song_rows) {
+        for (const Option_row::Help_form& form : row.help)
+            text += help_lines(form, song_help_column);
+    }
+    return text +
+           R"(  --svg FILE          also a sheet of the diagrams as SVG (- : the sheet alone, on
                       standard output)
   --ascii, --left-handed, --labels notes|intervals|none, --no-fingers   the diagrams,
                       as for chords

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "option_table.h"
+
 namespace Velmora::cli {
 
 // Runs "tavrilo song ARGS..." (`args` after "song"), diagrams filling `width` columns.
@@ -13,8 +15,9 @@ int run_song(const std::vector<std::string>& args, int width);
 
 std::string song_help_text();
 
-// What "tavrilo song ARGS... -" writes for a song given as `text` (`args` after "song", the
-// one operand "-"; -o and --svg FILE are refused), with its problems in order.
+// What `tavrilo song ... -` writes for a song given as `text`, with its problems in order.
+// `options` are the song's, named as `tavrilo song` names them without the dashes
+// ("transpose", "json", "rule"); -o and --svg FILE are refused.
 struct Song_output {
     struct Problem {
         int line;
@@ -24,6 +27,6 @@ struct Song_output {
     std::string text;
     std::vector<Problem> problems;
 };
-Song_output song_output(const std::vector<std::string>& args, const std::string& text, int width);
+Song_output song_output(const Option_pairs& options, const std::string& text, int width);
 
 }  // namespace Velmora::cli

@@ -2,39 +2,6 @@
 
 namespace Velmora::cli {
 
-namespace {
-
-bool is_note_letter(char16_t ch) {
-    return ch >= u'A' && ch <= u'G';
-}
-
-std::u16string with_signs(const std::u16string& typed) {
-    std::u16string out = typed;
-    for (char16_t& ch : out) {
-        if (ch == u'#')
-            ch = sharp_sign;
-        else if (ch == u'!')
-            ch = flat_sign;
-    }
-    return out;
-}
-
-// A "b" right after the note letter at `pos` (after any spaces) becomes a flat.
-void flatten_after_letter(std::u16string& text, std::size_t pos) {
-    while (pos < text.size() && text[pos] == u' ') ++pos;
-    if (pos + 1 < text.size() && is_note_letter(text[pos]) && text[pos + 1] == u'b') {
-        text[pos + 1] = flat_sign;
-    }
-}
-
-}  // namespace
-
-std::u16string name_from_typed(const std::u16string& typed) {
-    std::u16string out = with_signs(typed);
-    flatten_after_letter(out, 0);
-    return out;
-}
-
 std::u16string to_ascii(const std::u16string& text) {
     std::u16string out;
     out.reserve(text.size());

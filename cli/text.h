@@ -1,5 +1,5 @@
-// Text at the edges of the command: typed ASCII signs become the library's musical signs,
-// and output can be folded back to plain ASCII. The library's wide text is UTF-16.
+// Text at the edges of the command: output folded back to plain ASCII, its width in a
+// terminal, and refused input quoted on one line. The library's wide text is UTF-16.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,6 @@ namespace Velmora::cli {
 
 inline constexpr char16_t flat_sign = u'\u266D';
 inline constexpr char16_t sharp_sign = u'\u266F';
-
-// A note or pitch name as typed ("F#", "Bb3", "E!4"): "#" is a sharp, "!" a flat, and so is
-// a "b" right after the letter.
-std::u16string name_from_typed(const std::u16string& typed);
 
 // The musical signs as "#" and "b"; any other character outside ASCII becomes "?".
 std::u16string to_ascii(const std::u16string& text);

@@ -16,7 +16,8 @@ namespace py = pybind11;
 namespace {
 
 using Velmora::cli::Host_answer;
-using Args = std::vector<std::string>;
+using Velmora::cli::Option_pairs;
+using Texts = std::vector<std::string>;
 
 // (status, body, problems) as bytes: the package decodes them, so that no text conversion
 // can fail here.
@@ -44,14 +45,17 @@ PYBIND11_MODULE(_engine, module) {
                                        {"OUT_OF_MEMORY", Status::out_of_memory}}) {
         module.attr(name) = static_cast<int>(status);
     }
-    module.def("search", [](const Args& args, bool pictures) {
-        return released([&] { return Velmora::cli::host_search(args, pictures); });
+    // `options` are (name, value) pairs, the command's option names without their dashes.
+    module.def("search", [](const Option_pairs& options, const std::string& chord, bool pictures) {
+        return released([&] { return Velmora::cli::host_search(options, chord, pictures); });
     });
-    module.def("name", [](const Args& args, bool pictures) {
-        return released([&] { return Velmora::cli::host_name(args, pictures); });
+    module.def("name", [](const Option_pairs& options, const std::string& fingering, bool named,
+                          bool pictures) {
+        return released(
+            [&] { return Velmora::cli::host_name(options, fingering, named, pictures); });
     });
-    module.def("sheet", [](const Args& args) {
-        return released([&] { return Velmora::cli::host_sheet(args); });
+    module.def("sheet", [](const Option_pairs& options, const Texts& fingerings) {
+        return released([&] { return Velmora::cli::host_sheet(options, fingerings); });
     });
     module.def("read_chord_text", [](const std::string& text) {
         return released([&] { return Velmora::cli::host_read_chord_text(text); });
@@ -60,7 +64,7 @@ PYBIND11_MODULE(_engine, module) {
                [] { return released([] { return Velmora::cli::host_instruments(); }); });
     module.def("chord_types",
                [] { return released([] { return Velmora::cli::host_chord_types(); }); });
-    module.def("song", [](const Args& args, const std::string& text) {
-        return released([&] { return Velmora::cli::host_song(args, text); });
+    module.def("song", [](const Option_pairs& options, const std::string& text) {
+        return released([&] { return Velmora::cli::host_song(options, text); });
     });
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "TavriloShared.h"
+#include "note_names.h"
 
 namespace Velmora::songbook {
 
@@ -12,96 +13,24 @@ namespace {
 constexpr std::string_view sharp_utf8 = "\u266F";
 constexpr std::string_view flat_utf8 = "\u266D";
 
-int letter_class(char letter) {
-    static constexpr std::array<int, 7> classes = {9, 11, 0, 2, 4, 5, 7};  // A to G
-    return classes[static_cast<std::size_t>(letter - 'A')];
-}
-
-bool is_letter(char ch) {
-    return ch >= 'A' && ch <= 'G';
-}
-
 int mod12(int value) {
     return ((value % 12) + 12) % 12;
 }
 
-// A sign at `pos`: +1, -1 or 0, with its length in bytes.
-int sign_at(std::string_view text, std::size_t pos, std::size_t& length) {
-    length = 0;
-    if (pos >= text.size()) return 0;
-    if (text[pos] == '#') {
-        length = 1;
-        return 1;
-    }
-    if (text[pos] == 'b') {
-        length = 1;
-        return -1;
-    }
-    if (text.substr(pos, sharp_utf8.size()) == sharp_utf8) {
-        length = sharp_utf8.size();
-        return 1;
-    }
-    if (text.substr(pos, flat_utf8.size()) == flat_utf8) {
-        length = flat_utf8.size();
-        return -1;
-    }
-    return 0;
+int letter_class(char letter) {
+    return host_text::Note{letter}.semitones();
 }
 
-// The fixed-do syllables and the letters they name; "Sol" before "Si" and "So" matters not.
-struct Syllable {
-    std::string_view name;
-    char letter;
-};
-constexpr std::array<Syllable, 8> syllables = {{{"Do", 'C'},
-                                                {"Re", 'D'},
-                                                {"Mi", 'E'},
-                                                {"Fa", 'F'},
-                                                {"Sol", 'G'},
-                                                {"La", 'A'},
-                                                {"Si", 'B'},
-                                                {"Ti", 'B'}}};
-
-// The syllable at `pos` (capitalised, or all lower case when `lower_too`), or none.
-const Syllable* syllable_at(std::string_view text, std::size_t pos, bool lower_too) {
-    for (const Syllable& syllable : syllables) {
-        if (pos + syllable.name.size() > text.size()) continue;
-        // "Fadd9" and "Faug" are F chords.
-        if (syllable.letter == 'F' &&
-            (text.substr(pos + 2, 2) == "dd" || text.substr(pos + 2, 2) == "ug")) {
-            continue;
-        }
-        bool same = true;
-        for (std::size_t k = 0; k < syllable.name.size() && same; ++k) {
-            const char ch = text[pos + k];
-            const char want = syllable.name[k];
-            same = ch == want || (lower_too && k == 0 && ch == want + 32);
-        }
-        if (same) return &syllable;
-    }
-    return nullptr;
-}
-
-// A note name (letter and sign, or a syllable and sign) at `pos`: its pitch class, or -1.
+// A note name at `pos` as songs write them (a letter or a fixed-do syllable, with a sign, a
+// lower-case first letter when `lower_too`): its pitch class, or -1.
 int note_at(std::string_view text, std::size_t pos, std::size_t& length, bool lower_too,
             bool* solfege = nullptr) {
-    length = 0;
-    if (pos >= text.size()) return -1;
-    // A song in fixed do writes "Do", never D with a quality "o".
-    if (const Syllable* syllable = syllable_at(text, pos, lower_too)) {
-        std::size_t sign_length = 0;
-        const int sign = sign_at(text, pos + syllable->name.size(), sign_length);
-        length = syllable->name.size() + sign_length;
-        if (solfege) *solfege = true;
-        return mod12(letter_class(syllable->letter) + sign);
-    }
-    char letter = text[pos];
-    if (lower_too && letter >= 'a' && letter <= 'g') letter = static_cast<char>(letter - 32);
-    if (!is_letter(letter)) return -1;
-    std::size_t sign_length = 0;
-    const int sign = sign_at(text, pos + 1, sign_length);
-    length = 1 + sign_length;
-    return mod12(letter_class(letter) + sign);
+    const std::optional<host_text::Note> note =
+        host_text::read_note(text, pos, {.lower_case = lower_too, .solfege = true});
+    length = note ? note->length : 0;
+    if (!note) return -1;
+    if (solfege && note->syllable) *solfege = true;
+    return note->pitch_class();
 }
 
 // A note name with the library's signs: "Bb" becomes "B♭"; signs already musical stay.
@@ -120,15 +49,7 @@ std::string with_signs(std::string_view name) {
 
 // A letter name ("C#") in fixed do ("Do#"), B as the song writes it.
 std::string solfege_name(const std::string& name, bool ti) {
-    std::string out;
-    for (const Syllable& syllable : syllables) {
-        if (syllable.letter == name[0] &&
-            (syllable.letter != 'B' || (syllable.name == "Ti") == ti)) {
-            out = std::string(syllable.name);
-            break;
-        }
-    }
-    return out + name.substr(1);
+    return std::string(host_text::solfege_syllable(name[0], ti)) + name.substr(1);
 }
 
 std::string_view trim_spaces(std::string_view text) {
@@ -151,6 +72,8 @@ std::optional<std::array<std::string, 7>> major_scale(std::string_view tonic) {
     static constexpr std::string_view letters = "CDEFGAB";
     std::size_t length = 0;
     const int tonic_class = note_at(tonic, 0, length, false);
+    // No key (a chord respelt in letters has none) has no scale of its own.
+    if (tonic_class < 0) return std::nullopt;
     const std::size_t first = letters.find(tonic[0]);
     std::array<std::string, 7> names;
     for (std::size_t i = 0; i < 7; ++i) {
@@ -220,19 +143,14 @@ std::optional<std::u16string> chord_for_search(std::string_view written, std::st
 
 std::optional<Key> read_key(std::string_view text) {
     text = trim_spaces(text);
-    std::size_t length = 0;
-    const int tonic = note_at(text, 0, length, true);
-    if (tonic < 0) return std::nullopt;
+    const std::optional<host_text::Note> note =
+        host_text::read_note(text, 0, {.lower_case = true, .solfege = true});
+    if (!note) return std::nullopt;
+    const std::size_t length = note->length;
     Key key;
-    key.tonic = tonic;
-    const Syllable* syllable = syllable_at(text, 0, true);
-    key.tonic_name =
-        syllable
-            ? std::string(1, syllable->letter)
-            : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
-    std::size_t sign_length = 0;
-    const int sign = sign_at(text, syllable ? syllable->name.size() : 1, sign_length);
-    if (sign != 0) key.tonic_name += sign > 0 ? "#" : "b";
+    key.tonic = note->pitch_class();
+    key.tonic_name = std::string(1, note->letter);
+    if (note->sign != 0) key.tonic_name += note->sign > 0 ? "#" : "b";
     std::string rest(trim_spaces(text.substr(length)));
     for (char& ch : rest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     key.minor = !rest.empty() && rest[0] == 'm' && rest.rfind("maj", 0) != 0;

@@ -1,7 +1,7 @@
-// The module's entry points for JavaScript. Each call takes the command's own arguments and
-// answers with the command's own JSON (host_calls.h), so that the module and `tavrilo --json`
-// never differ; the JavaScript API (package/index.js) turns its options objects into those
-// arguments.
+// The module's entry points for JavaScript. Each call takes the command's own options as name
+// and value pairs and answers with the command's own JSON (host_calls.h), so that the module
+// and `tavrilo --json` never differ; the JavaScript API (package/index.js) turns its options
+// objects into those pairs.
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
@@ -36,33 +36,51 @@ const char* reply(const Host_answer& result) {
     return answer.c_str();
 }
 
-// `count` NUL-terminated strings one after another.
-std::vector<std::string> split(const char* data, int count) {
-    std::vector<std::string> parts;
-    for (int i = 0; i < count; ++i) {
-        parts.emplace_back(data);
-        data += parts.back().size() + 1;
+// NUL-terminated strings one after another: `pairs` option pairs (a name, then its value),
+// then `operands` operands.
+struct Texts {
+    Velmora::cli::Option_pairs options;
+    std::vector<std::string> operands;
+};
+
+Texts split(const char* data, int pairs, int operands) {
+    const auto next = [&data] {
+        std::string text(data);
+        data += text.size() + 1;
+        return text;
+    };
+    Texts texts;
+    for (int i = 0; i < pairs; ++i) {
+        std::string name = next();
+        texts.options.emplace_back(std::move(name), next());
     }
-    return parts;
+    for (int i = 0; i < operands; ++i) texts.operands.push_back(next());
+    return texts;
 }
 
 }  // namespace
 
 extern "C" {
 
-// A chord search: `args` are the command's (from "tavrilo"), with one chord.
-EMSCRIPTEN_KEEPALIVE const char* tavrilo_search(const char* args, int count, int pictures) {
-    return reply(Velmora::cli::host_search(split(args, count), pictures != 0));
+// A chord search: `texts` hold the option pairs, then the chord.
+EMSCRIPTEN_KEEPALIVE const char* tavrilo_search(const char* texts, int pairs, int pictures) {
+    const Texts given = split(texts, pairs, 1);
+    return reply(Velmora::cli::host_search(given.options, given.operands[0], pictures != 0));
 }
 
-// A typed fingering named (--name), with one fingering.
-EMSCRIPTEN_KEEPALIVE const char* tavrilo_name(const char* args, int count, int pictures) {
-    return reply(Velmora::cli::host_name(split(args, count), pictures != 0));
+// A typed fingering named (--name), or drawn (--parse) unless `named`: the pairs, then the
+// fingering.
+EMSCRIPTEN_KEEPALIVE const char* tavrilo_name(const char* texts, int pairs, int named,
+                                              int pictures) {
+    const Texts given = split(texts, pairs, 1);
+    return reply(
+        Velmora::cli::host_name(given.options, given.operands[0], named != 0, pictures != 0));
 }
 
-// The sheet of typed fingerings (--parse).
-EMSCRIPTEN_KEEPALIVE const char* tavrilo_sheet(const char* args, int count) {
-    return reply(Velmora::cli::host_sheet(split(args, count)));
+// The sheet of typed fingerings (--parse): the pairs, then the fingerings.
+EMSCRIPTEN_KEEPALIVE const char* tavrilo_sheet(const char* texts, int pairs, int fingerings) {
+    const Texts given = split(texts, pairs, fingerings);
+    return reply(Velmora::cli::host_sheet(given.options, given.operands));
 }
 
 // A chord text read as the library reads it for a search.
@@ -78,12 +96,12 @@ EMSCRIPTEN_KEEPALIVE const char* tavrilo_chord_types() {
     return reply(Velmora::cli::host_chord_types());
 }
 
-// A song planned: `args` are "song ..." with the operand "-"; the answer is the output, a
-// NUL, then the problems as JSON.
-EMSCRIPTEN_KEEPALIVE const char* tavrilo_song(const char* args, int count, const char* text,
+// A song planned: `texts` hold the song's option pairs; the answer is the output, a NUL,
+// then the problems as JSON.
+EMSCRIPTEN_KEEPALIVE const char* tavrilo_song(const char* texts, int pairs, const char* text,
                                               int text_size) {
     Host_answer result = Velmora::cli::host_song(
-        split(args, count), std::string(text, static_cast<std::size_t>(text_size)));
+        split(texts, pairs, 0).options, std::string(text, static_cast<std::size_t>(text_size)));
     if (result.status == Host_answer::Status::answered) {
         result.body += '\0';
         result.body += result.problems;

@@ -29,8 +29,10 @@ types = [t.symbol for t in tavrilo.chord_types()]
 batch = []
 for g, (options, args) in enumerate(GROUPS):
     for chord in group_chords(types, g):
-        batch.append((chord, {**options, "limit": LIMIT},
-                      ["tavrilo", "--json", f"--limit={LIMIT}", *args, "--", chord]))
+        words = [f"--limit={LIMIT}", *args]
+        # The command's words ("--capo=2", "--reach") as the extension's (name, value) pairs.
+        pairs = [tuple(word[2:].partition("=")[::2]) for word in words]
+        batch.append((chord, {**options, "limit": LIMIT}, ["tavrilo", "--json", *words, "--", chord], pairs))
 
 
 def per_search(search):
@@ -51,7 +53,7 @@ def through_api(item):
 
 
 api = per_search(through_api)
-call = per_search(lambda item: _engine.search(item[2], False))
+call = per_search(lambda item: _engine.search(item[3], item[0], False))
 
 driver = build / "bin" / "tavrilo_batch_native"
 if not driver.exists():

@@ -144,7 +144,7 @@ def svg(
         left_handed=left_handed, labels=labels, fingers=fingers,
     )
     if isinstance(fingerings, (str, Fingering)):
-        return _request.name(_notation(fingerings), options, True, mode="--parse")["svg"]
+        return _request.name(_notation(fingerings), options, True, named=False)["svg"]
     return _request.sheet([_notation(f) for f in _listed(fingerings)], options)
 
 

@@ -1,6 +1,6 @@
-"""The engine's side of the API: the options of a call as the command's own arguments, and
-the command's JSON answer or refusal. The command's parser reads every value, so that a call
-is read and refused exactly as ``tavrilo`` would read and refuse it."""
+"""The engine's side of the API: the options of a call as the command's own options, name and
+value pairs, and the command's JSON answer or refusal. The command's option table reads every
+value, so that a call is read and refused exactly as ``tavrilo`` would read and refuse it."""
 
 from __future__ import annotations
 
@@ -14,7 +14,7 @@ from ._errors import CatalogueError, ChordError, EngineError, Error, FingeringEr
 # pitches or notes joined by commas, and the rules (repeated; an empty list is --no-rules).
 FLAG, NEGATED, VALUE, LIST, RULES = "flag", "negated", "value", "list", "rules"
 
-# Python name: (the command's option, kind).
+# Python name: (the command's option without its dashes, kind).
 INSTRUMENT = {
     "instrument": ("instrument", VALUE),
     "tuning": ("tuning", LIST),
@@ -48,7 +48,10 @@ SONG = {
     "per_occurrence": ("per-occurrence", FLAG),
     "per_chord": ("per-chord", FLAG),
 }
-SONG_FORMATS = {"json": ["--json"], "chordpro": ["--chordpro"], "text": [], "svg": ["--svg=-"]}
+SONG_FORMATS = {"json": [("json", "")], "chordpro": [("chordpro", "")], "text": [], "svg": [("svg", "-")]}
+
+# The command's options as the engine takes them: (name, value), a flag given with "".
+Pairs = List[Tuple[str, str]]
 
 
 def text(value: Any, what: str) -> str:
@@ -71,9 +74,9 @@ def _value(value: Any, what: str) -> str:
     return text(str(value), what)
 
 
-def arguments(options: Mapping[str, Any], table: Mapping[str, Tuple[str, str]]) -> List[str]:
-    """The command's arguments for the options given (None: not given, the command's default)."""
-    args: List[str] = []
+def pairs(options: Mapping[str, Any], table: Mapping[str, Tuple[str, str]]) -> Pairs:
+    """The command's options for the options given (None: not given, the command's default)."""
+    given: Pairs = []
     for key, value in options.items():
         if value is None:
             continue
@@ -84,20 +87,20 @@ def arguments(options: Mapping[str, Any], table: Mapping[str, Tuple[str, str]]) 
             if not isinstance(value, bool):
                 raise OptionError(f"{key} must be True or False")
             if value == (kind == FLAG):
-                args.append("--" + name)
+                given.append((name, ""))
         elif kind == RULES:
             if isinstance(value, str) or not isinstance(value, Sequence):
                 raise OptionError("rules must be a list of rule texts, such as ['no-barre']")
             if not value:
-                args.append("--no-rules")
-            args.extend(f"--rule={text(rule, 'a rule')}" for rule in value)
+                given.append(("no-rules", ""))
+            given.extend((name, text(rule, "a rule")) for rule in value)
         elif kind == LIST and not isinstance(value, (str, int)):
             if not isinstance(value, Sequence):
                 raise OptionError(f"{key} must be a list or a string")
-            args.append(f"--{name}=" + ",".join(_value(item, key) for item in value))
+            given.append((name, ",".join(_value(item, key) for item in value)))
         else:
-            args.append(f"--{name}={_value(value, key)}")
-    return args
+            given.append((name, _value(value, key)))
+    return given
 
 
 def _decoded(body: bytes) -> str:
@@ -126,19 +129,18 @@ def json_answer(answer: Tuple[int, bytes, bytes], refusal: Callable[..., Error] 
 
 
 def search(chord: str, options: Mapping[str, Any], pictures: bool) -> Any:
-    args = ["tavrilo", "--json", *arguments(options, SEARCH), "--", text(chord, "the chord")]
-    return json_answer(_engine.search(args, pictures), ChordError)
+    return json_answer(_engine.search(pairs(options, SEARCH), text(chord, "the chord"), pictures), ChordError)
 
 
-def name(fingering: str, options: Mapping[str, Any], pictures: bool, mode: str = "--name") -> Any:
-    args = ["tavrilo", mode, "--json", *arguments(options, NAME), "--", text(fingering, "the fingering")]
-    return json_answer(_engine.name(args, pictures), FingeringError)
+def name(fingering: str, options: Mapping[str, Any], pictures: bool, named: bool = True) -> Any:
+    """The fingering as ``--name --json`` answers it, or as ``--parse --json`` unless `named`."""
+    answer = _engine.name(pairs(options, NAME), text(fingering, "the fingering"), named, pictures)
+    return json_answer(answer, FingeringError)
 
 
 def sheet(fingerings: Sequence[str], options: Mapping[str, Any]) -> str:
-    args = ["tavrilo", "--parse", "--svg=-", *arguments(options, NAME), "--"]
-    args.extend(text(f, "a fingering") for f in fingerings)
-    status, body, _ = _engine.sheet(args)
+    given = pairs(options, NAME)
+    status, body, _ = _engine.sheet(given, [text(f, "a fingering") for f in fingerings])
     if status == _engine.USAGE:
         # The sheet refuses a fingering as the command reports it: "FINGERING: reason".
         raise FingeringError(_decoded(body))
@@ -163,13 +165,12 @@ def song(song_text: str, options: Mapping[str, Any], format: str, define_fingers
     """The plan as JSON for the json format, else the text written; and the problems."""
     if format not in SONG_FORMATS:
         raise OptionError("format must be json, chordpro, text or svg")
-    args = ["song", *arguments(options, SONG), *SONG_FORMATS[format]]
+    given = [*pairs(options, SONG), *SONG_FORMATS[format]]
     if define_fingers is not None:
         if not isinstance(define_fingers, bool):
             raise OptionError("define_fingers must be True or False")
-        args.append("--define-fingers" if define_fingers else "--no-define-fingers")
-    args.extend(["--", "-"])
-    status, body, problems = _engine.song(args, text(song_text, "the song"))
+        given.append(("define-fingers" if define_fingers else "no-define-fingers", ""))
+    status, body, problems = _engine.song(given, text(song_text, "the song"))
     if status != _engine.ANSWERED:
         _raise(status, body, EngineError)
     output = _decoded(body)

@@ -7,6 +7,7 @@ import pytest
 
 import tavrilo
 from conftest import command, command_json
+from tavrilo import _engine
 
 # The call, and the same request on the command line: its first line on stderr, without the
 # program's name, is the message.
@@ -85,6 +86,32 @@ def test_chord_text_refusal_names_the_part():
 def test_bad_python_values_are_option_errors(call):
     with pytest.raises(tavrilo.OptionError):
         call()
+
+
+# The engine's own interface takes the command's options as (name, value) pairs: what no
+# package call hands over is refused as the command refuses the same words.
+@pytest.mark.parametrize("pairs, args", [
+    ([("reach", "0")], ["--reach=0", "C"]),
+    ([("capo", "")], ["--capo=", "C"]),
+    ([("parse", "")], ["--bogus", "C"]),
+    ([("json", "")], ["--bogus", "C"]),
+    ([("svg", "out.svg")], ["--bogus", "C"]),
+    ([("rule", "no-barre"), ("no-rules", "")], ["--rule=no-barre", "--no-rules", "C"]),
+])
+def test_the_engines_option_pairs_are_read_as_the_commands_options(pairs, args):
+    expected = command(args).stderr.splitlines()[0].removeprefix("tavrilo: ")
+    status, body, _ = _engine.search(pairs, "C", False)
+    assert status == _engine.USAGE
+    assert body.decode() == expected.replace("'--bogus'", f"'--{pairs[0][0]}'")
+
+
+def test_the_engines_song_pairs_are_read_as_the_songs_options():
+    for pairs, args in [([("per-chord", "1")], ["song", "--per-chord=1", "-"]),
+                        ([("rootless", "")], ["song", "--rootless", "-"]),
+                        ([("o", "x")], ["song", "--o", "-"])]:
+        expected = command(args, "[Am]").stderr.splitlines()[0].removeprefix("tavrilo: ")
+        status, body, _ = _engine.song(pairs, "[Am]")
+        assert (status, body.decode()) == (_engine.USAGE, expected)
 
 
 def test_a_sheet_names_the_refused_fingering():

@@ -43,15 +43,24 @@ const engine = await (await import(pathToFileURL(packageDir + '/tavrilo_engine.m
   wasmBinary: readFileSync(packageDir + '/tavrilo_engine.wasm'),
 });
 const encoder = new TextEncoder();
+// The command's words ("--capo=2", "--reach") as the module's option pairs, then the chord.
+for (const b of batch) {
+  const pairs = b.args.slice(2, -2).map((word) => {
+    const equals = word.indexOf('=');
+    return equals < 0 ? [word.slice(2), ''] : [word.slice(2, equals), word.slice(equals + 1)];
+  });
+  b.texts = [...pairs.flat(), b.chord];
+  b.pairs = pairs.length;
+}
 const call = timed((b) => {
-  const bytes = b.args.map((a) => encoder.encode(a + '\0'));
+  const bytes = b.texts.map((a) => encoder.encode(a + '\0'));
   const at = engine._malloc(bytes.reduce((n, x) => n + x.length, 0));
   let p = at;
   for (const x of bytes) {
     engine.HEAPU8.set(x, p);
     p += x.length;
   }
-  engine._tavrilo_search(at, b.args.length, 0);
+  engine._tavrilo_search(at, b.pairs, 0);
   engine._free(at);
 });
 

@@ -1,7 +1,7 @@
 // Tavrilo in JavaScript: the chord engine, its diagrams and its song planner as one
 // WebAssembly module. Every call answers with what `tavrilo --json` prints for the same
-// request; the options objects are turned into the command's own options, so that both read
-// and refuse a request alike.
+// request; the options objects are handed over as the command's own options, name and value
+// pairs that its option table reads, so that both read and refuse a request alike.
 import createTavriloEngine from './tavrilo_engine.mjs';
 
 const wasmUrl = new URL('./tavrilo_engine.wasm', import.meta.url);
@@ -39,10 +39,11 @@ function text(value, what) {
   return value;
 }
 
-// Copies `parts` into the module's memory as NUL-terminated UTF-8, calls `call` with the
-// address and the count, and frees the copy whatever happens.
-function withStrings(parts, call) {
-  const bytes = parts.map((part) => encoder.encode(part));
+// Copies `pairs` ([name, value] each) and then `operands` into the module's memory as
+// NUL-terminated UTF-8, one after another, calls `call` with the address, and frees the
+// copy whatever happens.
+function withStrings(pairs, operands, call) {
+  const bytes = [...pairs.flat(), ...operands].map((part) => encoder.encode(part));
   const size = bytes.reduce((sum, b) => sum + b.length + 1, 0);
   const address = engine._malloc(size);
   if (!address) throw new TavriloError('out of memory');
@@ -53,7 +54,7 @@ function withStrings(parts, call) {
       engine.HEAPU8[at + b.length] = 0;
       at += b.length + 1;
     }
-    return call(address, parts.length);
+    return call(address);
   } finally {
     engine._free(address);
   }
@@ -77,7 +78,7 @@ function jsonAnswer(address) {
   throw new TavriloError(body);
 }
 
-// ---- Options objects as the command's options ----
+// ---- Options objects as the command's options: [name, value] pairs, a flag with '' ----
 
 const instrumentOptions = {
   instrument: 'instrument', tuning: 'tuning', frets: 'frets', capo: 'capo', span: 'span',
@@ -90,42 +91,42 @@ const searchOptions = {
 const flags = new Set(['left-handed', 'second-barre', 'unisons', 'open-outside-span', 'reach',
   'per-occurrence', 'per-chord']);
 
-function optionArgs(options, tables, extra = () => false) {
+function optionPairs(options, tables, extra = () => false) {
   if (options === undefined || options === null) return [];
   if (typeof options !== 'object' || Array.isArray(options)) {
     throw new TavriloError('options must be an object');
   }
-  const args = [];
+  const pairs = [];
   for (const [key, value] of Object.entries(options)) {
-    if (value === undefined || extra(key, value, args)) continue;
+    if (value === undefined || extra(key, value, pairs)) continue;
     const table = tables.find((t) => Object.hasOwn(t, key));
     if (!table) throw new TavriloError('unknown option \'' + key + '\'');
     const name = table[key];
     if (flags.has(name)) {
       if (typeof value !== 'boolean') throw new TavriloError(key + ' must be true or false');
-      if (value) args.push('--' + name);
+      if (value) pairs.push([name, '']);
       continue;
     }
     const given = Array.isArray(value) && name === 'tuning' ? value.join(',') : value;
     if (typeof given !== 'string' && typeof given !== 'number') {
       throw new TavriloError(key + ' must be a string or a number');
     }
-    args.push('--' + name + '=' + text(String(given), key));
+    pairs.push([name, text(String(given), key)]);
   }
-  return args;
+  return pairs;
 }
 
 // The rules, the fingers and the diagrams, which several calls share.
-function sharedOption(key, value, args) {
+function sharedOption(key, value, pairs) {
   if (key === 'rules') {
     if (!Array.isArray(value)) throw new TavriloError('rules must be an array of rule texts');
-    if (value.length === 0) args.push('--no-rules');
-    for (const rule of value) args.push('--rule=' + text(rule, 'a rule'));
+    if (value.length === 0) pairs.push(['no-rules', '']);
+    for (const rule of value) pairs.push(['rule', text(rule, 'a rule')]);
     return true;
   }
   if (key === 'fingers') {
     if (typeof value !== 'boolean') throw new TavriloError('fingers must be true or false');
-    if (!value) args.push('--no-fingers');
+    if (!value) pairs.push(['no-fingers', '']);
     return true;
   }
   return false;
@@ -147,27 +148,31 @@ function withoutSvg(key) {
 
 /** The fingerings of a chord, as `tavrilo --json CHORD` prints them. */
 export function search(chord, options = undefined) {
-  const args = ['tavrilo', '--json', ...optionArgs(options,
-    [instrumentOptions, drawingOptions, searchOptions],
-    (key, value, list) => withoutSvg(key) || sharedOption(key, value, list)),
-    '--', text(chord, 'the chord')];
+  const pairs = optionPairs(options, [instrumentOptions, drawingOptions, searchOptions],
+    (key, value, list) => withoutSvg(key) || sharedOption(key, value, list));
+  const operands = [text(chord, 'the chord')];
   const pictures = picturesWanted(options) ? 1 : 0;
-  return withStrings(args, (at, count) => jsonAnswer(engine._tavrilo_search(at, count, pictures)));
+  return withStrings(pairs, operands,
+    (at) => jsonAnswer(engine._tavrilo_search(at, pairs.length, pictures)));
+}
+
+// A typed fingering as `--name --json` (named) or `--parse --json` answers it.
+function typed(fingering, pairs, named, pictures) {
+  return withStrings(pairs, [fingering],
+    (at) => jsonAnswer(engine._tavrilo_name(at, pairs.length, named ? 1 : 0, pictures)));
 }
 
 /** The names of a typed fingering, as `tavrilo --name --json FINGERING` prints them. */
 export function name(fingering, options = undefined) {
-  const args = ['tavrilo', '--name', '--json', ...optionArgs(options,
-    [instrumentOptions, drawingOptions],
-    (key, value, list) => withoutSvg(key) || (key === 'fingers' && sharedOption(key, value, list))),
-    '--', text(fingering, 'the fingering')];
-  const pictures = picturesWanted(options) ? 1 : 0;
-  return withStrings(args, (at, count) => jsonAnswer(engine._tavrilo_name(at, count, pictures)));
+  const pairs = optionPairs(options, [instrumentOptions, drawingOptions],
+    (key, value, list) => withoutSvg(key) || (key === 'fingers' && sharedOption(key, value, list)));
+  const operand = text(fingering, 'the fingering');
+  return typed(operand, pairs, true, picturesWanted(options) ? 1 : 0);
 }
 
 /** A chord text as a search reads it: {chord, text}, or a TavriloError naming the part. */
 export function readChordText(chordText) {
-  return withStrings([text(chordText, 'the chord text')],
+  return withStrings([], [text(chordText, 'the chord text')],
     (at) => jsonAnswer(engine._tavrilo_read_chord_text(at)));
 }
 
@@ -187,21 +192,17 @@ export function svg(fingerings, options = undefined) {
   if (sheet !== undefined && typeof sheet !== 'boolean') {
     throw new TavriloError('sheet must be true or false');
   }
-  const drawing = optionArgs(options, [instrumentOptions, drawingOptions],
-    (key, value, args) => key === 'sheet' || (key === 'fingers' && sharedOption(key, value, args)));
+  const drawing = optionPairs(options, [instrumentOptions, drawingOptions],
+    (key, value, pairs) => key === 'sheet' || (key === 'fingers' && sharedOption(key, value, pairs)));
   if (sheet) {
-    const args = ['tavrilo', '--parse', '--svg=-', ...drawing, '--',
-      ...list.map((f) => text(f, 'a fingering'))];
-    return withStrings(args, (at, count) => {
-      const {status, body} = answer(engine._tavrilo_sheet(at, count));
+    const operands = list.map((f) => text(f, 'a fingering'));
+    return withStrings(drawing, operands, (at) => {
+      const {status, body} = answer(engine._tavrilo_sheet(at, drawing.length, operands.length));
       if (status !== '0') throw new TavriloError(body);
       return body;
     });
   }
-  return list.map((f) => {
-    const args = ['tavrilo', '--parse', '--json', ...drawing, '--', text(f, 'a fingering')];
-    return withStrings(args, (at, count) => jsonAnswer(engine._tavrilo_name(at, count, 1))).svg;
-  });
+  return list.map((f) => typed(text(f, 'a fingering'), drawing, false, 1).svg);
 }
 
 /** The named instruments, as `tavrilo --instrument list --json` prints them. */
@@ -214,7 +215,7 @@ export function chordTypes() {
   return jsonAnswer(engine._tavrilo_chord_types());
 }
 
-const songFormats = {json: '--json', chordpro: '--chordpro', text: null, svg: '--svg=-'};
+const songFormats = {json: ['json', ''], chordpro: ['chordpro', ''], text: null, svg: ['svg', '-']};
 const songOptions = {
   capo: 'capo', transpose: 'transpose', perOccurrence: 'per-occurrence',
   perChord: 'per-chord', instrument: 'instrument', tuning: 'tuning', frets: 'frets',
@@ -230,7 +231,7 @@ const songOptions = {
 export function song(chordpro, options = undefined) {
   let format = 'json';
   let form = null;
-  const args = ['song', ...optionArgs(options, [songOptions], (key, value, list) => {
+  const pairs = optionPairs(options, [songOptions], (key, value, list) => {
     if (key === 'format') {
       if (!Object.hasOwn(songFormats, value)) {
         throw new TavriloError('format must be json, chordpro, text or svg');
@@ -240,21 +241,20 @@ export function song(chordpro, options = undefined) {
     }
     if (key === 'defineFingers') {
       if (typeof value !== 'boolean') throw new TavriloError('defineFingers must be true or false');
-      form = value ? '--define-fingers' : '--no-define-fingers';
+      form = [value ? 'define-fingers' : 'no-define-fingers', ''];
       return true;
     }
     return sharedOption(key, value, list);
-  })];
-  if (songFormats[format]) args.push(songFormats[format]);
-  if (form) args.push(form);
-  args.push('--', '-');
+  });
+  if (songFormats[format]) pairs.push(songFormats[format]);
+  if (form) pairs.push(form);
   const song = encoder.encode(text(chordpro, 'the song'));
   const songAt = engine._malloc(song.length + 1);
   if (!songAt) throw new TavriloError('out of memory');
   try {
     engine.HEAPU8.set(song, songAt);
-    const {status, body} = withStrings(args,
-      (at, count) => answer(engine._tavrilo_song(at, count, songAt, song.length)));
+    const {status, body} = withStrings(pairs, [],
+      (at) => answer(engine._tavrilo_song(at, pairs.length, songAt, song.length)));
     if (status !== '0') throw new TavriloError(body);
     const end = body.lastIndexOf('\0');
     const output = body.slice(0, end);
