@@ -22,7 +22,12 @@
 #include "guitar/chord_generator.h"
 #include "guitar/guitar.h"
 #include "guitar/guitar_chord.h"
+// Older engines kept the public headers beside the sources.
+#if __has_include("tavrilo/chord_finder.h")
 #include "tavrilo/chord_finder.h"
+#else
+#include "facade/chord_finder.h"
+#endif
 #include "theory/chord_shape.h"
 #include "theory/chord_shape_mgr.h"
 

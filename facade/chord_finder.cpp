@@ -46,42 +46,15 @@ void check_index(int index, int limit) {
 
 }  // namespace
 
-namespace {
-
-// Records kept between publications for their storage (notes, notation, barres), so that a
-// run of searches refills records instead of allocating and freeing every one. A publication
-// takes the whole list; one that a handler starts meanwhile, of this finder or another,
-// finds it empty and makes its own. The library lock guards it. It is never destroyed, so
-// that a finder outliving the statics at exit still finds it.
-std::vector<GuitarChord>& spare_records() {
-    static auto* records = new std::vector<GuitarChord>();
-    return *records;
-}
-
-// Beyond this the storage is let go, so that one huge list is not held for good.
-constexpr std::size_t max_spare_records = 2048;
-
-// An empty list's worth of room that a publication lends to the results it clears, so that
-// appending the new records never moves the ones already appended. Guarded and kept like
-// the spare records.
-std::vector<GuitarChord>& spare_room() {
-    static auto* room = new std::vector<GuitarChord>();
-    return *room;
-}
-
-// Moves the records of `list` to the end of `records`, up to the bound: only for a list
-// that drops them next, before any observer can look.
-void take_storage(const ObservableCollection<GuitarChord>& list,
-                  std::vector<GuitarChord>& records) {
-    records.reserve(
-        std::min(max_spare_records, records.size() + static_cast<std::size_t>(list.Count())));
-    for (const GuitarChord& old : list) {
-        if (records.size() >= max_spare_records) break;
-        records.push_back(std::move(const_cast<GuitarChord&>(old)));
-    }
-}
-
-}  // namespace
+// The records of a publication are made here before any is announced, in room kept from
+// the publication before: a list of a few dozen records is a large allocation, each of
+// which the allocator would pay for by tidying its free lists.
+struct ChordFinder::Room {
+    std::vector<GuitarChord> records;
+    // Beyond this the room is let go, so that a finder does not hold one huge list's room
+    // for good.
+    static constexpr std::size_t max_records = 512;
+};
 
 void require_library() {
     try {
@@ -183,6 +156,7 @@ ChordFinder::ChordFinder() {
         return types;
     }();
     _chordTypes = catalogue_types;
+    room = std::make_unique<Room>();
 }
 
 ChordFinder::~ChordFinder() {
@@ -192,9 +166,6 @@ ChordFinder::~ChordFinder() {
     }
     // Released here rather than after the body: the collection's handles are shared state.
     chord_coln.reset();
-    // The results go with the finder: their storage serves the next finder's records (a
-    // host that searches with a fresh finder each time).
-    take_storage(_searchResults, spare_records());
 }
 
 void ChordFinder::Terminate() {
@@ -390,11 +361,7 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
-    std::vector<GuitarChord> records = std::exchange(spare_records(), {});
-    // The cleared records, kept rather than destroyed, are refilled first: no observer sees
-    // them any more, and refilling them in place spares moving each one out and back.
-    std::vector<GuitarChord> old = std::exchange(spare_room(), {});
-    _searchResults.Clear(old);
+    _searchResults.Clear();
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
@@ -405,33 +372,17 @@ void ChordFinder::ResetSearchResults() {
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
                                   : chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    const std::size_t reused = std::min(old.size(), count);
-    for (std::size_t i = 0; i < reused; ++i) old[i].Refill(*chords[i], names);
-    // Then the spare records at the back (the freshest in the cache), so that those left
-    // over need not be moved up.
-    const std::size_t extra = count - reused;
-    const std::size_t base = records.size() - std::min(records.size(), extra);
-    for (std::size_t i = 0; base + i < records.size(); ++i) {
-        records[base + i].Refill(*chords[reused + i], names);
+    // Taken while in use: a handler that publishes anew makes its own.
+    std::vector<GuitarChord> records = std::exchange(room->records, {});
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) records.emplace_back(*chords[i], names);
+    for (GuitarChord& record : records) {
+        if (mine != publication) break;  // a handler published anew
+        _searchResults.Add(std::move(record));
     }
-    records.reserve(base + extra);
-    for (std::size_t i = records.size() - base; i < extra; ++i) {
-        records.emplace_back(*chords[reused + i], names);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(i < reused ? old[i] : records[base + i - reused]));
-    }
-    // What is left is the records this list did not need, with their storage, and the room
-    // of the list before.
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(base), records.end());
-    for (std::size_t i = reused; i < old.size() && records.size() < max_spare_records; ++i) {
-        records.push_back(std::move(old[i]));
-    }
-    if (records.size() > spare_records().size()) spare_records() = std::move(records);
-    old.clear();
-    if (old.capacity() <= max_spare_records && old.capacity() > spare_room().capacity()) {
-        spare_room() = std::move(old);
+    records.clear();
+    if (records.capacity() <= Room::max_records && records.capacity() > room->records.capacity()) {
+        room->records = std::move(records);
     }
 }
 

@@ -272,7 +272,11 @@ class TAVRILO_API ChordFinder {
         event_token token;
     };
 
+    // What one publication leaves the next, which only this finder uses (chord_finder.cpp).
+    struct Room;
+
     std::unique_ptr<Guitar_chord_coln> chord_coln;
+    std::unique_ptr<Room> room;
     ObservableCollection<GuitarChord> _searchResults;
     int _resultLimit = 0;
     int _resultsFound = 0;
