@@ -156,7 +156,6 @@ ChordFinder::ChordFinder() {
         return types;
     }();
     _chordTypes = catalogue_types;
-    room = std::make_unique<Room>();
 }
 
 ChordFinder::~ChordFinder() {
@@ -372,7 +371,9 @@ void ChordFinder::ResetSearchResults() {
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
                                   : chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    // Taken while in use: a handler that publishes anew makes its own.
+    // Made at the first publication: many finders only read or set the shared state. Taken
+    // while in use: a handler that publishes anew makes its own.
+    if (!room) room = std::make_unique<Room>();
     std::vector<GuitarChord> records = std::exchange(room->records, {});
     records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) records.emplace_back(*chords[i], names);
