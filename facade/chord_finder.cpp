@@ -47,8 +47,8 @@ void check_index(int index, int limit) {
 }  // namespace
 
 // The records of a publication are made here before any is announced, in room kept from
-// the publication before: a list of a few dozen records is a large allocation, each of
-// which the allocator would pay for by tidying its free lists.
+// the publication before: a few dozen records are one large allocation, before which the
+// allocator tidies its lists of small free blocks.
 struct ChordFinder::Room {
     std::vector<GuitarChord> records;
     // Beyond this the room is let go, so that a finder does not hold one huge list's room
