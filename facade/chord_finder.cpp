@@ -46,14 +46,29 @@ void check_index(int index, int limit) {
 
 }  // namespace
 
-// The records of a publication are made here before any is announced, in room kept from
-// the publication before: a few dozen records are one large allocation, before which the
-// allocator tidies its lists of small free blocks.
-struct ChordFinder::Room {
-    std::vector<GuitarChord> records;
-    // Beyond this the room is let go, so that a finder does not hold one huge list's room
-    // for good.
-    static constexpr std::size_t max_records = 512;
+// The published results. A publication refills the records it clears rather than making
+// new ones: no observer sees them any more, and a refilled record keeps the storage of its
+// notes, notation and barres, which a new one would allocate again. What is kept lives and
+// goes with the finder.
+class ChordFinder::Results final : public ObservableCollection<GuitarChord> {
+  public:
+    // Clears the list as Clear does, but hands its records to `storage` (emptied first) and
+    // takes the capacity of `storage` for the records to come.
+    void clear_into(std::vector<GuitarChord>& storage) {
+        storage.clear();
+        items.swap(storage);
+        OnCollectionChanged(
+            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Reset, -1));
+    }
+
+    // Records that no list holds, kept for their storage. A publication takes them whole;
+    // one that a handler starts meanwhile finds none and makes its own.
+    std::vector<GuitarChord> spare_records;
+    // An empty list's worth of room lent to the list being cleared, so that appending the
+    // new records never moves the ones already appended.
+    std::vector<GuitarChord> spare_room;
+    // Beyond this the storage is let go, so that one huge list is not held for good.
+    static constexpr std::size_t max_spare_records = 2048;
 };
 
 void require_library() {
@@ -144,7 +159,7 @@ std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& cho
 
 // ---- Lifecycle ----
 
-ChordFinder::ChordFinder() {
+ChordFinder::ChordFinder() : _searchResults(std::make_unique<Results>()) {
     const auto lock = library_lock();
     require_library();
     // The catalogue never changes once read, so its listing is made once.
@@ -173,6 +188,11 @@ void ChordFinder::Terminate() {
 }
 
 // ---- Search ----
+
+// Without the lock, as the other plain accessors: the list is the finder's for its lifetime.
+const ObservableCollection<GuitarChord>& ChordFinder::SearchResults() const {
+    return *_searchResults;
+}
 
 GuitarSettings ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets,
                                       int capoFret, int chordMaxNumFrets) {
@@ -360,7 +380,12 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
-    _searchResults.Clear();
+    Results& results = *_searchResults;
+    std::vector<GuitarChord> records = std::exchange(results.spare_records, {});
+    // The cleared records are refilled first: refilling them in place spares moving each one
+    // out and back.
+    std::vector<GuitarChord> old = std::exchange(results.spare_room, {});
+    results.clear_into(old);
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
@@ -371,19 +396,34 @@ void ChordFinder::ResetSearchResults() {
                                   ? std::min(chords.size(), static_cast<std::size_t>(_resultLimit))
                                   : chords.size();
     Note_namer names(spelled_root, spelled_bass);
-    // Made at the first publication: many finders only read or set the shared state. Taken
-    // while in use: a handler that publishes anew makes its own.
-    if (!room) room = std::make_unique<Room>();
-    std::vector<GuitarChord> records = std::exchange(room->records, {});
-    records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) records.emplace_back(*chords[i], names);
-    for (GuitarChord& record : records) {
-        if (mine != publication) break;  // a handler published anew
-        _searchResults.Add(std::move(record));
+    const std::size_t reused = std::min(old.size(), count);
+    for (std::size_t i = 0; i < reused; ++i) old[i].Refill(*chords[i], names);
+    // Then the spare records at the back (the freshest in the cache), so that those left
+    // over need not be moved up.
+    const std::size_t extra = count - reused;
+    const std::size_t base = records.size() - std::min(records.size(), extra);
+    for (std::size_t i = 0; base + i < records.size(); ++i) {
+        records[base + i].Refill(*chords[reused + i], names);
     }
-    records.clear();
-    if (records.capacity() <= Room::max_records && records.capacity() > room->records.capacity()) {
-        room->records = std::move(records);
+    records.reserve(base + extra);
+    for (std::size_t i = records.size() - base; i < extra; ++i) {
+        records.emplace_back(*chords[reused + i], names);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mine != publication) return;  // a handler published anew
+        results.Add(std::move(i < reused ? old[i] : records[base + i - reused]));
+    }
+    // What is left is the records this list did not need, with their storage, and the room
+    // of the list before.
+    const std::size_t bound = Results::max_spare_records;
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(base), records.end());
+    for (std::size_t i = reused; i < old.size() && records.size() < bound; ++i) {
+        records.push_back(std::move(old[i]));
+    }
+    if (records.size() > results.spare_records.size()) results.spare_records = std::move(records);
+    old.clear();
+    if (old.capacity() <= bound && old.capacity() > results.spare_room.capacity()) {
+        results.spare_room = std::move(old);
     }
 }
 

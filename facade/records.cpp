@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "facade/chord_spelling.h"
 #include "tavrilo/note_spelling.h"
@@ -15,9 +16,36 @@
 
 namespace Velmora {
 
+namespace {
+
+// A refilled record's name is overwritten in place: nearly every name is one or two letters
+// on both sides, which a string holds in its own buffer, and an assignment is a call that
+// checks for aliasing and capacity first.
+inline void copy_name(std::u16string& to, const std::u16string& from) {
+    const std::size_t len = from.size();
+    if (len - 1 >= 2 || to.size() - 1 >= 2) {
+        to = from;
+        return;
+    }
+    if (to.size() < len) {
+        to.push_back(u' ');
+    } else if (to.size() > len) {
+        to.pop_back();
+    }
+    // Two characters in one move: a one-letter name's second is its terminating null, which
+    // a string lets be written with a null.
+    std::memcpy(to.data(), from.data(), 2 * sizeof(char16_t));
+}
+
+}  // namespace
+
+// Inline into the search's records, nearly all of which keep the count of barres the
+// record had.
 inline void GuitarChord::show_barres(const Finger_assignment& hand) {
     const int count = std::clamp(hand.num_barres, 0, Finger_assignment::max_barres);
-    _barres.resize(static_cast<std::size_t>(count));
+    if (_barres.size() != static_cast<std::size_t>(count)) {
+        _barres.resize(static_cast<std::size_t>(count));
+    }
     for (int i = 0; i < count; ++i) {
         const Finger_barre& barre = hand.barres[static_cast<std::size_t>(i)];
         GuitarChordBarre& shown = _barres[static_cast<std::size_t>(i)];
@@ -92,7 +120,7 @@ void GuitarChord::copy_fingering(const Basic_guitar_chord& chord, Note_namer& na
         record->_guitarString = gstr;
         record->_pitch = note.get_pitch();
         record->_isRoot = note.is_root_note();
-        record->_spelledName = names.name(note);
+        copy_name(record->_spelledName, names.name(note));
         record->_finger = static_cast<unsigned>(gstr) < max_num_gstrings
                               ? fingers[static_cast<std::size_t>(gstr)]
                               : 0;

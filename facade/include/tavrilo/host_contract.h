@@ -196,13 +196,16 @@ class ObservableCollection {
         collection_changed.raise(args);
     }
 
+    // The items, for a list made on this one that keeps their storage in its own way; it
+    // raises the notifications of what it changes.
+    std::vector<T> items;
+
   private:
     static std::size_t checked(int i, int limit) {
         if (i < 0 || i >= limit) throw std::out_of_range("index out of range");
         return static_cast<std::size_t>(i);
     }
 
-    std::vector<T> items;
     mutable Event<const NotifyCollectionChangedEventArgs&> collection_changed;
 };
 

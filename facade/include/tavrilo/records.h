@@ -100,6 +100,9 @@ class TAVRILO_API GuitarChord {
     // Library-internal: the same for many fingerings of one chord, which share the names.
     // The caller holds the library lock.
     GuitarChord(Guitar_chord& chord, Note_namer& names);
+    // Library-internal: makes this record over from `chord` exactly as that constructor
+    // would, keeping the storage the record already has. The caller holds the library lock.
+    void Refill(Guitar_chord& chord, Note_namer& names) { copy_fingering(chord, names); }
 
     // The sounding strings, in the fingering's note order (lowest pitch first for search
     // results, string order for a typed fingering).
