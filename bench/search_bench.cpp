@@ -2,7 +2,8 @@
 //   (a) every catalogue chord type on 12 roots on the standard guitar, without rules: the
 //       enumeration, filtering and sorting of the engine, per search and per candidate;
 //   (b) 12 roots of ten common chord types through ChordFinder::Search, every result
-//       published as a record, with the default rules and without rules;
+//       published as a record, with the default rules and without rules, and with the
+//       default rules from a fresh finder for each search, as the command makes them;
 //   (c) C13 on a seven-string guitar with 24 frets and a span of 5, per candidate, with and
 //       without reading every fingering's musical score;
 //   (d) reading the catalogue, the start-up cost of every process.
@@ -22,7 +23,12 @@
 #include "guitar/chord_generator.h"
 #include "guitar/guitar.h"
 #include "guitar/guitar_chord.h"
+// Older engines kept the public headers beside the sources.
+#if __has_include("tavrilo/chord_finder.h")
 #include "tavrilo/chord_finder.h"
+#else
+#include "facade/chord_finder.h"
+#endif
 #include "theory/chord_shape.h"
 #include "theory/chord_shape_mgr.h"
 
@@ -179,6 +185,25 @@ void BM_batch_120(benchmark::State& state, bool default_rules) {
     set_rate(state, "per_search", static_cast<double>(texts.size()));
 }
 
+// (b) A host that makes a finder for each search and drops it with its records.
+void BM_batch_120_fresh_finder(benchmark::State& state) {
+    ChordFinder().SetGuitar(standard.tuning, standard.num_frets, 0, standard.span);
+    const std::vector<std::u16string> texts = batch_120();
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        records = 0;
+        for (const std::u16string& text : texts) {
+            ChordFinder finder;
+            finder.ChordSpec(text);
+            finder.Search();
+            records += finder.SearchResults().Count();
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    set_rate(state, "per_search", static_cast<double>(texts.size()));
+}
+
 // (c)
 // With `scored`, every fingering's musical score is read as a sort reads it: an engine that
 // works it out only when asked pays for it there.
@@ -218,6 +243,7 @@ void BM_catalogue_read(benchmark::State& state) {
 BENCHMARK(BM_catalogue_standard_no_rules)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_batch_120, default_rules, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_batch_120, no_rules, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_batch_120_fresh_finder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_seven_strings_c13)->ArgName("scored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_catalogue_read)->Unit(benchmark::kMicrosecond);
 

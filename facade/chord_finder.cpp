@@ -46,42 +46,30 @@ void check_index(int index, int limit) {
 
 }  // namespace
 
-namespace {
-
-// Records kept between publications for their storage (notes, notation, barres), so that a
-// run of searches refills records instead of allocating and freeing every one. A publication
-// takes the whole list; one that a handler starts meanwhile, of this finder or another,
-// finds it empty and makes its own. The library lock guards it. It is never destroyed, so
-// that a finder outliving the statics at exit still finds it.
-std::vector<GuitarChord>& spare_records() {
-    static auto* records = new std::vector<GuitarChord>();
-    return *records;
-}
-
-// Beyond this the storage is let go, so that one huge list is not held for good.
-constexpr std::size_t max_spare_records = 2048;
-
-// An empty list's worth of room that a publication lends to the results it clears, so that
-// appending the new records never moves the ones already appended. Guarded and kept like
-// the spare records.
-std::vector<GuitarChord>& spare_room() {
-    static auto* room = new std::vector<GuitarChord>();
-    return *room;
-}
-
-// Moves the records of `list` to the end of `records`, up to the bound: only for a list
-// that drops them next, before any observer can look.
-void take_storage(const ObservableCollection<GuitarChord>& list,
-                  std::vector<GuitarChord>& records) {
-    records.reserve(
-        std::min(max_spare_records, records.size() + static_cast<std::size_t>(list.Count())));
-    for (const GuitarChord& old : list) {
-        if (records.size() >= max_spare_records) break;
-        records.push_back(std::move(const_cast<GuitarChord&>(old)));
+// The published results. A publication refills the records it clears rather than making
+// new ones: no observer sees them any more, and a refilled record keeps the storage of its
+// notes, notation and barres, which a new one would allocate again. What is kept lives and
+// goes with the finder.
+class ChordFinder::Results final : public ObservableCollection<GuitarChord> {
+  public:
+    // Clears the list as Clear does, but hands its records to `storage` (emptied first) and
+    // takes the capacity of `storage` for the records to come.
+    void clear_into(std::vector<GuitarChord>& storage) {
+        storage.clear();
+        items.swap(storage);
+        OnCollectionChanged(
+            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Reset, -1));
     }
-}
 
-}  // namespace
+    // Records that no list holds, kept for their storage. A publication takes them whole;
+    // one that a handler starts meanwhile finds none and makes its own.
+    std::vector<GuitarChord> spare_records;
+    // An empty list's worth of room lent to the list being cleared, so that appending the
+    // new records never moves the ones already appended.
+    std::vector<GuitarChord> spare_room;
+    // Beyond this the storage is let go, so that one huge list is not held for good.
+    static constexpr std::size_t max_spare_records = 2048;
+};
 
 void require_library() {
     try {
@@ -171,7 +159,7 @@ std::optional<GuitarChord> ChordFinder::ConstructChord(const std::u16string& cho
 
 // ---- Lifecycle ----
 
-ChordFinder::ChordFinder() {
+ChordFinder::ChordFinder() : _searchResults(std::make_unique<Results>()) {
     const auto lock = library_lock();
     require_library();
     // The catalogue never changes once read, so its listing is made once.
@@ -192,9 +180,6 @@ ChordFinder::~ChordFinder() {
     }
     // Released here rather than after the body: the collection's handles are shared state.
     chord_coln.reset();
-    // The results go with the finder: their storage serves the next finder's records (a
-    // host that searches with a fresh finder each time).
-    take_storage(_searchResults, spare_records());
 }
 
 void ChordFinder::Terminate() {
@@ -203,6 +188,11 @@ void ChordFinder::Terminate() {
 }
 
 // ---- Search ----
+
+// Without the lock, as the other plain accessors: the list is the finder's for its lifetime.
+const ObservableCollection<GuitarChord>& ChordFinder::SearchResults() const {
+    return *_searchResults;
+}
 
 GuitarSettings ChordFinder::SetGuitar(const std::vector<int>& tuning, int numberOfFrets,
                                       int capoFret, int chordMaxNumFrets) {
@@ -390,11 +380,12 @@ void ChordFinder::ResetChordColn(int root_note, const Counted_handle<Chord_shape
 void ChordFinder::ResetSearchResults() {
     if (!chord_coln) return;
     const std::uint64_t mine = ++publication;
-    std::vector<GuitarChord> records = std::exchange(spare_records(), {});
-    // The cleared records, kept rather than destroyed, are refilled first: no observer sees
-    // them any more, and refilling them in place spares moving each one out and back.
-    std::vector<GuitarChord> old = std::exchange(spare_room(), {});
-    _searchResults.Clear(old);
+    Results& results = *_searchResults;
+    std::vector<GuitarChord> records = std::exchange(results.spare_records, {});
+    // The cleared records are refilled first: refilling them in place spares moving each one
+    // out and back.
+    std::vector<GuitarChord> old = std::exchange(results.spare_room, {});
+    results.clear_into(old);
     if (mine != publication || !chord_coln) return;
     // Records are made before any is announced, so that a handler calling back into the
     // finder cannot change the list being read (or release it: the list is not read again).
@@ -420,18 +411,19 @@ void ChordFinder::ResetSearchResults() {
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (mine != publication) return;  // a handler published anew
-        _searchResults.Add(std::move(i < reused ? old[i] : records[base + i - reused]));
+        results.Add(std::move(i < reused ? old[i] : records[base + i - reused]));
     }
     // What is left is the records this list did not need, with their storage, and the room
     // of the list before.
+    const std::size_t bound = Results::max_spare_records;
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(base), records.end());
-    for (std::size_t i = reused; i < old.size() && records.size() < max_spare_records; ++i) {
+    for (std::size_t i = reused; i < old.size() && records.size() < bound; ++i) {
         records.push_back(std::move(old[i]));
     }
-    if (records.size() > spare_records().size()) spare_records() = std::move(records);
+    if (records.size() > results.spare_records.size()) results.spare_records = std::move(records);
     old.clear();
-    if (old.capacity() <= max_spare_records && old.capacity() > spare_room().capacity()) {
-        spare_room() = std::move(old);
+    if (old.capacity() <= bound && old.capacity() > results.spare_room.capacity()) {
+        results.spare_room = std::move(old);
     }
 }
 

@@ -222,8 +222,8 @@ TEST_F(RecordTest, RecordsSurviveInstrumentChangeEvictionAndTerminate) {
     EXPECT_EQ(before.front().CapoFret(), 0);
 }
 
-// Publishing reuses the storage of the records it drops: a record must not keep anything of
-// the fingering that was there before (more notes, fingers, a barre, a longer notation).
+// A record shows its own fingering only, nothing of the one published before it (more notes,
+// fingers, a barre, a longer notation).
 TEST_F(RecordTest, RecordsDoNotDependOnTheListPublishedBefore) {
     ChordFinder finder;
     finder.SetChordOrder(ChordOrder::ByMusicalQuality);  // the order is shared by all finders
@@ -248,6 +248,51 @@ TEST_F(RecordTest, RecordsDoNotDependOnTheListPublishedBefore) {
     EXPECT_EQ(results(other), reordered);
     other.SetChordOrder(ChordOrder::ByMusicalQuality);
     EXPECT_EQ(results(other), many_notes);
+}
+
+// Everything a record shows, field by field, as text.
+std::string shown(const GuitarChord& chord) {
+    std::ostringstream out;
+    out << to_utf8(chord.TextNotation()) << " frets " << chord.NumberOfFrets() << " start "
+        << chord.StartFret() << " capo " << chord.CapoFret() << " barre " << chord.HasBarre() << ","
+        << chord.BarreFret() << "," << chord.BarreStartString() << "," << chord.BarreEndString()
+        << " score " << chord.NaturalScore() << " notes";
+    for (const GuitarChordNote& note : chord.Notes()) {
+        out << " " << note.GuitarString() << ":" << note.Fret() << ":" << note.Pitch() << ":"
+            << note.IsRoot() << ":" << note.Finger() << ":" << to_utf8(note.SpelledName());
+    }
+    out << " barres";
+    for (const GuitarChordBarre& barre : chord.Barres()) {
+        out << " " << barre.Fret() << ":" << barre.FirstString() << "-" << barre.LastString() << ":"
+            << barre.Finger();
+    }
+    return out.str();
+}
+
+// The copies a host keeps stay as they were made while their finder, and others, publish
+// lists of other lengths and shapes, and after those finders are gone.
+TEST_F(RecordTest, KeptCopiesOutliveLaterPublicationsAndTheirFinder) {
+    std::vector<GuitarChord> kept;
+    std::vector<std::string> as_made;
+    {
+        ChordFinder finder;
+        search(finder, u"C13");
+        kept = results(finder);
+        for (const GuitarChord& chord : kept) as_made.push_back(shown(chord));
+        for (const char16_t* chord_text : {u"E5", u"F", u"Am7", u"C13", u"B\u266D9"}) {
+            search(finder, chord_text);
+            ChordFinder passer_by;
+            search(passer_by, chord_text);
+        }
+        finder.Terminate();
+        search(finder, u"D");
+    }
+    ChordFinder next;
+    search(next, u"C13");
+    ASSERT_FALSE(kept.empty());
+    ASSERT_EQ(kept.size(), as_made.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(shown(kept[i]), as_made[i]) << i;
+    EXPECT_EQ(results(next), kept);
 }
 
 // Reads the names and first symbols of the shipped catalogue, with the typed signs turned

@@ -2,6 +2,7 @@
 // searches, rule edits, instrument and order changes; what it searches while holding the
 // library's lock must match what one thread alone finds, and every notification must reach
 // it on its own thread. Run under ThreadSanitizer and AddressSanitizer as well.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <random>
@@ -173,6 +174,35 @@ TEST(Threads, EightFindersOnEightThreads) {
     }
     EXPECT_GT(exact, 0);
     restore_shared_state();
+}
+
+// A finder's own list, read without the lock as the contract allows, while another thread
+// makes, drives and drops finders of its own: what one finder publishes or releases never
+// touches another's records.
+TEST(Threads, FindersOnTwoThreadsShareNothing) {
+    ChordFinder mine;
+    search(mine, u"C13");
+    const std::vector<GuitarChord> expected = results(mine);
+    ASSERT_FALSE(expected.empty());
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        ChordFinder kept;
+        for (int i = 0; i < 30; ++i) {
+            ChordFinder passer_by;
+            search(passer_by, i % 2 == 0 ? u"C13" : u"E5");
+            search(kept, i % 3 == 0 ? u"C13" : u"Am7");
+        }
+        done = true;
+    });
+    int reads = 0;
+    int differences = 0;
+    while (!done || reads == 0) {
+        differences += !std::equal(expected.begin(), expected.end(), mine.SearchResults().begin(),
+                                   mine.SearchResults().end());
+        ++reads;
+    }
+    other.join();
+    EXPECT_EQ(differences, 0) << "of " << reads << " reads";
 }
 
 // The lock nests on its own thread, and a held lock (even after an inner one is released)

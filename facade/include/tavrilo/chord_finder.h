@@ -10,7 +10,7 @@
 // rule subscription takes library_lock() (host_contract.h), one process-wide recursive
 // lock, for the whole call. Finders may therefore live on several threads at once, and a
 // handler that calls back into the library on its own thread still works. Calls from
-// different threads run one at a time. The inline accessors (ChordSpec, SearchResults,
+// different threads run one at a time. The plain accessors (ChordSpec, SearchResults,
 // Rules, the note lists, ChordTypes) and the lists and rules they return are read without
 // the lock: a host that reads them while another thread may drive the same finder holds
 // library_lock() meanwhile.
@@ -154,7 +154,7 @@ class TAVRILO_API ChordFinder {
     const std::optional<std::u16string>& ChordSpec() const { return _chordSpec; }
     void ChordSpec(std::optional<std::u16string> value) { _chordSpec = std::move(value); }
 
-    const ObservableCollection<GuitarChord>& SearchResults() const { return _searchResults; }
+    const ObservableCollection<GuitarChord>& SearchResults() const;
     // ResultLimit: at most this many results are published, the first in the order; 0, from
     // construction, publishes every one. A host that shows only the first few is spared
     // making the records of the rest. Negative values are taken as 0; a change applies from
@@ -272,8 +272,11 @@ class TAVRILO_API ChordFinder {
         event_token token;
     };
 
+    // The published results, with what one publication leaves the next (chord_finder.cpp).
+    class Results;
+
     std::unique_ptr<Guitar_chord_coln> chord_coln;
-    ObservableCollection<GuitarChord> _searchResults;
+    std::unique_ptr<Results> _searchResults;
     int _resultLimit = 0;
     int _resultsFound = 0;
     ObservableCollectionEx<std::shared_ptr<ChordRule>> _rules;

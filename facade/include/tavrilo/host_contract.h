@@ -121,8 +121,6 @@ class TAVRILO_API NotifyCollectionChangedEventArgs {
     int index;
 };
 
-class ChordFinder;
-
 // A list that tells its observers of every insertion, removal, replacement and reset.
 // Observers may subscribe through a const reference: the finder's lists are read-only to
 // the host, yet observable.
@@ -198,25 +196,16 @@ class ObservableCollection {
         collection_changed.raise(args);
     }
 
+    // The items, for a list made on this one that keeps their storage in its own way; it
+    // raises the notifications of what it changes.
+    std::vector<T> items;
+
   private:
-    // A finder republishing its results refills the records it clears.
-    friend class ChordFinder;
-
-    // Clears the list as Clear does, but hands its items to `storage` instead of destroying
-    // them, and takes the capacity of `storage` (emptied first) for the items to come.
-    void Clear(std::vector<T>& storage) {
-        storage.clear();
-        items.swap(storage);
-        OnCollectionChanged(
-            NotifyCollectionChangedEventArgs(NotifyCollectionChangedAction::Reset, -1));
-    }
-
     static std::size_t checked(int i, int limit) {
         if (i < 0 || i >= limit) throw std::out_of_range("index out of range");
         return static_cast<std::size_t>(i);
     }
 
-    std::vector<T> items;
     mutable Event<const NotifyCollectionChangedEventArgs&> collection_changed;
 };
 
