@@ -193,6 +193,19 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
             const int gstring =
                 static_cast<const Ignore_gstring_predicate*>(predicate)->get_gstring();
             if (gstring >= 0 && gstring < 32) rules.silent_gstrings |= 1u << gstring;
+        } else if (type == typeid(Allow_silent_gstrings)) {
+            switch (static_cast<const Allow_silent_gstrings*>(predicate)->get_mode()) {
+                case Allow_silent_gstrings::outside_chord:
+                    rules.inner_silence = Walk_rules::nowhere;
+                    break;
+                case Allow_silent_gstrings::outside_or_btw_index_n_thumb:
+                    rules.inner_silence =
+                        std::max(rules.inner_silence, Walk_rules::above_the_bass_only);
+                    break;
+                default:
+                    rules.none = true;
+                    break;
+            }
         } else if (type == typeid(Chord_num_notes)) {
             const auto* count = static_cast<const Chord_num_notes*>(predicate);
             if (count->get_mode() == Chord_num_notes::equal) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,9 +34,9 @@ namespace {
 bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
     const int k = chord.get_num_notes();
     if (k == 0) return false;
-    for (int i = 0; i < k; ++i) {
-        if ((rules.silent_gstrings >> chord.get_note(i)->get_gstring() & 1u) != 0) return false;
-    }
+    std::uint32_t gstrings = 0;
+    for (int i = 0; i < k; ++i) gstrings |= 1u << chord.get_note(i)->get_gstring();
+    if ((gstrings & rules.silent_gstrings) != 0 || !rules.may_sound(gstrings)) return false;
     const auto degree_of = [](const Guitar_note_handle& note) {
         const Chord_shape_note* info = note->get_chord_info();
         return info != nullptr ? info->get_degree() : 0;

@@ -172,7 +172,8 @@ class Subset_walk {
         const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
-        for (int idx = from[s]; idx < to[s]; ++idx) {
+        const int end = walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
+        for (int idx = from[s]; idx < end; ++idx) {
             const Walk_note& note = list[idx];
             const auto [taken, at_first, still_missing] =
                 may_take(s, note, has_first_fret, missing);
@@ -181,7 +182,7 @@ class Subset_walk {
             judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
         take_out_of_pitch_order(chosen, m, at);
-        if (may_stay_silent(s, m, has_first_fret, missing) &&
+        if (may_stay_silent(s, m, has_first_fret, missing) && walk_rules.may_skip_below(mask) &&
             (m == 0 || bass_may_come(*chosen[0], s))) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
@@ -268,7 +269,8 @@ class Subset_walk {
             const Walk_note* list = lists[s];
             const int below = num_below[s];
             const int placed = m + 1;
-            for (int idx = from[s]; idx < to[s]; ++idx) {
+            const int end = walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
+            for (int idx = from[s]; idx < end; ++idx) {
                 const Walk_note& note = list[idx];
                 const auto [taken, at_first, still_missing] =
                     may_take(s, note, has_first_fret, missing);
@@ -301,6 +303,7 @@ class Subset_walk {
                 }
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
+            if (!walk_rules.may_skip_below(mask)) return;
             if (m > 0 && !bass_may_come(*at_pitch[std::countr_zero(pitches)], s)) return;
             s = next_below[s];
         }

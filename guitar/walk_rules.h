@@ -1,10 +1,11 @@
 // What a search's rules refuse that the enumeration can tell from a voicing's notes alone,
 // before it judges the voicing playable or builds a fingering: the bass and top notes, the
-// number of notes, the strings that must stay silent. A list enumerated under them holds the
-// fingerings of the full list that the rules may pass, in the same order; the rules still
-// decide on each.
+// number of notes, the strings that must or may stay silent. A list enumerated under them
+// holds the fingerings of the full list that the rules may pass, in the same order; the rules
+// still decide on each.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -30,6 +31,9 @@ struct Walk_rules {
     std::int32_t min_notes = 0;
     std::int32_t max_notes = std::numeric_limits<std::int32_t>::max();
     std::uint32_t silent_gstrings = 0;  // a bit for each string that must not sound
+    // Where a string between the lowest and the highest sounding one may stay silent.
+    enum Inner_silence : std::int32_t { anywhere = 0, above_the_bass_only = 1, nowhere = 2 };
+    Inner_silence inner_silence = anywhere;
 
     bool operator==(const Walk_rules&) const = default;
     // True when the rules refuse nothing the enumeration could tell.
@@ -45,6 +49,25 @@ struct Walk_rules {
         return (bass_degree < 0 || degree == bass_degree) &&
                (bass_class < 0 || (pitch % 12 + 12) % 12 == bass_class) && pitch >= bass_low &&
                pitch <= bass_high;
+    }
+    // Whether the sounding strings `gstrings` (a bit each), as a whole voicing or as the
+    // upper strings of one, leave silent inside it only strings the rules allow: the strings
+    // below cannot fill a gap above them.
+    bool may_sound(std::uint32_t gstrings) const {
+        if (inner_silence == above_the_bass_only) gstrings &= gstrings - 1;
+        return inner_silence == anywhere || is_run(gstrings);
+    }
+    // Whether, with the strings `gstrings` sounding, one below them may sound after a silent
+    // one.
+    bool may_skip_below(std::uint32_t gstrings) const {
+        return gstrings == 0 || inner_silence == anywhere ||
+               (inner_silence == above_the_bass_only && is_run(gstrings));
+    }
+    // No string missing between the lowest and the highest of `bits`.
+    static bool is_run(std::uint32_t bits) {
+        if (bits == 0) return true;
+        const std::uint32_t run = bits >> std::countr_zero(bits);
+        return (run & (run + 1)) == 0;
     }
     // A voicing of `num_notes` notes, its lowest and highest note given by pitch and degree.
     bool may_pass(int num_notes, int bass_pitch, int bass_deg, int top_pitch, int top_deg) const {

@@ -621,6 +621,19 @@ TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_li
          [] {
              return Slots{&ignore_gstring0_p, &ignore_gstring5_p, &no_barre_p};
          }},
+        {"no silent string inside",
+         [] {
+             return Slots{&silent_gstrings_outside_chord_p, &ignore_gstring2_p};
+         }},
+        {"both silence rules",
+         [] {
+             return Slots{&silent_gstrings_btw_index_n_thumb_p, &first_inv_chord_p,
+                          &silent_gstrings_outside_chord_p};
+         }},
+        {"silence above the bass, three notes up",
+         [] {
+             return Slots{&silent_gstrings_btw_index_n_thumb_p, &ignore_gstring1_p};
+         }},
         {"with other rules",
          [] {
              return Slots{new Start_fret_predicate(Fret_predicate::not_less_than, 3), nullptr,
