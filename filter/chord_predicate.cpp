@@ -189,6 +189,12 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
             const bool top = type == typeid(Top_note_pitch_predicate);
             bound(top ? rules.top_low : rules.bass_low, top ? rules.top_high : rules.bass_high,
                   pitch->get_mode(), pitch->get_ref_pitch(), rules);
+        } else if (type == typeid(Start_fret_predicate) || type == typeid(End_fret_predicate)) {
+            const auto* fret = static_cast<const Fret_predicate*>(predicate);
+            const bool start = type == typeid(Start_fret_predicate);
+            bound(start ? rules.start_low : rules.end_low,
+                  start ? rules.start_high : rules.end_high, fret->get_mode(), fret->get_ref_fret(),
+                  rules);
         } else if (type == typeid(Ignore_gstring_predicate)) {
             const int gstring =
                 static_cast<const Ignore_gstring_predicate*>(predicate)->get_gstring();
@@ -220,7 +226,8 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
     }
     // One form for rules that refuse everything, so that they meet in the cache.
     if (rules.none || rules.min_notes > rules.max_notes || rules.bass_low > rules.bass_high ||
-        rules.top_low > rules.top_high) {
+        rules.top_low > rules.top_high || rules.start_low > rules.start_high ||
+        rules.end_low > rules.end_high) {
         rules = Walk_rules();
         rules.none = true;
     }

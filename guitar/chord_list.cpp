@@ -42,7 +42,8 @@ bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
         return info != nullptr ? info->get_degree() : 0;
     };
     return rules.may_pass(k, chord.get_bass_note()->get_pitch(), degree_of(chord.get_bass_note()),
-                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note()));
+                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note())) &&
+           rules.may_start_at(chord.get_start_fret()) && rules.may_end_at(chord.get_end_fret());
 }
 }  // namespace
 

@@ -70,6 +70,7 @@ class Subset_walk {
           walk_rules(rules_val),
           ruled(!rules_val.refuse_nothing()),
           bass_ruled(rules_val.rule_the_bass()),
+          frets_ruled(rules_val.rule_the_frets()),
           res(res_val) {
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
@@ -87,12 +88,19 @@ class Subset_walk {
         int first = guitar.get_capo_idx();
         int end = bounded_end(first, first + span + 1);
         while (first < num_frets) {
+            // Every voicing of a window starts at its first fret and ends before its end.
+            if (!walk_rules.may_start_at(first) || first > walk_rules.end_high ||
+                end <= walk_rules.end_low) {
+                ++first;
+                end = bounded_end(first, first + span);
+                continue;
+            }
             walk_from(set_window(first,
                                  [&](int s) {
                                      const int* first_at = index.first_at[s];
                                      lists[s] = index.walk_notes[s].data();
                                      from[s] = first_at[first];
-                                     to[s] = first_at[end];
+                                     to[s] = first_at[fret_end(end)];
                                      if (is_silenced(s)) to[s] = from[s];
                                      return to[s] != from[s] &&
                                             first_at[first + 1] != first_at[first];
@@ -101,7 +109,11 @@ class Subset_walk {
             ++first;
             end = bounded_end(first, first + span);
         }
-        if (guitar.get_reach().open_outside_span) walk_open_outside_spans();
+        // Those voicings have an open string, and start at the capo.
+        if (guitar.get_reach().open_outside_span &&
+            walk_rules.may_start_at(guitar.get_capo_idx())) {
+            walk_open_outside_spans();
+        }
         gather_subsets();
     }
 
@@ -230,6 +242,12 @@ class Subset_walk {
                (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
     }
 
+    // Where the candidates of a window that ends at fret `end` end for the rules: a fret
+    // beyond the highest they allow offers none. Only for a window whose first fret they allow.
+    int fret_end(int end) const {
+        return walk_rules.end_high < end ? static_cast<int>(walk_rules.end_high) + 1 : end;
+    }
+
     // A string the rules keep silent offers no candidate.
     bool is_silenced(int s) const { return (walk_rules.silent_gstrings >> s & 1u) != 0; }
 
@@ -247,10 +265,19 @@ class Subset_walk {
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
-        // Under rules, what they refuse by its lowest and highest notes is never judged.
+        // Under rules, what they refuse by its lowest and highest notes or frets is never judged.
         if (ruled && !walk_rules.may_pass(k, notes[0]->pitch, degree_of(*notes[0]),
                                           notes[k - 1]->pitch, degree_of(*notes[k - 1]))) {
             return;
+        }
+        if (frets_ruled) {
+            int start = notes[0]->fret;
+            int end = start;
+            for (int i = 1; i < k; ++i) {
+                start = std::min(start, notes[i]->fret);
+                end = std::max(end, notes[i]->fret);
+            }
+            if (!walk_rules.may_start_at(start) || !walk_rules.may_end_at(end)) return;
         }
         if (try_voicing(guitar, shape, index.degrees, notes, k, res)) {
             ranks.push_back(subset_ranks[n][mask]);
@@ -374,6 +401,7 @@ class Subset_walk {
                            static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
                            num_frets)));
             if (end <= lowest_end) continue;  // all of it lies in the lowest window
+            if (first > walk_rules.end_high || end <= walk_rules.end_low) continue;
             const int top = set_window(first, [&](int s) {
                 const int* first_at = index.first_at[s];
                 const Walk_note* list = index.walk_notes[s].data();
@@ -386,7 +414,7 @@ class Subset_walk {
                 notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
                 for (Walk_note& note : notes) note.need_bits = open_need;
                 const std::size_t opens = notes.size();
-                notes.insert(notes.end(), list + first_at[first], list + first_at[end]);
+                notes.insert(notes.end(), list + first_at[first], list + first_at[fret_end(end)]);
                 for (std::size_t i = opens; i < notes.size(); ++i) {
                     notes[i].need_bits = notes[i].fret >= lowest_end ? beyond_need : 0;
                 }
@@ -419,8 +447,9 @@ class Subset_walk {
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     const Walk_rules& walk_rules;
-    bool ruled;       // walk_rules may refuse a voicing
-    bool bass_ruled;  // and may refuse its lowest note
+    bool ruled;        // walk_rules may refuse a voicing
+    bool bass_ruled;   // and may refuse its lowest note
+    bool frets_ruled;  // or its lowest or highest fret
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates

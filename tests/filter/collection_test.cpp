@@ -634,6 +634,22 @@ TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_li
          [] {
              return Slots{&silent_gstrings_btw_index_n_thumb_p, &ignore_gstring1_p};
          }},
+        {"start and end frets",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::greater_than, 1),
+                          new End_fret_predicate(Fret_predicate::less_than, 7)};
+         }},
+        {"at the nut",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::equal, 0),
+                          new End_fret_predicate(Fret_predicate::not_less_than, 4)};
+         }},
+        {"up the neck",
+         [] {
+             return Slots{new End_fret_predicate(Fret_predicate::greater_than, 5),
+                          new Start_fret_predicate(Fret_predicate::not_greater_than, 6),
+                          &silent_gstrings_btw_index_n_thumb_p};
+         }},
         {"with other rules",
          [] {
              return Slots{new Start_fret_predicate(Fret_predicate::not_less_than, 3), nullptr,
