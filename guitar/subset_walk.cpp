@@ -132,7 +132,12 @@ class Subset_walk {
     // Walks the window set up, from its highest string `top` (none when negative).
     void walk_from(int top, std::uint64_t required) {
         if (top >= 0 && by_bits) {
-            choose_bits(top, 0, false, required, 0, 0, 0);
+            // Apart with and without rules, whose tests on every choice are then left out.
+            if (ruled) {
+                choose_bits<true>(top, 0, false, required, 0, 0, 0);
+            } else {
+                choose_bits<false>(top, 0, false, required, 0, 0, 0);
+            }
         } else if (top >= 0) {
             choose(top, 0, false, required, 0);
         }
@@ -222,7 +227,7 @@ class Subset_walk {
         // may_pass, its minor ninths judged once for both questions below.
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
         // The strings below all silent: a whole voicing of the subset `mask`.
-        if (still_missing == 0 && at_first && placed >= fewest &&
+        if (still_missing == 0 && at_first && placed >= fewest && may_be_lowest(*chosen[0]) &&
             Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, rules)) {
             add_voicing(chosen, placed, mask);
         }
@@ -257,11 +262,19 @@ class Subset_walk {
     bool may_be_bass(const Walk_note& note) const {
         return walk_rules.may_be_bass(note.pitch, degree_of(note));
     }
+    // Whether the rules may pass a voicing whose lowest note is `lowest`: asked before its
+    // spacing, as under a bass rule most voicings fail here.
+    template <bool rules_apply = true>
+    bool may_be_lowest(const Walk_note& lowest) const {
+        return !rules_apply || !bass_ruled || may_be_bass(lowest);
+    }
     // With `lowest` the lowest note chosen so far, whether the strings below the string `s`
     // leave a voicing whose lowest note the rules allow: that one, or one of theirs at or
     // below it.
+    template <bool rules_apply = true>
     bool bass_may_come(const Walk_note& lowest, int s) const {
-        return !bass_ruled || lowest_bass_below[s] <= lowest.pitch || may_be_bass(lowest);
+        return !rules_apply || !bass_ruled || lowest_bass_below[s] <= lowest.pitch ||
+               may_be_bass(lowest);
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
@@ -289,6 +302,7 @@ class Subset_walk {
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
+    template <bool rules_apply>
     void choose_bits(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
         // The strings left silent one after another are a loop rather than a call each.
@@ -296,7 +310,7 @@ class Subset_walk {
             const Walk_note* list = lists[s];
             const int below = num_below[s];
             const int placed = m + 1;
-            const int end = walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
+            const int end = !rules_apply || walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
             for (int idx = from[s]; idx < end; ++idx) {
                 const Walk_note& note = list[idx];
                 const auto [taken, at_first, still_missing] =
@@ -316,22 +330,24 @@ class Subset_walk {
                 const std::uint64_t with = pitches | bit;
                 at_pitch[note.pitch_place] = &note;
                 if (still_missing == 0 && at_first && placed >= fewest &&
+                    may_be_lowest<rules_apply>(*at_pitch[std::countr_zero(with)]) &&
                     spacing_may_pass(with, placed, 0u, 0, 0)) {
                     const Walk_note* voicing[max_num_gstrings];
                     notes_of(with, voicing);
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    bass_may_come(*at_pitch[std::countr_zero(with)], s) &&
+                    bass_may_come<rules_apply>(*at_pitch[std::countr_zero(with)], s) &&
                     spacing_may_pass(with, placed, degrees_of(still_missing), below,
                                      max_pitch_below[s])) {
-                    choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
-                                with, clashed | note.clash_bit);
+                    choose_bits<rules_apply>(next_below[s], placed, at_first, still_missing,
+                                             mask | 1u << s, with, clashed | note.clash_bit);
                 }
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
-            if (!walk_rules.may_skip_below(mask)) return;
-            if (m > 0 && !bass_may_come(*at_pitch[std::countr_zero(pitches)], s)) return;
+            if (rules_apply && !walk_rules.may_skip_below(mask)) return;
+            if (m > 0 && !bass_may_come<rules_apply>(*at_pitch[std::countr_zero(pitches)], s))
+                return;
             s = next_below[s];
         }
     }
