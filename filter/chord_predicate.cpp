@@ -199,6 +199,22 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
             const int gstring =
                 static_cast<const Ignore_gstring_predicate*>(predicate)->get_gstring();
             if (gstring >= 0 && gstring < 32) rules.silent_gstrings |= 1u << gstring;
+        } else if (type == typeid(Complete_shape)) {
+            // Exactly every slot the formula uses, for a catalogue chord type whose lowest note
+            // counts like the others (over a bass it does not).
+            if (chord_shape == nullptr || typeid(*chord_shape) != typeid(Tetra_chord_shape) ||
+                chord_shape->use_altered_bass()) {
+                continue;
+            }
+            const Chord_shape_note* const* entries;
+            int count;
+            chord_shape->get_shape(entries, count);
+            for (int i = 0; i < count; ++i) {
+                const int degree = entries[i]->get_degree();
+                if (degree >= 0 && degree < 2 * Tetra_chord_shape::num_slots) {
+                    rules.degree_bits |= 1u << (degree / 2);
+                }
+            }
         } else if (type == typeid(Allow_silent_gstrings)) {
             switch (static_cast<const Allow_silent_gstrings*>(predicate)->get_mode()) {
                 case Allow_silent_gstrings::outside_chord:

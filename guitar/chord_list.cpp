@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "filter/ok_shape.h"
 #include "guitar/guitar_chord.h"
 
 namespace Velmora {
@@ -35,8 +36,15 @@ bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
     const int k = chord.get_num_notes();
     if (k == 0) return false;
     std::uint32_t gstrings = 0;
-    for (int i = 0; i < k; ++i) gstrings |= 1u << chord.get_note(i)->get_gstring();
-    if ((gstrings & rules.silent_gstrings) != 0 || !rules.may_sound(gstrings)) return false;
+    std::uint32_t degrees = 0;
+    for (int i = 0; i < k; ++i) {
+        gstrings |= 1u << chord.get_note(i)->get_gstring();
+        degrees |= Ok_shape::degree_bit(*chord.get_note(i));
+    }
+    if ((gstrings & rules.silent_gstrings) != 0 || !rules.may_sound(gstrings) ||
+        (degrees & rules.degree_bits) != rules.degree_bits) {
+        return false;
+    }
     const auto degree_of = [](const Guitar_note_handle& note) {
         const Chord_shape_note* info = note->get_chord_info();
         return info != nullptr ? info->get_degree() : 0;

@@ -71,6 +71,7 @@ class Subset_walk {
           ruled(!rules_val.refuse_nothing()),
           bass_ruled(rules_val.rule_the_bass()),
           frets_ruled(rules_val.rule_the_frets()),
+          required(index_val.required_degree_bits | rules_val.degree_bits),
           res(res_val) {
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
@@ -105,7 +106,7 @@ class Subset_walk {
                                      return to[s] != from[s] &&
                                             first_at[first + 1] != first_at[first];
                                  }),
-                      index.required_degree_bits);
+                      required);
             ++first;
             end = bounded_end(first, first + span);
         }
@@ -439,8 +440,7 @@ class Subset_walk {
                 to[s] = static_cast<int>(notes.size());
                 return first_at[first + 1] != first_at[first];
             });
-            walk_from(top,
-                      index.required_degree_bits | std::uint64_t{open_need | beyond_need} << 32);
+            walk_from(top, required | std::uint64_t{open_need | beyond_need} << 32);
         }
     }
 
@@ -463,9 +463,10 @@ class Subset_walk {
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     const Walk_rules& walk_rules;
-    bool ruled;        // walk_rules may refuse a voicing
-    bool bass_ruled;   // and may refuse its lowest note
-    bool frets_ruled;  // or its lowest or highest fret
+    bool ruled;              // walk_rules may refuse a voicing
+    bool bass_ruled;         // and may refuse its lowest note
+    bool frets_ruled;        // or its lowest or highest fret
+    std::uint64_t required;  // the degree bits every voicing sounds
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates

@@ -1,8 +1,8 @@
 // What a search's rules refuse that the enumeration can tell from a voicing's notes alone,
 // before it judges the voicing playable or builds a fingering: the bass and top notes, the
-// number of notes, the strings that must or may stay silent, the lowest and highest fret. A list
-// enumerated under them holds the fingerings of the full list that the rules may pass, in the same
-// order; the rules still decide on each.
+// number of notes, the degrees sounded, the strings that must or may stay silent, the lowest and
+// highest fret. A list enumerated under them holds the fingerings of the full list that the rules
+// may pass, in the same order; the rules still decide on each.
 #pragma once
 
 #include <bit>
@@ -38,6 +38,9 @@ struct Walk_rules {
     std::int64_t start_high = any_fret_above;
     std::int64_t end_low = any_fret_below;
     std::int64_t end_high = any_fret_above;
+    // The degrees every voicing must sound beside those the chord requires, as the walk's
+    // degree bits (a bit for each degree's slot): all of a complete chord's.
+    std::uint32_t degree_bits = 0;
     std::uint32_t silent_gstrings = 0;  // a bit for each string that must not sound
     // Where a string between the lowest and the highest sounding one may stay silent.
     enum Inner_silence : std::int32_t { anywhere = 0, above_the_bass_only = 1, nowhere = 2 };
