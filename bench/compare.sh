@@ -33,14 +33,28 @@ git -C "$repo" worktree add --detach "$work/base" "$commit" >/dev/null
 rm -rf "$work/base/bench"
 cp -r "$repo/bench" "$work/base/bench"
 
-build() {  # source folder, build folder
+# Today's benchmarks name the public headers tavrilo/...; a commit from before they moved to
+# facade/include/tavrilo gets that folder as links to them where they were.
+base_flags=
+if [ ! -d "$work/base/facade/include/tavrilo" ]; then
+  mkdir -p "$work/headers/tavrilo"
+  ln -s "$work/base/facade/"*.h "$work/headers/tavrilo/"
+  base_flags="-I$work/headers"
+fi
+
+build() {  # source folder, build folder, extra compiler flags
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-    -DTAVRILO_BUILD_BENCH=ON -DTAVRILO_BUILD_TESTS=OFF -DTAVRILO_BUILD_FUZZ=OFF >/dev/null
-  cmake --build "$2" -j "${JOBS:-8}" --target search_bench tavrilo >/dev/null
+    -DCMAKE_CXX_FLAGS="$3" -DTAVRILO_BUILD_BENCH=ON -DTAVRILO_BUILD_TESTS=OFF \
+    -DTAVRILO_BUILD_FUZZ=OFF >/dev/null
+  if ! cmake --build "$2" -j "${JOBS:-8}" --target search_bench tavrilo >"$work/build.log" 2>&1; then
+    tail -20 "$work/build.log" >&2
+    echo "compare.sh: the build in $2 failed" >&2
+    exit 1
+  fi
 }
 echo "building $commit and the working tree ..." >&2
-build "$work/base" "$work/base-build"
-build "$repo" "$work/head-build"
+build "$work/base" "$work/base-build" "$base_flags"
+build "$repo" "$work/head-build" ""
 
 # Twelve roots of ten chord types, twenty times over.
 batch=$work/batch.txt

@@ -189,10 +189,45 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
             const bool top = type == typeid(Top_note_pitch_predicate);
             bound(top ? rules.top_low : rules.bass_low, top ? rules.top_high : rules.bass_high,
                   pitch->get_mode(), pitch->get_ref_pitch(), rules);
+        } else if (type == typeid(Start_fret_predicate) || type == typeid(End_fret_predicate)) {
+            const auto* fret = static_cast<const Fret_predicate*>(predicate);
+            const bool start = type == typeid(Start_fret_predicate);
+            bound(start ? rules.start_low : rules.end_low,
+                  start ? rules.start_high : rules.end_high, fret->get_mode(), fret->get_ref_fret(),
+                  rules);
         } else if (type == typeid(Ignore_gstring_predicate)) {
             const int gstring =
                 static_cast<const Ignore_gstring_predicate*>(predicate)->get_gstring();
             if (gstring >= 0 && gstring < 32) rules.silent_gstrings |= 1u << gstring;
+        } else if (type == typeid(Complete_shape)) {
+            // Exactly every slot the formula uses, for a catalogue chord type whose lowest note
+            // counts like the others (over a bass it does not).
+            if (chord_shape == nullptr || typeid(*chord_shape) != typeid(Tetra_chord_shape) ||
+                chord_shape->use_altered_bass()) {
+                continue;
+            }
+            const Chord_shape_note* const* entries;
+            int count;
+            chord_shape->get_shape(entries, count);
+            for (int i = 0; i < count; ++i) {
+                const int degree = entries[i]->get_degree();
+                if (degree >= 0 && degree < 2 * Tetra_chord_shape::num_slots) {
+                    rules.degree_bits |= 1u << (degree / 2);
+                }
+            }
+        } else if (type == typeid(Allow_silent_gstrings)) {
+            switch (static_cast<const Allow_silent_gstrings*>(predicate)->get_mode()) {
+                case Allow_silent_gstrings::outside_chord:
+                    rules.inner_silence = Walk_rules::nowhere;
+                    break;
+                case Allow_silent_gstrings::outside_or_btw_index_n_thumb:
+                    rules.inner_silence =
+                        std::max(rules.inner_silence, Walk_rules::above_the_bass_only);
+                    break;
+                default:
+                    rules.none = true;
+                    break;
+            }
         } else if (type == typeid(Chord_num_notes)) {
             const auto* count = static_cast<const Chord_num_notes*>(predicate);
             if (count->get_mode() == Chord_num_notes::equal) {
@@ -207,7 +242,8 @@ Walk_rules walk_rules_of(const std::vector<Chord_predicate*>& predicates,
     }
     // One form for rules that refuse everything, so that they meet in the cache.
     if (rules.none || rules.min_notes > rules.max_notes || rules.bass_low > rules.bass_high ||
-        rules.top_low > rules.top_high) {
+        rules.top_low > rules.top_high || rules.start_low > rules.start_high ||
+        rules.end_low > rules.end_high) {
         rules = Walk_rules();
         rules.none = true;
     }

@@ -47,6 +47,7 @@ class Allow_silent_gstrings : public Chord_predicate {
     enum Mode : std::int32_t { outside_chord = 0, outside_or_btw_index_n_thumb = 1 };
     explicit Allow_silent_gstrings(Mode mode_val) : mode(mode_val) {}
     bool eval(const Guitar_chord& chord) const override;
+    Mode get_mode() const { return mode; }
 
   private:
     Mode mode;

@@ -264,7 +264,11 @@ bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count, bool 
     thread_local std::vector<int> starts;
     keyed.clear();
     int highest_start = std::numeric_limits<int>::max();
-    if (by_start_fret) {
+    if (by_start_fret && count == 1) {
+        for (const Guitar_chord* chord : chords) {
+            highest_start = std::min(highest_start, chord->get_start_fret());
+        }
+    } else if (by_start_fret) {
         starts.clear();
         for (const Guitar_chord* chord : chords) starts.push_back(chord->get_start_fret());
         const auto at = starts.begin() + static_cast<std::ptrdiff_t>(count - 1);
@@ -280,10 +284,26 @@ bool select_by_keys(std::vector<Guitar_chord*>& chords, std::size_t count, bool 
     const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     // Any fingering left out comes after every one keyed.
     const auto nth = keyed.begin() + static_cast<std::ptrdiff_t>(count);
-    if (nth != keyed.end()) std::nth_element(keyed.begin(), nth, keyed.end(), less);
-    std::sort(keyed.begin(), nth, less);
-    for (auto it = keyed.begin(); it + 1 < keyed.end() && it != nth; ++it) {
-        if (!less(*it, *(it + 1))) return false;
+    if (count == 1) {
+        // The first alone, the one most often asked for: the least key, below every other.
+        auto least = keyed.begin();
+        bool alone = true;
+        for (auto it = keyed.begin() + 1; it != keyed.end(); ++it) {
+            if (less(*it, *least)) {
+                least = it;
+                alone = true;
+            } else if (!less(*least, *it)) {
+                alone = false;
+            }
+        }
+        if (!alone) return false;
+        std::iter_swap(keyed.begin(), least);
+    } else {
+        if (nth != keyed.end()) std::nth_element(keyed.begin(), nth, keyed.end(), less);
+        std::sort(keyed.begin(), nth, less);
+        for (auto it = keyed.begin(); it + 1 < keyed.end() && it != nth; ++it) {
+            if (!less(*it, *(it + 1))) return false;
+        }
     }
     // The first few, then the others in the order they stood.
     thread_local std::vector<Guitar_chord*> rest;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "filter/ok_shape.h"
 #include "guitar/guitar_chord.h"
 
 namespace Velmora {
@@ -33,15 +35,23 @@ namespace {
 bool may_pass(const Walk_rules& rules, const Guitar_chord& chord) {
     const int k = chord.get_num_notes();
     if (k == 0) return false;
+    std::uint32_t gstrings = 0;
+    std::uint32_t degrees = 0;
     for (int i = 0; i < k; ++i) {
-        if ((rules.silent_gstrings >> chord.get_note(i)->get_gstring() & 1u) != 0) return false;
+        gstrings |= 1u << chord.get_note(i)->get_gstring();
+        degrees |= Ok_shape::degree_bit(*chord.get_note(i));
+    }
+    if ((gstrings & rules.silent_gstrings) != 0 || !rules.may_sound(gstrings) ||
+        (degrees & rules.degree_bits) != rules.degree_bits) {
+        return false;
     }
     const auto degree_of = [](const Guitar_note_handle& note) {
         const Chord_shape_note* info = note->get_chord_info();
         return info != nullptr ? info->get_degree() : 0;
     };
     return rules.may_pass(k, chord.get_bass_note()->get_pitch(), degree_of(chord.get_bass_note()),
-                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note()));
+                          chord.get_top_note()->get_pitch(), degree_of(chord.get_top_note())) &&
+           rules.may_start_at(chord.get_start_fret()) && rules.may_end_at(chord.get_end_fret());
 }
 }  // namespace
 

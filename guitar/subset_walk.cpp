@@ -70,6 +70,8 @@ class Subset_walk {
           walk_rules(rules_val),
           ruled(!rules_val.refuse_nothing()),
           bass_ruled(rules_val.rule_the_bass()),
+          frets_ruled(rules_val.rule_the_frets()),
+          required(index_val.required_degree_bits | rules_val.degree_bits),
           res(res_val) {
         // Room for the fingerings of a common chord at once, rather than a growth step each
         // few of them.
@@ -87,21 +89,32 @@ class Subset_walk {
         int first = guitar.get_capo_idx();
         int end = bounded_end(first, first + span + 1);
         while (first < num_frets) {
+            // Every voicing of a window starts at its first fret and ends before its end.
+            if (!walk_rules.may_start_at(first) || first > walk_rules.end_high ||
+                end <= walk_rules.end_low) {
+                ++first;
+                end = bounded_end(first, first + span);
+                continue;
+            }
             walk_from(set_window(first,
                                  [&](int s) {
                                      const int* first_at = index.first_at[s];
                                      lists[s] = index.walk_notes[s].data();
                                      from[s] = first_at[first];
-                                     to[s] = first_at[end];
+                                     to[s] = first_at[fret_end(end)];
                                      if (is_silenced(s)) to[s] = from[s];
                                      return to[s] != from[s] &&
                                             first_at[first + 1] != first_at[first];
                                  }),
-                      index.required_degree_bits);
+                      required);
             ++first;
             end = bounded_end(first, first + span);
         }
-        if (guitar.get_reach().open_outside_span) walk_open_outside_spans();
+        // Those voicings have an open string, and start at the capo.
+        if (guitar.get_reach().open_outside_span &&
+            walk_rules.may_start_at(guitar.get_capo_idx())) {
+            walk_open_outside_spans();
+        }
         gather_subsets();
     }
 
@@ -120,7 +133,12 @@ class Subset_walk {
     // Walks the window set up, from its highest string `top` (none when negative).
     void walk_from(int top, std::uint64_t required) {
         if (top >= 0 && by_bits) {
-            choose_bits(top, 0, false, required, 0, 0, 0);
+            // Apart with and without rules, whose tests on every choice are then left out.
+            if (ruled) {
+                choose_bits<true>(top, 0, false, required, 0, 0, 0);
+            } else {
+                choose_bits<false>(top, 0, false, required, 0, 0, 0);
+            }
         } else if (top >= 0) {
             choose(top, 0, false, required, 0);
         }
@@ -172,7 +190,8 @@ class Subset_walk {
         const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
-        for (int idx = from[s]; idx < to[s]; ++idx) {
+        const int end = walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
+        for (int idx = from[s]; idx < end; ++idx) {
             const Walk_note& note = list[idx];
             const auto [taken, at_first, still_missing] =
                 may_take(s, note, has_first_fret, missing);
@@ -181,7 +200,7 @@ class Subset_walk {
             judge_placed(s, placed, at, at_first, still_missing, mask | 1u << s);
         }
         take_out_of_pitch_order(chosen, m, at);
-        if (may_stay_silent(s, m, has_first_fret, missing) &&
+        if (may_stay_silent(s, m, has_first_fret, missing) && walk_rules.may_skip_below(mask) &&
             (m == 0 || bass_may_come(*chosen[0], s))) {
             choose(next_below[s], m, has_first_fret, missing, mask);
         }
@@ -209,7 +228,7 @@ class Subset_walk {
         // may_pass, its minor ninths judged once for both questions below.
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
         // The strings below all silent: a whole voicing of the subset `mask`.
-        if (still_missing == 0 && at_first && placed >= fewest &&
+        if (still_missing == 0 && at_first && placed >= fewest && may_be_lowest(*chosen[0]) &&
             Ok_shape::may_pass_unclashed(0u, chosen, placed, 0, 0, rules)) {
             add_voicing(chosen, placed, mask);
         }
@@ -229,6 +248,12 @@ class Subset_walk {
                (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
     }
 
+    // Where the candidates of a window that ends at fret `end` end for the rules: a fret
+    // beyond the highest they allow offers none. Only for a window whose first fret they allow.
+    int fret_end(int end) const {
+        return walk_rules.end_high < end ? static_cast<int>(walk_rules.end_high) + 1 : end;
+    }
+
     // A string the rules keep silent offers no candidate.
     bool is_silenced(int s) const { return (walk_rules.silent_gstrings >> s & 1u) != 0; }
 
@@ -238,18 +263,35 @@ class Subset_walk {
     bool may_be_bass(const Walk_note& note) const {
         return walk_rules.may_be_bass(note.pitch, degree_of(note));
     }
+    // Whether the rules may pass a voicing whose lowest note is `lowest`: asked before its
+    // spacing, as under a bass rule most voicings fail here.
+    template <bool rules_apply = true>
+    bool may_be_lowest(const Walk_note& lowest) const {
+        return !rules_apply || !bass_ruled || may_be_bass(lowest);
+    }
     // With `lowest` the lowest note chosen so far, whether the strings below the string `s`
     // leave a voicing whose lowest note the rules allow: that one, or one of theirs at or
     // below it.
+    template <bool rules_apply = true>
     bool bass_may_come(const Walk_note& lowest, int s) const {
-        return !bass_ruled || lowest_bass_below[s] <= lowest.pitch || may_be_bass(lowest);
+        return !rules_apply || !bass_ruled || lowest_bass_below[s] <= lowest.pitch ||
+               may_be_bass(lowest);
     }
 
     void add_voicing(const Walk_note* const* notes, int k, unsigned mask) {
-        // Under rules, what they refuse by its lowest and highest notes is never judged.
+        // Under rules, what they refuse by its lowest and highest notes or frets is never judged.
         if (ruled && !walk_rules.may_pass(k, notes[0]->pitch, degree_of(*notes[0]),
                                           notes[k - 1]->pitch, degree_of(*notes[k - 1]))) {
             return;
+        }
+        if (frets_ruled) {
+            int start = notes[0]->fret;
+            int end = start;
+            for (int i = 1; i < k; ++i) {
+                start = std::min(start, notes[i]->fret);
+                end = std::max(end, notes[i]->fret);
+            }
+            if (!walk_rules.may_start_at(start) || !walk_rules.may_end_at(end)) return;
         }
         if (try_voicing(guitar, shape, index.degrees, notes, k, res)) {
             ranks.push_back(subset_ranks[n][mask]);
@@ -261,6 +303,7 @@ class Subset_walk {
     // with no pitch twice, the voicing test reads the whole set in a few word operations,
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
+    template <bool rules_apply>
     void choose_bits(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
         // The strings left silent one after another are a loop rather than a call each.
@@ -268,7 +311,8 @@ class Subset_walk {
             const Walk_note* list = lists[s];
             const int below = num_below[s];
             const int placed = m + 1;
-            for (int idx = from[s]; idx < to[s]; ++idx) {
+            const int end = !rules_apply || walk_rules.may_sound(mask | 1u << s) ? to[s] : from[s];
+            for (int idx = from[s]; idx < end; ++idx) {
                 const Walk_note& note = list[idx];
                 const auto [taken, at_first, still_missing] =
                     may_take(s, note, has_first_fret, missing);
@@ -287,21 +331,24 @@ class Subset_walk {
                 const std::uint64_t with = pitches | bit;
                 at_pitch[note.pitch_place] = &note;
                 if (still_missing == 0 && at_first && placed >= fewest &&
+                    may_be_lowest<rules_apply>(*at_pitch[std::countr_zero(with)]) &&
                     spacing_may_pass(with, placed, 0u, 0, 0)) {
                     const Walk_note* voicing[max_num_gstrings];
                     notes_of(with, voicing);
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    bass_may_come(*at_pitch[std::countr_zero(with)], s) &&
+                    bass_may_come<rules_apply>(*at_pitch[std::countr_zero(with)], s) &&
                     spacing_may_pass(with, placed, degrees_of(still_missing), below,
                                      max_pitch_below[s])) {
-                    choose_bits(next_below[s], placed, at_first, still_missing, mask | 1u << s,
-                                with, clashed | note.clash_bit);
+                    choose_bits<rules_apply>(next_below[s], placed, at_first, still_missing,
+                                             mask | 1u << s, with, clashed | note.clash_bit);
                 }
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
-            if (m > 0 && !bass_may_come(*at_pitch[std::countr_zero(pitches)], s)) return;
+            if (rules_apply && !walk_rules.may_skip_below(mask)) return;
+            if (m > 0 && !bass_may_come<rules_apply>(*at_pitch[std::countr_zero(pitches)], s))
+                return;
             s = next_below[s];
         }
     }
@@ -371,6 +418,7 @@ class Subset_walk {
                            static_cast<std::int64_t>(first) + guitar.get_chord_max_num_frets(),
                            num_frets)));
             if (end <= lowest_end) continue;  // all of it lies in the lowest window
+            if (first > walk_rules.end_high || end <= walk_rules.end_low) continue;
             const int top = set_window(first, [&](int s) {
                 const int* first_at = index.first_at[s];
                 const Walk_note* list = index.walk_notes[s].data();
@@ -383,7 +431,7 @@ class Subset_walk {
                 notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
                 for (Walk_note& note : notes) note.need_bits = open_need;
                 const std::size_t opens = notes.size();
-                notes.insert(notes.end(), list + first_at[first], list + first_at[end]);
+                notes.insert(notes.end(), list + first_at[first], list + first_at[fret_end(end)]);
                 for (std::size_t i = opens; i < notes.size(); ++i) {
                     notes[i].need_bits = notes[i].fret >= lowest_end ? beyond_need : 0;
                 }
@@ -392,8 +440,7 @@ class Subset_walk {
                 to[s] = static_cast<int>(notes.size());
                 return first_at[first + 1] != first_at[first];
             });
-            walk_from(top,
-                      index.required_degree_bits | std::uint64_t{open_need | beyond_need} << 32);
+            walk_from(top, required | std::uint64_t{open_need | beyond_need} << 32);
         }
     }
 
@@ -416,8 +463,10 @@ class Subset_walk {
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     const Walk_rules& walk_rules;
-    bool ruled;       // walk_rules may refuse a voicing
-    bool bass_ruled;  // and may refuse its lowest note
+    bool ruled;              // walk_rules may refuse a voicing
+    bool bass_ruled;         // and may refuse its lowest note
+    bool frets_ruled;        // or its lowest or highest fret
+    std::uint64_t required;  // the degree bits every voicing sounds
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates

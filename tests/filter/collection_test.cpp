@@ -587,6 +587,8 @@ std::vector<std::string> listed(Guitar_chord_coln& coln) {
 TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_lists) {
     const Shape minor7 = make_shape("1,b3,5,b7");
     const Shape ninth = make_shape("1,3,5,b7,9");
+    // Its fifth may be left out, unless the chord must be complete.
+    const Shape ninth_fifth_optional = make_shape("1,3,(5),b7,9");
     const struct {
         const char* name;
         std::function<Slots()> slots;
@@ -621,6 +623,41 @@ TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_li
          [] {
              return Slots{&ignore_gstring0_p, &ignore_gstring5_p, &no_barre_p};
          }},
+        {"no silent string inside",
+         [] {
+             return Slots{&silent_gstrings_outside_chord_p, &ignore_gstring2_p};
+         }},
+        {"both silence rules",
+         [] {
+             return Slots{&silent_gstrings_btw_index_n_thumb_p, &first_inv_chord_p,
+                          &silent_gstrings_outside_chord_p};
+         }},
+        {"silence above the bass, three notes up",
+         [] {
+             return Slots{&silent_gstrings_btw_index_n_thumb_p, &ignore_gstring1_p};
+         }},
+        {"start and end frets",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::greater_than, 1),
+                          new End_fret_predicate(Fret_predicate::less_than, 7)};
+         }},
+        {"at the nut",
+         [] {
+             return Slots{new Start_fret_predicate(Fret_predicate::equal, 0),
+                          new End_fret_predicate(Fret_predicate::not_less_than, 4)};
+         }},
+        {"up the neck",
+         [] {
+             return Slots{new End_fret_predicate(Fret_predicate::greater_than, 5),
+                          new Start_fret_predicate(Fret_predicate::not_greater_than, 6),
+                          &silent_gstrings_btw_index_n_thumb_p};
+         }},
+        {"complete", [] { return Slots{&complete_shape_p}; }},
+        {"complete in root position, silence above the bass only",
+         [] {
+             return Slots{&root_pos_chord_p, &complete_shape_p,
+                          &silent_gstrings_btw_index_n_thumb_p};
+         }},
         {"with other rules",
          [] {
              return Slots{new Start_fret_predicate(Fret_predicate::not_less_than, 3), nullptr,
@@ -634,7 +671,8 @@ TEST_F(Guitar_chord_coln_test, rules_the_walk_applies_list_what_filtering_all_li
     guitar_reach.seconds = true;
     for (const Reach_settings& reach : {Reach_settings(), guitar_reach}) {
         chord_generator.set_reach(reach);
-        for (const Shape& shape : {major, seventh, major_over_g, minor7, ninth}) {
+        for (const Shape& shape :
+             {major, seventh, major_over_g, minor7, ninth, ninth_fifth_optional}) {
             for (int root = c3; root < c3 + 12; root += 5) {
                 for (const auto& rules : rule_sets) {
                     for (Chord_comparator_id id : {by_fret_id, by_natural_score_id}) {
