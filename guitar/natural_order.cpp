@@ -353,14 +353,57 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
 
 namespace {
 
+// The bits of each byte summed, where the sum stays below 256. Written out, as the library's
+// popcount is a call where the target has no instruction for it.
+int count_bits(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// A floor of the hand's terms, from the outline alone: every finger presses one fret, and
+// the fingers run from the lowest fret to the highest, so at least one finger per stopped
+// fret and two points of stretch per fret between the outer two. It holds only where
+// assign_fingers is sure to find fingers, as a hand it cannot finger gets none: at most
+// four groups even before any merging (the main barre takes the notes of the lowest fret),
+// and no note above a second barre's fret, which it would refuse.
+[[gnu::always_inline]] inline Finger_facts hand_floor(const Basic_guitar_chord& chord,
+                                                      const Hand_outline& outline) {
+    const std::uint64_t stopped = outline.stopped;
+    if (stopped == 0) return {};
+    const int highest = (63 - std::countl_zero(stopped)) >> 3;  // frets above the lowest
+    int max_groups = count_bits(stopped);
+    if (chord.get_barre0_fret() > 0 && chord.get_barre0_fret() == outline.base_fret) {
+        max_groups -= count_bits(stopped & 0xffu) - 1;
+    }
+    if (max_groups > 4 ||
+        (chord.use_barre1() && outline.base_fret + highest > chord.get_barre1_fret())) {
+        return {};
+    }
+    // One bit per fret that holds a stopped note.
+    std::uint64_t frets = stopped;
+    frets |= frets >> 4;
+    frets |= frets >> 2;
+    frets |= frets >> 1;
+    Finger_facts floor;
+    floor.num_fingers = count_bits(frets & 0x0101010101010101u);
+    floor.spread = 2 * highest;
+    return floor;
+}
+
 // Every term adds a count that is never negative (the silent strings inside count the
-// strings between the outer two that do not sound): without the fingers, the stretch and any
-// other terms the same integer sum is no larger, and its conversion to float keeps that.
+// strings between the outer two that do not sound): with a floor of the fingers and the
+// stretch and without any other terms the same integer sum is no larger, and its conversion
+// to float keeps that.
 template <Terms terms>
 float score_floor(const Basic_guitar_chord& chord) {
-    const Finger_facts no_hand;
     Note_facts facts;
-    if (gather_lean<terms>(chord, facts, nullptr)) return score<terms>(chord, facts, no_hand);
+    Hand_outline outline;
+    if (gather_lean<terms>(chord, facts, &outline)) {
+        return score<terms>(chord, facts, hand_floor(chord, outline));
+    }
+    const Finger_facts no_hand;
     if (chord.get_num_notes() == 0) return 0.0f;
     Hand_note notes[max_num_gstrings];
     return score<terms>(chord, gather(chord, notes), no_hand);
