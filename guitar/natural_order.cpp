@@ -62,6 +62,11 @@ struct Note_facts {
     int above_bass_pitch = 0;  // the lowest pitch of the notes other than the bass
     int above_bass_fret = 0;
     bool any_root = false;
+    // Of the lean pass alone: the stopped notes, those at the lowest stopped fret, and a bit
+    // for the fret of each modulo 64.
+    int num_stopped = 0;
+    int at_lowest_stopped = 0;
+    std::uint64_t stopped_frets = 0;
 };
 
 // The lowest note and the one above it, in note order: the first of equal pitches is the
@@ -290,6 +295,8 @@ template <Terms terms>
     int highest_stopped = -1;
     int stopped_keys[max_num_gstrings];  // fret * 8 + string
     int num_stopped = 0;
+    int at_lowest_stopped = 0;
+    std::uint64_t stopped_frets = 0;
     for (int i = 0; i < num_notes; ++i) {
         const Guitar_chord_note& note = *chord.get_note(i);
         const int gstr = note.get_gstring();
@@ -306,8 +313,12 @@ template <Terms terms>
             open |= bit;
             ++num_open;
         } else {
+            at_lowest_stopped =
+                fret < lowest_stopped ? 1 : at_lowest_stopped + (fret == lowest_stopped);
             lowest_stopped = std::min(lowest_stopped, fret);
             highest_stopped = std::max(highest_stopped, fret);
+            // The stopped notes lie within eight frets, so their frets modulo 64 differ too.
+            stopped_frets |= std::uint64_t{1} << (fret & 63);
             if (outline != nullptr) stopped_keys[num_stopped] = fret * 8 + gstr;
             ++num_stopped;
         }
@@ -321,6 +332,9 @@ template <Terms terms>
     facts.num_open = num_open;
     facts.lowest_stopped = lowest_stopped;
     facts.highest_stopped = highest_stopped;
+    facts.num_stopped = num_stopped;
+    facts.at_lowest_stopped = at_lowest_stopped;
+    facts.stopped_frets = stopped_frets;
     if (outline != nullptr) {
         outline->sounding_gstrings = sounding;
         outline->open_gstrings = open;
@@ -353,14 +367,48 @@ float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assign
 
 namespace {
 
+// The bits set, written out, as the library's popcount is a call where the target has no
+// instruction for it.
+int count_bits(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// A floor of the hand's terms, from the lean pass's facts: every finger presses one fret,
+// and the fingers run from the lowest fret to the highest, so at least one finger per
+// stopped fret and two points of stretch per fret between the outer two. It holds only where
+// assign_fingers is sure to find fingers, as a hand it cannot finger gets none: at most
+// four groups even before any merging (the main barre takes the notes of the lowest fret),
+// and no note above a second barre's fret, which it would refuse.
+[[gnu::always_inline]] inline Finger_facts hand_floor(const Basic_guitar_chord& chord,
+                                                      const Note_facts& facts) {
+    if (facts.num_stopped == 0) return {};
+    int max_groups = facts.num_stopped;
+    if (chord.get_barre0_fret() > 0 && chord.get_barre0_fret() == facts.lowest_stopped) {
+        max_groups -= facts.at_lowest_stopped - 1;
+    }
+    if (max_groups > 4 || (chord.use_barre1() && facts.highest_stopped > chord.get_barre1_fret())) {
+        return {};
+    }
+    Finger_facts floor;
+    floor.num_fingers = count_bits(facts.stopped_frets);
+    floor.spread = 2 * (facts.highest_stopped - facts.lowest_stopped);
+    return floor;
+}
+
 // Every term adds a count that is never negative (the silent strings inside count the
-// strings between the outer two that do not sound): without the fingers, the stretch and any
-// other terms the same integer sum is no larger, and its conversion to float keeps that.
+// strings between the outer two that do not sound): with a floor of the fingers and the
+// stretch and without any other terms the same integer sum is no larger, and its conversion
+// to float keeps that.
 template <Terms terms>
 float score_floor(const Basic_guitar_chord& chord) {
-    const Finger_facts no_hand;
     Note_facts facts;
-    if (gather_lean<terms>(chord, facts, nullptr)) return score<terms>(chord, facts, no_hand);
+    if (gather_lean<terms>(chord, facts, nullptr)) {
+        return score<terms>(chord, facts, hand_floor(chord, facts));
+    }
+    const Finger_facts no_hand;
     if (chord.get_num_notes() == 0) return 0.0f;
     Hand_note notes[max_num_gstrings];
     return score<terms>(chord, gather(chord, notes), no_hand);

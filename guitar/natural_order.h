@@ -94,8 +94,8 @@ float calc_natural_score(const Basic_guitar_chord& chord, const Finger_assignmen
 float calc_natural_score_and_hand(const Basic_guitar_chord& chord, Finger_assignment& hand);
 // Floors of the natural score, never above calc_natural_score(chord) and cheaper to work out,
 // so that a selection of the most natural few computes the full score only of the fingerings
-// whose floor can still beat them. The first leaves out the terms that need the fingers; the
-// cheaper one also those of the bass and of a barre over a silent string.
+// whose floor can still beat them. Both take the least the fingers and their stretch can
+// cost; the cheaper one leaves out the terms of the bass and of a barre over a silent string.
 float natural_score_floor(const Basic_guitar_chord& chord);
 float cheap_natural_score_floor(const Basic_guitar_chord& chord);
 

@@ -3,6 +3,7 @@
 // completed in its order when more is asked for later.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(Instruments, SelectionTest, ::testing::ValuesIn([] {
                              }
                              return all;
                          }()));
+
+// The floors count the fingers a hand needs at the least, one per stopped fret: a hand the
+// fingers cannot make gets no fingers in its score, and its floors must not count them
+// either. Typed fingerings reach hands the enumeration never makes.
+TEST(NaturalFloorTest, FloorsStayBelowTheScoreOfHandsWithoutFingers) {
+    const int standard[] = {40, 45, 50, 55, 59, 64};
+    chord_generator.set_tuning(standard, 6);
+    chord_generator.set_num_frets(12);
+    chord_generator.set_chord_max_num_frets(4);
+    const char* const fingerings[] = {
+        "[1 2 1 2 1 2]",   // six notes, two frets, no barre
+        "[1 2 3 4 3 2]",   // six fingers
+        "[1B 2 3 4 3 2]",  // the barre's fret holds one note: five fingers still
+        "[1B 1 3 4 3 2]",  // five
+        "[X 3 2 0 1 0]",   // fingered: the floors count three fingers
+    };
+    for (const char* text : fingerings) {
+        std::string err;
+        std::unique_ptr<Basic_guitar_chord> chord(Basic_guitar_chord::construct_chord(text, err));
+        ASSERT_TRUE(chord) << text << ": " << err;
+        const float score = calc_natural_score(*chord);
+        EXPECT_LE(cheap_natural_score_floor(*chord), natural_score_floor(*chord)) << text;
+        EXPECT_LE(natural_score_floor(*chord), score) << text;
+    }
+}
 
 // A list ordered only at its front is never read as sorted: a larger count, a full read,
 // another order and an unknown one all see the whole list.
