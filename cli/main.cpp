@@ -294,11 +294,12 @@ std::vector<render::Chart> charts_of(const Chord_result& result);
 // `pictures`: each fingering with its diagram as an SVG document.
 std::string chord_json(const Options& options, const Chord_result& result, bool pictures = false) {
     Json_writer json(options.ascii);
-    json.begin_object().key("chord").value(result.error ? clipped(result.typed) : result.typed);
+    json.begin_object().key("chord");
     if (result.error) {
-        json.key("error").value(*result.error).end_object();
+        json.value(clipped(result.typed)).key("error").value(*result.error).end_object();
         return json.str();
     }
+    json.value(result.typed);
     json.key("name").value(result.description.name);
     json.key("formula").value(result.description.formula);
     json.key("count").value(result.count);

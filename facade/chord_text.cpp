@@ -362,6 +362,15 @@ Counted_handle<Chord_shape> intended_shape(const Reading& reading) {
     return Counted_handle<Chord_shape>(copy.release());
 }
 
+// Moves the items `pred` holds for to the front, each part in its order, as
+// std::stable_partition does but without the buffer it takes: the lists are of a few symbols.
+template <class It, class Pred>
+void stable_front(It first, It last, Pred pred) {
+    for (It out = first; first != last; ++first) {
+        if (pred(*first)) std::rotate(out++, first, first + 1);
+    }
+}
+
 // The strict text for the reading: the entry's symbols are tried in turn (the one typed
 // first) until Search reads the text as the same chord. An empty symbol before an
 // alteration would make the sign part of the root ("C♭5"), so another symbol serves there.
@@ -372,7 +381,7 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
     // Views of the entry's own symbols, which outlive the call: the candidates are tried
     // for every chord read, and copies of them were most of the cost.
     std::vector<std::u16string_view> symbols;
-    symbols.reserve(entry->get_symbols().size() + 2);
+    symbols.reserve(2 * entry->get_symbols().size() + 1);
     const std::u16string& printed = entry->get_mus_notation();
     if (reading.symbol_typed) {
         for (const std::u16string& symbol : entry->get_symbols()) {
@@ -380,9 +389,8 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
         }
         // Prefer the musical signs of an equal spelling ("m7♭5" over "m7b5"); a spelling
         // that has them in no form gives way to the printed symbol ("7b9♯5" to "7♯5♭9").
-        std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
-            return a.find(flat) != std::u16string_view::npos &&
-                   b.find(flat) == std::u16string_view::npos;
+        stable_front(symbols.begin(), symbols.end(), [](std::u16string_view symbol) {
+            return symbol.find(flat) != std::u16string_view::npos;
         });
         if (symbols.front().find(u'b') != std::u16string_view::npos &&
             printed.find(u'b') == std::u16string::npos) {
@@ -397,7 +405,7 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
     // Then the others, words first: "Cmaj♭5" reads better than "C^♭5".
     const std::size_t others = symbols.size();
     for (const std::u16string& symbol : entry->get_symbols()) symbols.push_back(symbol);
-    std::stable_partition(
+    stable_front(
         symbols.begin() + static_cast<std::ptrdiff_t>(others), symbols.end(),
         [](std::u16string_view symbol) { return symbol.find(u'^') == std::u16string_view::npos; });
 
