@@ -183,17 +183,20 @@ Chord_description describe_chord(const ChordFinder& finder, const std::u16string
         }
     }
 
-    const std::size_t slash = chord_text.rfind(u'/');
-    if (slash != std::u16string::npos) {
-        std::size_t begin = slash + 1;
-        while (begin < chord_text.size() && chord_text[begin] == u' ') ++begin;
-        const std::u16string bass = ChordFinder::GetRootNote(chord_text.substr(begin));
-        if (!bass.empty()) {
-            description.name += description.name.empty() ? u"over " : u" over ";
-            description.name += bass;
-        }
+    const std::u16string bass = bass_note(chord_text);
+    if (!bass.empty()) {
+        description.name += description.name.empty() ? u"over " : u" over ";
+        description.name += bass;
     }
     return description;
+}
+
+std::u16string bass_note(const std::u16string& chord_text) {
+    const std::size_t slash = chord_text.rfind(u'/');
+    if (slash == std::u16string::npos) return {};
+    std::size_t begin = slash + 1;
+    while (begin < chord_text.size() && chord_text[begin] == u' ') ++begin;
+    return ChordFinder::GetRootNote(chord_text.substr(begin));
 }
 
 std::u16string heading_text(std::u16string_view typed, const std::u16string& chord_text) {

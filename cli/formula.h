@@ -18,6 +18,10 @@ struct Chord_description {
 // `chord_text` is the chord the finder searched (with the library's signs).
 Chord_description describe_chord(const ChordFinder& finder, const std::u16string& chord_text);
 
+// The bass note after the last "/" of `chord_text`, as the library names it; empty when
+// there is none.
+std::u16string bass_note(const std::u16string& chord_text);
+
 // The chord as a heading writes it: `chord_text` (the strict text of what was `typed`) in
 // the family of signs the reader used. A minor/major seventh typed with parentheses or Δ is
 // headed so ("E♭m(maj7)", "E♭mΔ7"), and never run together as "E♭mmaj7"; a major seventh

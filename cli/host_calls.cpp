@@ -139,16 +139,16 @@ Host_answer host_read_chord_text(const std::string& text) {
         const std::u16string typed = from_utf8(text);
         const ChordTextReading reading = ChordFinder::ReadChordText(typed);
         Json_writer json(false);
-        json.begin_object().key(u"chord").value(typed);
+        json.begin_object().key("chord").value(typed);
         if (reading.IsRead()) {
-            json.key(u"text").value(reading.Text()).end_object();
+            json.key("text").value(reading.Text()).end_object();
             return answer(Status::answered, json.str());
         }
         static constexpr const char16_t* parts[] = {u"none", u"root", u"type", u"alteration",
                                                     u"bass"};
         const auto part = static_cast<std::size_t>(reading.FailedPart());
-        json.key(u"error").value(reading.Message());
-        json.key(u"part").value(part < std::size(parts) ? parts[part] : u"none").end_object();
+        json.key("error").value(reading.Message());
+        json.key("part").value(part < std::size(parts) ? parts[part] : u"none").end_object();
         return answer(Status::refused, json.str());
     });
 }
@@ -181,9 +181,9 @@ Host_answer host_song(const Option_pairs& options, const std::string& text) {
         Json_writer problems(false);
         problems.begin_array();
         for (const Song_output::Problem& problem : output.problems) {
-            problems.begin_object().key(u"line").value(problem.line);
-            problems.key(u"column").value(problem.column);
-            problems.key(u"reason").value(from_utf8(problem.reason)).end_object();
+            problems.begin_object().key("line").value(problem.line);
+            problems.key("column").value(problem.column);
+            problems.key("reason").value(from_utf8(problem.reason)).end_object();
         }
         problems.end_array();
         Host_answer result = answer(Status::answered, std::move(output.text));

@@ -46,13 +46,28 @@ void Json_writer::string(std::u16string_view text) {
                     copy("\\u");
                     for (int shift = 12; shift >= 0; shift -= 4) *o++ = hex[(ch >> shift) & 0xF];
                 } else {
-                    // The run of units beyond ASCII at once, so that a pair is never split;
-                    // at most three bytes a unit.
-                    std::size_t end = i + 1;
-                    while (end < text.size() && text[end] >= 0x80) ++end;
-                    copy(to_utf8(std::u16string(text.substr(i, end - i))));
-                    i = end;
-                    continue;
+                    // As to_utf8 writes it, straight into the line: a pair as one code
+                    // point of four bytes, a lone surrogate as U+FFFD.
+                    char32_t cp = ch;
+                    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() &&
+                        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                        ++i;
+                    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                        cp = 0xFFFD;
+                    }
+                    const auto put = [&](char32_t byte) { *o++ = static_cast<char>(byte); };
+                    if (cp < 0x800) {
+                        put(0xC0 | (cp >> 6));
+                    } else if (cp < 0x10000) {
+                        put(0xE0 | (cp >> 12));
+                        put(0x80 | ((cp >> 6) & 0x3F));
+                    } else {
+                        put(0xF0 | (cp >> 18));
+                        put(0x80 | ((cp >> 12) & 0x3F));
+                        put(0x80 | ((cp >> 6) & 0x3F));
+                    }
+                    put(0x80 | (cp & 0x3F));
                 }
         }
         ++i;
@@ -84,14 +99,6 @@ Json_writer& Json_writer::begin_array() {
 Json_writer& Json_writer::end_array() {
     put("]");
     has_member.pop_back();
-    return *this;
-}
-
-Json_writer& Json_writer::key(std::u16string_view name) {
-    separate();
-    string(name);
-    put(": ");
-    after_key = true;
     return *this;
 }
 
@@ -143,13 +150,13 @@ int barre_finger(const GuitarChord& chord) {
 
 void write_barre(Json_writer& json, int fret, int from, int to, int finger) {
     json.begin_object()
-        .key(u"fret")
+        .key("fret")
         .value(fret)
-        .key(u"fromString")
+        .key("fromString")
         .value(from)
-        .key(u"toString")
+        .key("toString")
         .value(to)
-        .key(u"finger")
+        .key("finger")
         .value(finger)
         .end_object();
 }
@@ -157,36 +164,36 @@ void write_barre(Json_writer& json, int fret, int from, int to, int finger) {
 }  // namespace
 
 void write_fingering_members(Json_writer& json, const GuitarChord& chord) {
-    json.key(u"notation").value(chord.TextNotation());
-    json.key(u"startFret").value(chord.StartFret());
-    json.key(u"capo").value(chord.CapoFret());
-    json.key(u"barre");
+    json.key("notation").value(chord.TextNotation());
+    json.key("startFret").value(chord.StartFret());
+    json.key("capo").value(chord.CapoFret());
+    json.key("barre");
     if (chord.HasBarre()) {
         write_barre(json, chord.BarreFret(), chord.BarreStartString(), chord.BarreEndString(),
                     barre_finger(chord));
     } else {
         json.null();
     }
-    json.key(u"notes").begin_array();
+    json.key("notes").begin_array();
     for (const GuitarChordNote& note : chord.Notes()) {
         json.begin_object()
-            .key(u"string")
+            .key("string")
             .value(note.GuitarString())
-            .key(u"fret")
+            .key("fret")
             .value(note.Fret())
-            .key(u"pitch")
+            .key("pitch")
             .value(note.Pitch());
-        json.key(u"name");
+        json.key("name");
         if (note.Pitch() >= 0) {
             json.value(note.SpelledName().empty() ? pitch_name(note.Pitch())
                                                   : pitch_name(note.Pitch(), note.SpelledName()));
         } else {
             json.null();
         }
-        json.key(u"root").value(note.IsRoot()).key(u"finger").value(note.Finger()).end_object();
+        json.key("root").value(note.IsRoot()).key("finger").value(note.Finger()).end_object();
     }
     json.end_array();
-    json.key(u"barres").begin_array();
+    json.key("barres").begin_array();
     for (const GuitarChordBarre& barre : chord.Barres()) {
         write_barre(json, barre.Fret(), barre.FirstString(), barre.LastString(), barre.Finger());
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TavriloShared.h"
@@ -20,8 +21,20 @@ class Json_writer {
     Json_writer& end_object();
     Json_writer& begin_array();
     Json_writer& end_array();
-    // The name of the next member of the object being written.
-    Json_writer& key(std::u16string_view name);
+    // The name of the next member of the object being written: printable ASCII without
+    // quotes or backslashes, as every member name here is, so it goes out as it stands.
+    Json_writer& key(std::string_view name) {
+        separate();
+        char* o = room(name.size() + 4);
+        *o++ = '"';
+        o += name.copy(o, name.size());
+        *o++ = '"';
+        *o++ = ':';
+        *o = ' ';
+        length += name.size() + 4;
+        after_key = true;
+        return *this;
+    }
     Json_writer& value(std::u16string_view text);
     // Keeps a literal from converting to bool.
     Json_writer& value(const char16_t* text) { return value(std::u16string_view(text)); }
@@ -31,10 +44,12 @@ class Json_writer {
     Json_writer& number(double value);
     Json_writer& null();
 
-    // The value written, in UTF-8, without a line end.
-    const std::string& str() {
+    // The value written, in UTF-8, without a line end; handed over without a copy, so the
+    // writer is done with once asked.
+    std::string str() {
         out.resize(length);
-        return out;
+        length = 0;
+        return std::move(out);
     }
 
   private:

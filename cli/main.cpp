@@ -265,14 +265,15 @@ Chord_result search_chord(const Options& options, const std::string& typed_utf8)
     result.count = finder.ResultsFound();
     const int shown_count = options.limit ? std::min(*options.limit, found.Count()) : found.Count();
     result.fingerings.assign(found.begin(), found.begin() + shown_count);
-    result.description = describe_chord(finder, result.chord_text);
-    // The reading names the chord from its own notes; the description adds the bass.
+    // The reading names the chord from its own notes, so that only the bass is left to add;
+    // the finder's degrees are matched against the catalogue only for a chord it leaves
+    // unnamed.
     if (!reading.Name().empty()) {
-        const std::size_t over = result.description.name.rfind(u"over ");
-        result.description.name =
-            reading.Name() +
-            (over == std::u16string::npos ? u"" : u" " + result.description.name.substr(over));
+        const std::u16string bass = bass_note(result.chord_text);
+        result.description.name = bass.empty() ? reading.Name() : reading.Name() + u" over " + bass;
         result.description.formula = reading.Formula();
+    } else {
+        result.description = describe_chord(finder, result.chord_text);
     }
     for (const std::shared_ptr<ChordRule>& rule : finder.Rules()) {
         result.rules.push_back(rule_to_text(*rule));
@@ -293,25 +294,26 @@ std::vector<render::Chart> charts_of(const Chord_result& result);
 // `pictures`: each fingering with its diagram as an SVG document.
 std::string chord_json(const Options& options, const Chord_result& result, bool pictures = false) {
     Json_writer json(options.ascii);
-    json.begin_object().key(u"chord").value(result.error ? clipped(result.typed) : result.typed);
+    json.begin_object().key("chord");
     if (result.error) {
-        json.key(u"error").value(*result.error).end_object();
+        json.value(clipped(result.typed)).key("error").value(*result.error).end_object();
         return json.str();
     }
-    json.key(u"name").value(result.description.name);
-    json.key(u"formula").value(result.description.formula);
-    json.key(u"count").value(result.count);
-    json.key(u"rules").begin_array();
+    json.value(result.typed);
+    json.key("name").value(result.description.name);
+    json.key("formula").value(result.description.formula);
+    json.key("count").value(result.count);
+    json.key("rules").begin_array();
     for (const std::u16string& rule : result.rules) json.value(rule);
     json.end_array();
-    json.key(u"fingerings").begin_array();
+    json.key("fingerings").begin_array();
     const std::vector<render::Chart> charts =
         pictures ? charts_of(result) : std::vector<render::Chart>();
     for (std::size_t i = 0; i < result.fingerings.size(); ++i) {
         json.begin_object();
         write_fingering_members(json, result.fingerings[i]);
         if (pictures) {
-            json.key(u"svg").value(
+            json.key("svg").value(
                 from_utf8(render::svg_diagram(charts[i], diagram_options(options))));
         }
         json.end_object();
@@ -472,16 +474,16 @@ Typed_fingering read_fingering(const std::u16string& typed) {
 std::string fingering_json(const Options& options, const std::u16string& typed,
                            const Typed_fingering& read, bool pictures = false) {
     Json_writer json(options.ascii);
-    json.begin_object().key(u"fingering").value(read.chord ? typed : clipped(typed));
+    json.begin_object().key("fingering").value(read.chord ? typed : clipped(typed));
     if (read.chord) {
         write_fingering_members(json, *read.chord);
         if (pictures) {
-            json.key(u"svg").value(from_utf8(render::svg_diagram(
+            json.key("svg").value(from_utf8(render::svg_diagram(
                 named_chart(*read.chord, read.names), diagram_options(options))));
         }
         if (options.mode == Mode::name) write_names_member(json, read.names);
     } else {
-        json.key(u"error").value(refusal_text(read.error.value_or(u""), false));
+        json.key("error").value(refusal_text(read.error.value_or(u""), false));
     }
     json.end_object();
     return json.str();
@@ -706,14 +708,14 @@ int finish(int status) {
 
 std::string instrument_json(const InstrumentInfo& info, bool ascii) {
     Json_writer json(ascii);
-    json.begin_object().key(u"name").value(info.Name());
-    json.key(u"description").value(info.Description());
-    json.key(u"tuning").begin_array();
+    json.begin_object().key("name").value(info.Name());
+    json.key("description").value(info.Description());
+    json.key("tuning").begin_array();
     for (int pitch : info.Tuning()) json.value(pitch);
     json.end_array();
-    json.key(u"frets").value(info.NumberOfFrets());
-    json.key(u"span").value(info.ChordMaxNumFrets());
-    json.key(u"rules");
+    json.key("frets").value(info.NumberOfFrets());
+    json.key("span").value(info.ChordMaxNumFrets());
+    json.key("rules");
     if (info.DefaultRules()) {
         json.begin_array();
         for (const std::shared_ptr<ChordRule>& rule : *info.DefaultRules()) {
@@ -723,14 +725,14 @@ std::string instrument_json(const InstrumentInfo& info, bool ascii) {
     } else {
         json.null();
     }
-    json.key(u"unisons").value(info.Unisons());
-    json.key(u"secondBarre").value(info.SecondBarre());
-    json.key(u"minStrings").value(info.MinSoundingStrings());
-    json.key(u"openOutsideSpan").value(info.OpenStringsOutsideSpan());
-    json.key(u"rootless").value(info.Rootless());
-    json.key(u"close").value(info.CloseVoicings());
-    json.key(u"seconds").value(info.Seconds());
-    json.key(u"notes").value(info.Notes());
+    json.key("unisons").value(info.Unisons());
+    json.key("secondBarre").value(info.SecondBarre());
+    json.key("minStrings").value(info.MinSoundingStrings());
+    json.key("openOutsideSpan").value(info.OpenStringsOutsideSpan());
+    json.key("rootless").value(info.Rootless());
+    json.key("close").value(info.CloseVoicings());
+    json.key("seconds").value(info.Seconds());
+    json.key("notes").value(info.Notes());
     json.end_object();
     return json.str();
 }
@@ -738,11 +740,11 @@ std::string instrument_json(const InstrumentInfo& info, bool ascii) {
 std::string chord_type_json(const ChordTypeInfo& type, bool ascii) {
     return Json_writer(ascii)
         .begin_object()
-        .key(u"symbol")
+        .key("symbol")
         .value(type.Symbol())
-        .key(u"name")
+        .key("name")
         .value(type.Name())
-        .key(u"formula")
+        .key("formula")
         .value(type.Formula())
         .end_object()
         .str();

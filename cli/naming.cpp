@@ -44,17 +44,17 @@ render::Chart named_chart(const GuitarChord& chord, const std::vector<ChordName>
 }
 
 void write_names_member(Json_writer& json, const std::vector<ChordName>& names) {
-    json.key(u"names").begin_array();
+    json.key("names").begin_array();
     for (const ChordName& name : names) {
-        json.begin_object().key(u"chord").value(name.Text()).key(u"root").value(name.Root());
-        json.key(u"bass");
+        json.begin_object().key("chord").value(name.Text()).key("root").value(name.Root());
+        json.key("bass");
         if (name.Bass())
             json.value(*name.Bass());
         else
             json.null();
-        json.key(u"name").value(name.ChordType().Name());
-        json.key(u"formula").value(name.ChordType().Formula());
-        json.key(u"missing").begin_array();
+        json.key("name").value(name.ChordType().Name());
+        json.key("formula").value(name.ChordType().Formula());
+        json.key("missing").begin_array();
         for (const std::u16string& degree : name.MissingDegrees()) json.value(degree);
         json.end_array().end_object();
     }

@@ -1,5 +1,6 @@
 #include "pitch_names.h"
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -57,7 +58,14 @@ std::u16string pitch_name(int pitch, const std::u16string& name) {
         if (ch == sharp_sign) ++accidental;
         if (ch == flat_sign) --accidental;
     }
-    return name + widen(std::to_string(floor_div12(pitch - accidental) - 1));
+    // Built in place: every note of every fingering written as JSON is named here.
+    char digits[16];
+    char* const end =
+        std::to_chars(digits, digits + sizeof digits, floor_div12(pitch - accidental) - 1).ptr;
+    std::u16string text;
+    text.reserve(name.size() + static_cast<std::size_t>(end - digits));
+    text.append(name).append(&digits[0], end);
+    return text;
 }
 
 std::u16string pitch_name(int pitch) {

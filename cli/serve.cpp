@@ -158,7 +158,7 @@ Serve_options parse_serve_options(int argc, const char* const* argv) {
 std::string error_json(const std::string& message) {
     return Json_writer(false)
         .begin_object()
-        .key(u"error")
+        .key("error")
         .value(from_utf8(message))
         .end_object()
         .str();

@@ -356,42 +356,42 @@ std::string file_name(const std::string& input) {
 std::string json_text(const Song& song, const Song_plan& plan, const Song_options& options,
                       const std::vector<Song_problem>& problems) {
     Json_writer json(options.shared.ascii);
-    json.begin_object().key(u"title");
+    json.begin_object().key("title");
     if (const std::optional<std::string> title = song.directive("title"))
         json.value(from_utf8(*title));
     else
         json.null();
-    json.key(u"key").value(
+    json.key("key").value(
         from_utf8(note_name(plan.key.tonic, plan.key) + (plan.key.minor ? "m" : "")));
-    json.key(u"capo").value(plan.capo);
-    json.key(u"why").value(from_utf8(capo_line(plan, options)));
-    json.key(u"transpose").value(options.plan.transpose);
-    json.key(u"scope").value(from_utf8(
+    json.key("capo").value(plan.capo);
+    json.key("why").value(from_utf8(capo_line(plan, options)));
+    json.key("transpose").value(options.plan.transpose);
+    json.key("scope").value(from_utf8(
         options.plan.scope == Fingering_scope::per_chord ? "per-chord" : "per-occurrence"));
-    json.key(u"cost").number(plan.total);
-    json.key(u"difficulty").number(plan.difficulty);
-    json.key(u"movement").number(plan.movement);
-    json.key(u"exact").value(plan.exact);
-    json.key(u"chords").begin_array();
+    json.key("cost").number(plan.total);
+    json.key("difficulty").number(plan.difficulty);
+    json.key("movement").number(plan.movement);
+    json.key("exact").value(plan.exact);
+    json.key("chords").begin_array();
     for (const Planned_chord& chord : plan.chords) {
         json.begin_object();
-        json.key(u"name").value(from_utf8(chord.name));
-        json.key(u"sounding").value(from_utf8(chord.sounding));
-        json.key(u"occurrences").value(chord.occurrences);
-        json.key(u"difficulty").number(chord.difficulty);
-        json.key(u"defined").value(chord.defined);
+        json.key("name").value(from_utf8(chord.name));
+        json.key("sounding").value(from_utf8(chord.sounding));
+        json.key("occurrences").value(chord.occurrences);
+        json.key("difficulty").number(chord.difficulty);
+        json.key("defined").value(chord.defined);
         write_fingering_members(json, chord.fingering);
         json.end_object();
     }
     json.end_array();
     // Each chord of the song in order: where it stands and which entry of "chords" plays it.
-    json.key(u"sequence").begin_array();
+    json.key("sequence").begin_array();
     for (std::size_t m = 0; m < song.chords.size(); ++m) {
         json.begin_object();
-        json.key(u"line").value(song.chords[m].where.line);
-        json.key(u"column").value(song.chords[m].where.column);
-        json.key(u"written").value(from_utf8(song.chords[m].written));
-        json.key(u"chord");
+        json.key("line").value(song.chords[m].where.line);
+        json.key("column").value(song.chords[m].where.column);
+        json.key("written").value(from_utf8(song.chords[m].written));
+        json.key("chord");
         if (plan.played[m] >= 0)
             json.value(plan.played[m]);
         else
@@ -399,13 +399,13 @@ std::string json_text(const Song& song, const Song_plan& plan, const Song_option
         json.end_object();
     }
     json.end_array();
-    json.key(u"problems").begin_array();
+    json.key("problems").begin_array();
     for (const Song_problem& problem : problems) {
         json.begin_object();
-        json.key(u"file").value(from_utf8(file_name(options.input)));
-        json.key(u"line").value(problem.where.line);
-        json.key(u"column").value(problem.where.column);
-        json.key(u"reason").value(from_utf8(problem.reason));
+        json.key("file").value(from_utf8(file_name(options.input)));
+        json.key("line").value(problem.where.line);
+        json.key("column").value(problem.where.column);
+        json.key("reason").value(from_utf8(problem.reason));
         json.end_object();
     }
     json.end_array().end_object();

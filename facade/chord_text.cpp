@@ -106,17 +106,26 @@ std::u16string ordinal(int degree) {
 // One spelling of a type for matching: signs in one form, and "+" or "-" before a digit
 // after the first character read as ♯ or ♭. Character for character, so that positions
 // match the text folded.
+char16_t folded_at(std::u16string_view text, std::size_t i) {
+    const bool digit_next = i + 1 < text.size() && is_digit(text[i + 1]);
+    if (is_flat(text[i]) || (i > 0 && text[i] == u'-' && digit_next)) return u'b';
+    if (is_sharp(text[i]) || (i > 0 && text[i] == u'+' && digit_next)) return u'#';
+    return text[i];
+}
+
 std::u16string fold(std::u16string_view text) {
-    std::u16string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const bool digit_next = i + 1 < out.size() && is_digit(out[i + 1]);
-        if (is_flat(out[i]) || (i > 0 && out[i] == u'-' && digit_next)) {
-            out[i] = u'b';
-        } else if (is_sharp(out[i]) || (i > 0 && out[i] == u'+' && digit_next)) {
-            out[i] = u'#';
-        }
-    }
+    std::u16string out(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = folded_at(text, i);
     return out;
+}
+
+// fold(text) == key, without making the folded text: asked of every symbol of an entry.
+bool folds_to(std::u16string_view text, std::u16string_view key) {
+    if (text.size() != key.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (folded_at(text, i) != key[i]) return false;
+    }
+    return true;
 }
 
 struct Failure {
@@ -238,17 +247,10 @@ struct Spelling_index {
 };
 
 const Spelling_index& spellings() {
-    static std::vector<const Chord_shape*> made_for;
+    static unsigned long made_for = 0;
     static Spelling_index made;
-    const int count = chord_shape_mgr.get_num_shapes();
-    bool same = !made.spellings.empty() && made_for.size() == static_cast<std::size_t>(count);
-    for (int i = 0; same && i < count; ++i) {
-        same = made_for[static_cast<std::size_t>(i)] == chord_shape_mgr.get_chord_shape(i).get();
-    }
-    if (!same) {
-        made_for.clear();
-        for (int i = 0; i < count; ++i)
-            made_for.push_back(chord_shape_mgr.get_chord_shape(i).get());
+    if (made.spellings.empty() || made_for != chord_shape_mgr.revision()) {
+        made_for = chord_shape_mgr.revision();
         made.first_of_key.clear();
         ++made.generation;
         made.spellings = make_spellings();
@@ -360,6 +362,15 @@ Counted_handle<Chord_shape> intended_shape(const Reading& reading) {
     return Counted_handle<Chord_shape>(copy.release());
 }
 
+// Moves the items `pred` holds for to the front, each part in its order, as
+// std::stable_partition does but without the buffer it takes: the lists are of a few symbols.
+template <class It, class Pred>
+void stable_front(It first, It last, Pred pred) {
+    for (It out = first; first != last; ++first) {
+        if (pred(*first)) std::rotate(out++, first, first + 1);
+    }
+}
+
 // The strict text for the reading: the entry's symbols are tried in turn (the one typed
 // first) until Search reads the text as the same chord. An empty symbol before an
 // alteration would make the sign part of the root ("C♭5"), so another symbol serves there.
@@ -367,40 +378,45 @@ std::optional<std::u16string> strict_text(const Reading& reading) {
     const Counted_handle<Chord_shape> intended = intended_shape(reading);
     if (!intended) return std::nullopt;
     const Counted_handle<Chord_shape>& entry = entry_of(reading);
-    std::vector<std::u16string> symbols;
+    // Views of the entry's own symbols, which outlive the call: the candidates are tried
+    // for every chord read, and copies of them were most of the cost.
+    std::vector<std::u16string_view> symbols;
+    symbols.reserve(2 * entry->get_symbols().size() + 1);
     const std::u16string& printed = entry->get_mus_notation();
     if (reading.symbol_typed) {
         for (const std::u16string& symbol : entry->get_symbols()) {
-            if (fold(symbol) == reading.spelling->key) symbols.push_back(symbol);
+            if (folds_to(symbol, reading.spelling->key)) symbols.push_back(symbol);
         }
         // Prefer the musical signs of an equal spelling ("m7♭5" over "m7b5"); a spelling
         // that has them in no form gives way to the printed symbol ("7b9♯5" to "7♯5♭9").
-        std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
-            return a.find(flat) != std::u16string::npos && b.find(flat) == std::u16string::npos;
+        stable_front(symbols.begin(), symbols.end(), [](std::u16string_view symbol) {
+            return symbol.find(flat) != std::u16string_view::npos;
         });
-        if (symbols.front().find(u'b') != std::u16string::npos &&
+        if (symbols.front().find(u'b') != std::u16string_view::npos &&
             printed.find(u'b') == std::u16string::npos) {
             symbols.insert(symbols.begin(), printed);
         }
     } else {
         // An alias names its symbol.
-        const bool alias = reading.spelling->key != fold(reading.spelling->symbol);
-        symbols.push_back(alias ? reading.spelling->symbol : printed);
+        const bool alias = !folds_to(reading.spelling->symbol, reading.spelling->key);
+        symbols.push_back(alias ? std::u16string_view(reading.spelling->symbol)
+                                : std::u16string_view(printed));
     }
     // Then the others, words first: "Cmaj♭5" reads better than "C^♭5".
     const std::size_t others = symbols.size();
     for (const std::u16string& symbol : entry->get_symbols()) symbols.push_back(symbol);
-    std::stable_partition(
+    stable_front(
         symbols.begin() + static_cast<std::ptrdiff_t>(others), symbols.end(),
-        [](const std::u16string& symbol) { return symbol.find(u'^') == std::u16string::npos; });
+        [](std::u16string_view symbol) { return symbol.find(u'^') == std::u16string_view::npos; });
 
     std::u16string tail;
     for (const Alteration& a : reading.alterations) tail += a.text;
     if (reading.bass) tail += u"/" + reading.bass_name;
 
+    std::u16string text;
     for (const bool same_name : {true, false}) {
-        for (const std::u16string& symbol : symbols) {
-            const std::u16string text = reading.root + symbol + tail;
+        for (const std::u16string_view symbol : symbols) {
+            text.assign(reading.root).append(symbol).append(tail);
             int root;
             int len;
             if (!get_pitch(root, text, false, len, true) ||
@@ -1463,6 +1479,7 @@ std::optional<ChordTextReading> written(Reading reading, const Resolved& resolve
 
 static ChordTextReading read_once(const std::u16string& typed) {
     std::u16string text;
+    text.reserve(typed.size());
     for (char16_t ch : typed) {
         if (ch != u' ' && ch != u'\t' && ch != u'\u00A0') text += ch;
     }
@@ -1512,7 +1529,7 @@ static ChordTextReading read_once(const std::u16string& typed) {
         for (char16_t ch : rest) {
             if (ch != u'(' && ch != u')' && ch != u',') unbracketed += ch;
         }
-        reading.symbol_typed = spelling->key == fold(spelling->symbol) &&
+        reading.symbol_typed = folds_to(spelling->symbol, spelling->key) &&
                                starts_with(fold(unbracketed), spelling->key);
         if (std::optional<std::u16string> strict = strict_text(reading)) {
             const Chord_shape& entry = *entry_of(reading);
@@ -1581,8 +1598,9 @@ static ChordTextReading read_once(const std::u16string& typed) {
 // ("C7(b9,#05)" matches 7♭9 and then ♯5, its text C7♭9♯5 the longer symbol 7b9♯5), and a
 // text must read as itself.
 ChordTextReading read_chord_text(const std::u16string& typed) {
-    const ChordTextReading first = read_once(typed);
-    if (!first.IsRead()) return first;
+    ChordTextReading first = read_once(typed);
+    // A text that reads as itself would only be read the same way again.
+    if (!first.IsRead() || first.Text() == typed) return first;
     ChordTextReading second = read_once(first.Text());
     return second.IsRead() ? second : first;
 }

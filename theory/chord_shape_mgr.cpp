@@ -49,6 +49,7 @@ Chord_shape_mgr::Chord_shape_mgr(const std::string& path) {
 }
 
 void Chord_shape_mgr::read(std::istream& in) {
+    revision_number = ++revisions;
     XML_parser::skip_header(in);
     bool start;
     std::string tag;

@@ -2,6 +2,7 @@
 // after a chord's root ("m7", "7 b9", "/E") into a chord type.
 #pragma once
 
+#include <atomic>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -33,10 +34,15 @@ class Chord_shape_mgr {
         shapes.swap(other.shapes);
         first_of_symbol.swap(other.first_of_symbol);
         std::swap(longest_symbol, other.longest_symbol);
+        std::swap(revision_number, other.revision_number);
     }
 
     int get_num_shapes() const { return static_cast<int>(shapes.size()); }
     const Counted_handle<Chord_shape>& get_chord_shape(int idx) const { return shapes[idx]; }
+    // A number no other catalogue read in this process has (0 for an empty one), which a
+    // swap carries with the entries: what is made from a catalogue is checked against it
+    // instead of against every entry.
+    unsigned long revision() const { return revision_number; }
 
     // The chord type that `descr` describes: the catalogue's own entry for a bare symbol
     // (with trailing spaces), or, when `allow_custom_shapes`, a new chord type carrying the
@@ -63,6 +69,8 @@ class Chord_shape_mgr {
     // every symbol; the views point into the entries, which live as long as the catalogue.
     std::unordered_map<std::u16string_view, int> first_of_symbol;
     std::size_t longest_symbol = 0;
+    unsigned long revision_number = 0;
+    static inline std::atomic<unsigned long> revisions{0};
     static inline Composer composer = nullptr;
 };
 

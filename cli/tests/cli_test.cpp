@@ -1300,6 +1300,14 @@ TEST_F(Cli, TextInAndOutIsUtf8) {
     EXPECT_EQ(parse_json(bad.out)["error"].get<std::string>().rfind(
                   "Invalid chord type \"\xef\xbf\xbd\": ", 0),
               0u);
+    // Two-byte and four-byte forms (a pair of UTF-16 units) are echoed whole, and escaped
+    // unit by unit for ASCII.
+    EXPECT_EQ(
+        parse_json(run({"C\xc3\xa9\xf0\x9d\x84\x9e", "--json"}).out)["chord"].get<std::string>(),
+        "C\xc3\xa9\xf0\x9d\x84\x9e");
+    EXPECT_NE(run({"C\xc3\xa9\xf0\x9d\x84\x9e", "--json", "--ascii"})
+                  .out.find("\"chord\": \"C\\u00e9\\ud834\\udd1e\""),
+              std::string::npos);
     // A line break in an operand stays out of the one-line message.
     const Result broken = run({"--parse", "x3\n010"});
     EXPECT_EQ(broken.status, 1);
