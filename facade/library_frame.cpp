@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
@@ -82,14 +81,12 @@ namespace {
 
 namespace {
 
-// "line L, column C: " of where the reader stopped in `text`: at the character it could
-// not take, or after the last one when the text ended too soon. Columns count characters.
-std::string position_in(const std::string& text, std::istream& in) {
-    const bool ended = in.eof();
-    in.clear();
-    const std::streamoff read = in.tellg();
+// "line L, column C: " of where the reader stopped in `text` after taking `consumed`
+// characters: at the last one it took, which it could not use, or after the last one when
+// it took none. Columns count characters.
+std::string position_in(const std::string& text, std::size_t consumed) {
     std::size_t at = text.size();
-    if (!ended && read > 0) at = std::min(text.size(), static_cast<std::size_t>(read - 1));
+    if (consumed > 0) at = std::min(text.size(), consumed - 1);
     const std::size_t line_start = text.rfind('\n', at == 0 ? std::string::npos : at - 1);
     const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
     std::size_t column = 1;
@@ -111,18 +108,22 @@ void ensure_library_loaded() {
     text.assign(builtin_catalogue, builtin_catalogue_size);
 #else
     {
+        // In blocks: a character at a time through the stream was a fifth of start-up.
         std::ifstream file(catalogue_path(), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        char block[8192];
+        while (file.read(block, sizeof block), file.gcount() > 0) {
+            text.append(block, static_cast<std::size_t>(file.gcount()));
+        }
     }
 #endif
-    std::istringstream in(text);
+    std::size_t consumed = 0;
     try {
-        Chord_shape_mgr loaded(in);
+        Chord_shape_mgr loaded(text, consumed);
         chord_shape_mgr.swap(loaded);
     } catch (const char* message) {
         // Still a bare text for the callers; it lives until this thread's next refusal.
         thread_local std::string located;
-        located = position_in(text, in) + message;
+        located = position_in(text, consumed) + message;
         throw located.c_str();
     }
     catalogue_loaded = true;
