@@ -2,10 +2,16 @@
 // down in the reverse order: catalogue, built-in predicates, the four guitars, generator.
 #include "facade/library_frame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <fstream>
+#include <ios>
 #include <string>
+#include <system_error>
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
@@ -74,6 +80,38 @@ std::string catalogue_path() {
 #endif
 
 namespace {
+#ifndef TAVRILO_BUILTIN_CATALOGUE
+// The whole file into `text`, sized from the file's length with a byte to spare, so that
+// its end is seen without growing; a file that cannot be opened reads as empty. Not through a
+// stream: a character at a time that was a fifth of start-up, and its buffer and a growing string
+// touched pages for nothing.
+void read_catalogue_file(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool sized = fstat(fd, &info) == 0 && info.st_size > 0;
+    text.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) text.resize(2 * text.size());
+        const ssize_t got = read(fd, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // As the file stream reported it (a folder in the catalogue's place): callers
+            // tell this failure from a malformed catalogue.
+            const int error = errno;
+            close(fd);
+            throw std::ios_base::failure("basic_filebuf::underflow error reading the file",
+                                         std::error_code(error, std::system_category()));
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    close(fd);
+}
+#endif
+
 // Found while the library loads: a module named by a relative path is resolved against the
 // directory the process had then, before a host could change it.
 [[maybe_unused]] const bool catalogue_found_at_load = !catalogue_path().empty();
@@ -107,14 +145,7 @@ void ensure_library_loaded() {
 #ifdef TAVRILO_BUILTIN_CATALOGUE
     text.assign(builtin_catalogue, builtin_catalogue_size);
 #else
-    {
-        // In blocks: a character at a time through the stream was a fifth of start-up.
-        std::ifstream file(catalogue_path(), std::ios::binary);
-        char block[8192];
-        while (file.read(block, sizeof block), file.gcount() > 0) {
-            text.append(block, static_cast<std::size_t>(file.gcount()));
-        }
-    }
+    read_catalogue_file(catalogue_path(), text);
 #endif
     std::size_t consumed = 0;
     try {
