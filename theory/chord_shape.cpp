@@ -498,17 +498,11 @@ void Tetra_chord_shape::parse_formula(std::string_view val) {
 }
 
 void Tetra_chord_shape::add_note(int degree, int alteration, bool optional_val) {
-    note_spec(degree, alteration);  // validates before anything is stored
+    const Note_spec entry = note_spec(degree, alteration);  // validates before anything is stored
     const int slot = get_degree_index(degree);
     if (used[slot] != 0) throw "degree named twice";
     used[slot] = 1;
     shape[num_notes++] = &notes[slot];
-    init_note(degree, alteration, optional_val);
-}
-
-void Tetra_chord_shape::init_note(int degree, int alteration, bool optional_val) {
-    const Note_spec entry = note_spec(degree, alteration);
-    const int slot = get_degree_index(degree);
     notes[slot].set(entry.dist, entry.stored_degree, *entry.label);
     optional[slot] = optional_val;
     update_required_bits();

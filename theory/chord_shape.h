@@ -207,7 +207,6 @@ class Tetra_chord_shape : public Chord_shape {
     static void parse_note_degree(std::string_view formula_str, std::size_t& idx, int& degree,
                                   int& alteration, bool& optional_val);
     void add_note(int degree, int alteration, bool optional_val);
-    void init_note(int degree, int alteration, bool optional_val);
     void repoint_shape(const Tetra_chord_shape& other);
     // Called wherever a slot becomes used or its optional flag changes: is_ok reads the
     // bits for every voicing.
