@@ -101,7 +101,7 @@ class Input_lines {
     // The next line with its line end, if any; false once the input has ended.
     bool next(std::string_view& line) {
         for (;;) {
-            const char* const start = buffer.data() + begin;
+            const char* const start = buffer.get() + begin;
             if (const void* end_of_line = std::memchr(start, '\n', end - begin)) {
                 const std::size_t length = static_cast<const char*>(end_of_line) - start + 1;
                 line = std::string_view(start, length);
@@ -119,21 +119,29 @@ class Input_lines {
 
   private:
     void read_more() {
-        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        std::memmove(buffer.get(), buffer.get() + begin, end - begin);
         end -= begin;
         begin = 0;
-        if (end == buffer.size()) buffer.resize(2 * buffer.size());
+        if (end == capacity) {
+            auto larger = std::unique_ptr<char[]>(new char[2 * capacity]);
+            std::memcpy(larger.get(), buffer.get(), end);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
         flush_out();
         ssize_t got;
         do {
-            got = read(STDIN_FILENO, buffer.data() + end, buffer.size() - end);
+            got = read(STDIN_FILENO, buffer.get() + end, capacity - end);
         } while (got < 0 && errno == EINTR);
         if (got < 0) throw Input_error{errno};
         if (got == 0) ended = true;
         end += static_cast<std::size_t>(got > 0 ? got : 0);
     }
 
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    // Left uninitialised: zeroing it touched each of its pages at start-up, for input that
+    // is mostly a few lines.
+    std::size_t capacity = 64 * 1024;
+    std::unique_ptr<char[]> buffer{new char[capacity]};
     std::size_t begin = 0;
     std::size_t end = 0;
     // Once ended, a later "-" reads nothing more, as a stream's end stays.

@@ -222,54 +222,68 @@ std::vector<Option_row::Help_form> rule_help() {
 }
 
 std::u16string rule_to_text(const ChordRule& rule) {
-    if (const auto* r = dynamic_cast<const InversionChordRule*>(&rule)) {
-        switch (r->Inversion()) {
-            case InversionChoice::Any:
-                return u"inversion=any";
-            case InversionChoice::Root:
-                return u"inversion=root";
-            case InversionChoice::First:
-                return u"inversion=first";
-            case InversionChoice::Second:
-                return u"inversion=second";
-            case InversionChoice::Third:
-                return u"inversion=third";
+    // The kind names the class: every rule here was made by make_rule, so this is a
+    // switch where a chain of casts would test each class in turn.
+    const std::optional<ChordRuleChoice> kind = rule.Kind();
+    if (!kind) return u"?";
+    switch (*kind) {
+        case ChordRuleChoice::Inversion: {
+            const auto& r = static_cast<const InversionChordRule&>(rule);
+            switch (r.Inversion()) {
+                case InversionChoice::Any:
+                    return u"inversion=any";
+                case InversionChoice::Root:
+                    return u"inversion=root";
+                case InversionChoice::First:
+                    return u"inversion=first";
+                case InversionChoice::Second:
+                    return u"inversion=second";
+                case InversionChoice::Third:
+                    return u"inversion=third";
+            }
+            return u"inversion=" + widen(std::to_string(static_cast<int>(r.Inversion())));
         }
-        return u"inversion=" + widen(std::to_string(static_cast<int>(r->Inversion())));
-    }
-    if (const auto* r = dynamic_cast<const NoteClassChordRule*>(&rule)) {
-        const int note = static_cast<int>(r->Note());
-        std::u16string name = u"any";
-        if (note >= 0 && note < 12)
-            name = *ChordFinder::GetPitchName(note, false);
-        else if (note != -1)
-            name = widen(std::to_string(note));
-        const bool top = dynamic_cast<const TopNoteClassChordRule*>(r) != nullptr;
-        return (top ? u"top-note=" : u"bass-note=") + name;
-    }
-    if (dynamic_cast<const CompleteChordRule*>(&rule)) return u"complete";
-    if (const auto* r = dynamic_cast<const SilentStringsChordRule*>(&rule)) {
-        return r->SilentStrings() == SilentStringsChoice::NotBetweenFingers
-                   ? u"silent-strings=outside"
-                   : u"silent-strings=thumb";
-    }
-    if (const auto* r = dynamic_cast<const NumberOfNotesChordRule*>(&rule)) {
-        return r->NumberOfNotes() == NumberOfNotesChoice::Four ? u"notes=4" : u"notes=5";
-    }
-    if (dynamic_cast<const NoBarreChordRule*>(&rule)) return u"no-barre";
-    if (const auto* r = dynamic_cast<const TopNoteDegreeChordRule*>(&rule)) {
-        return u"top-degree=" + widen(std::to_string(r->TopNoteDegree()));
-    }
-    if (const auto* r = dynamic_cast<const NotePitchChordRule*>(&rule)) {
-        const bool top = dynamic_cast<const TopNotePitchChordRule*>(r) != nullptr;
-        return (top ? u"top-pitch" : u"bass-pitch") +
-               comparison_text(static_cast<int>(r->PitchComparison())) + pitch_name(r->Pitch());
-    }
-    if (const auto* r = dynamic_cast<const FretChordRule*>(&rule)) {
-        const bool start = dynamic_cast<const StartFretChordRule*>(r) != nullptr;
-        return (start ? u"start-fret" : u"end-fret") +
-               comparison_text(static_cast<int>(r->FretComparison())) +
-               widen(std::to_string(r->Fret()));
+        case ChordRuleChoice::TopNoteClass:
+        case ChordRuleChoice::BassNoteClass: {
+            const int note = static_cast<int>(static_cast<const NoteClassChordRule&>(rule).Note());
+            std::u16string name = u"any";
+            if (note >= 0 && note < 12)
+                name = *ChordFinder::GetPitchName(note, false);
+            else if (note != -1)
+                name = widen(std::to_string(note));
+            return (*kind == ChordRuleChoice::TopNoteClass ? u"top-note=" : u"bass-note=") + name;
+        }
+        case ChordRuleChoice::CompleteChord:
+            return u"complete";
+        case ChordRuleChoice::SilentStrings:
+            return static_cast<const SilentStringsChordRule&>(rule).SilentStrings() ==
+                           SilentStringsChoice::NotBetweenFingers
+                       ? u"silent-strings=outside"
+                       : u"silent-strings=thumb";
+        case ChordRuleChoice::NumberOfNotes:
+            return static_cast<const NumberOfNotesChordRule&>(rule).NumberOfNotes() ==
+                           NumberOfNotesChoice::Four
+                       ? u"notes=4"
+                       : u"notes=5";
+        case ChordRuleChoice::NoBarre:
+            return u"no-barre";
+        case ChordRuleChoice::TopNoteDegree:
+            return u"top-degree=" +
+                   widen(std::to_string(
+                       static_cast<const TopNoteDegreeChordRule&>(rule).TopNoteDegree()));
+        case ChordRuleChoice::TopNotePitch:
+        case ChordRuleChoice::BassNotePitch: {
+            const auto& r = static_cast<const NotePitchChordRule&>(rule);
+            return (*kind == ChordRuleChoice::TopNotePitch ? u"top-pitch" : u"bass-pitch") +
+                   comparison_text(static_cast<int>(r.PitchComparison())) + pitch_name(r.Pitch());
+        }
+        case ChordRuleChoice::StartFret:
+        case ChordRuleChoice::EndFret: {
+            const auto& r = static_cast<const FretChordRule&>(rule);
+            return (*kind == ChordRuleChoice::StartFret ? u"start-fret" : u"end-fret") +
+                   comparison_text(static_cast<int>(r.FretComparison())) +
+                   widen(std::to_string(r.Fret()));
+        }
     }
     return u"?";
 }

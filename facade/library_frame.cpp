@@ -2,11 +2,16 @@
 // down in the reverse order: catalogue, built-in predicates, the four guitars, generator.
 #include "facade/library_frame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <ios>
+#include <string>
+#include <system_error>
 
 #include "filter/chord_predicate.h"
 #include "filter/guitar_chord_coln.h"
@@ -75,6 +80,38 @@ std::string catalogue_path() {
 #endif
 
 namespace {
+#ifndef TAVRILO_BUILTIN_CATALOGUE
+// The whole file into `text`, sized from the file's length with a byte to spare, so that
+// its end is seen without growing; a file that cannot be opened reads as empty. Not through a
+// stream: a character at a time that was a fifth of start-up, and its buffer and a growing string
+// touched pages for nothing.
+void read_catalogue_file(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool sized = fstat(fd, &info) == 0 && info.st_size > 0;
+    text.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) text.resize(2 * text.size());
+        const ssize_t got = read(fd, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // As the file stream reported it (a folder in the catalogue's place): callers
+            // tell this failure from a malformed catalogue.
+            const int error = errno;
+            close(fd);
+            throw std::ios_base::failure("basic_filebuf::underflow error reading the file",
+                                         std::error_code(error, std::system_category()));
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    close(fd);
+}
+#endif
+
 // Found while the library loads: a module named by a relative path is resolved against the
 // directory the process had then, before a host could change it.
 [[maybe_unused]] const bool catalogue_found_at_load = !catalogue_path().empty();
@@ -82,14 +119,12 @@ namespace {
 
 namespace {
 
-// "line L, column C: " of where the reader stopped in `text`: at the character it could
-// not take, or after the last one when the text ended too soon. Columns count characters.
-std::string position_in(const std::string& text, std::istream& in) {
-    const bool ended = in.eof();
-    in.clear();
-    const std::streamoff read = in.tellg();
+// "line L, column C: " of where the reader stopped in `text` after taking `consumed`
+// characters: at the last one it took, which it could not use, or after the last one when
+// it took none. Columns count characters.
+std::string position_in(const std::string& text, std::size_t consumed) {
     std::size_t at = text.size();
-    if (!ended && read > 0) at = std::min(text.size(), static_cast<std::size_t>(read - 1));
+    if (consumed > 0) at = std::min(text.size(), consumed - 1);
     const std::size_t line_start = text.rfind('\n', at == 0 ? std::string::npos : at - 1);
     const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
     std::size_t column = 1;
@@ -110,19 +145,16 @@ void ensure_library_loaded() {
 #ifdef TAVRILO_BUILTIN_CATALOGUE
     text.assign(builtin_catalogue, builtin_catalogue_size);
 #else
-    {
-        std::ifstream file(catalogue_path(), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    read_catalogue_file(catalogue_path(), text);
 #endif
-    std::istringstream in(text);
+    std::size_t consumed = 0;
     try {
-        Chord_shape_mgr loaded(in);
+        Chord_shape_mgr loaded(text, consumed);
         chord_shape_mgr.swap(loaded);
     } catch (const char* message) {
         // Still a bare text for the callers; it lives until this thread's next refusal.
         thread_local std::string located;
-        located = position_in(text, in) + message;
+        located = position_in(text, consumed) + message;
         throw located.c_str();
     }
     catalogue_loaded = true;

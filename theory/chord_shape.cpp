@@ -178,14 +178,17 @@ void Chord_shape::init_formula() {
     const Chord_shape_note* const* entries;
     int count;
     get_shape(entries, count);
+    // Room for the longest labels ("♭♭7") and their separators: grown label by label it
+    // would reallocate two or three times.
+    formula.reserve(formula.size() + 8 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const std::u16string& label = entries[i]->get_mus_notation();
         if (i == 0) {
             formula += label;
         } else if (is_degree_optional(entries[i]->get_degree())) {
-            formula += u", (" + label + u")";
+            formula.append(u", (").append(label).append(u")");
         } else {
-            formula += u", " + label;
+            formula.append(u", ").append(label);
         }
     }
 }
@@ -355,11 +358,11 @@ Tetra_chord_shape::Tetra_chord_shape(std::u16string name_val,
     parse_formula(formula_val);
 }
 
-Tetra_chord_shape::Tetra_chord_shape(std::istream& in) {
+Tetra_chord_shape::Tetra_chord_shape(XML_text& in) {
     init();
     bool has_formula = false;
-    std::string tag;
-    std::string content;
+    std::string_view tag;
+    std::string_view content;
     while (XML_parser::get_basic_element(in, tag, content)) {
         if (tag == "name") {
             assign(name, content, true);
@@ -495,17 +498,11 @@ void Tetra_chord_shape::parse_formula(std::string_view val) {
 }
 
 void Tetra_chord_shape::add_note(int degree, int alteration, bool optional_val) {
-    note_spec(degree, alteration);  // validates before anything is stored
+    const Note_spec entry = note_spec(degree, alteration);  // validates before anything is stored
     const int slot = get_degree_index(degree);
     if (used[slot] != 0) throw "degree named twice";
     used[slot] = 1;
     shape[num_notes++] = &notes[slot];
-    init_note(degree, alteration, optional_val);
-}
-
-void Tetra_chord_shape::init_note(int degree, int alteration, bool optional_val) {
-    const Note_spec entry = note_spec(degree, alteration);
-    const int slot = get_degree_index(degree);
     notes[slot].set(entry.dist, entry.stored_degree, *entry.label);
     optional[slot] = optional_val;
     update_required_bits();

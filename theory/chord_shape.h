@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +13,8 @@
 #include "theory/counted_handle.h"
 
 namespace Velmora {
+
+class XML_text;
 
 // Printed labels of the altered degrees.
 extern const std::u16string third_flat;
@@ -154,9 +155,9 @@ class Tetra_chord_shape : public Chord_shape {
     static constexpr int num_slots = 8;
 
     Tetra_chord_shape();
-    // Reads one chord type from a catalogue stream positioned just after <chord_type>;
-    // leaves the stream after the matching end tag. Errors are bare message texts.
-    explicit Tetra_chord_shape(std::istream& in);
+    // Reads one chord type from a catalogue text read up to just after <chord_type>; leaves
+    // it read up to after the matching end tag. Errors are bare message texts.
+    explicit Tetra_chord_shape(XML_text& in);
     // Builds a chord type from a formula (errors as for the catalogue).
     Tetra_chord_shape(std::u16string name_val, std::vector<std::u16string> symbols_val,
                       std::string_view formula_val);
@@ -206,7 +207,6 @@ class Tetra_chord_shape : public Chord_shape {
     static void parse_note_degree(std::string_view formula_str, std::size_t& idx, int& degree,
                                   int& alteration, bool& optional_val);
     void add_note(int degree, int alteration, bool optional_val);
-    void init_note(int degree, int alteration, bool optional_val);
     void repoint_shape(const Tetra_chord_shape& other);
     // Called wherever a slot becomes used or its optional flag changes: is_ok reads the
     // bits for every voicing.

@@ -39,20 +39,49 @@ std::string get_resource_path() {
     return folder;
 }
 
+namespace {
+// The rest of a stream, taken from its buffer in blocks; a stream without one reads as empty.
+std::string read_all(std::istream& in) {
+    std::string text;
+    std::streambuf* buf = in.rdbuf();
+    if (buf == nullptr) return text;
+    char block[4096];
+    for (std::streamsize n; (n = buf->sgetn(block, sizeof block)) > 0;) {
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+}  // namespace
+
 Chord_shape_mgr::Chord_shape_mgr(std::istream& in) {
-    read(in);
+    const std::string text = read_all(in);
+    std::size_t consumed = 0;
+    read(text, consumed);
+}
+
+Chord_shape_mgr::Chord_shape_mgr(std::string_view text, std::size_t& consumed) {
+    read(text, consumed);
 }
 
 Chord_shape_mgr::Chord_shape_mgr(const std::string& path) {
-    std::ifstream in(path);
-    read(in);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text = read_all(in);
+    std::size_t consumed = 0;
+    read(text, consumed);
 }
 
-void Chord_shape_mgr::read(std::istream& in) {
+void Chord_shape_mgr::read(std::string_view text, std::size_t& consumed) {
     revision_number = ++revisions;
+    XML_text in(text);
+    // Wherever it stops, the caller learns how far it got.
+    struct Report {
+        const XML_text& in;
+        std::size_t& consumed;
+        ~Report() { consumed = in.consumed(); }
+    } report{in, consumed};
     XML_parser::skip_header(in);
     bool start;
-    std::string tag;
+    std::string_view tag;
     XML_parser::get_tag(in, start, tag);
     if (!start) throw "expected a start tag";
     if (tag != "chord_types") throw "expected <chord_types>";

@@ -25,6 +25,9 @@ class Chord_shape_mgr {
     Chord_shape_mgr() = default;
     // Reads a catalogue from a stream. Errors are bare message texts.
     explicit Chord_shape_mgr(std::istream& in);
+    // Reads a catalogue from its text; `consumed` receives how many characters were taken,
+    // on an error too, so that the caller can say where it was met.
+    Chord_shape_mgr(std::string_view text, std::size_t& consumed);
     // Reads a catalogue file; a missing file reads as empty, giving "expected <".
     explicit Chord_shape_mgr(const std::string& path);
 
@@ -60,7 +63,7 @@ class Chord_shape_mgr {
     static void set_composer(Composer composer_val) { composer = composer_val; }
 
   private:
-    void read(std::istream& in);
+    void read(std::string_view text, std::size_t& consumed);
     Counted_handle<Chord_shape> get_altered_shape(std::u16string_view descr,
                                                   bool allow_custom_shapes, int* entry) const;
 

@@ -128,9 +128,10 @@ void replace_mus_symbols_with_unicode(std::u16string& str, bool gen_str) {
 }
 
 void assign(std::u16string& var, std::string_view val, bool is_generic) {
-    var.clear();
-    var.reserve(val.size());
-    for (char c : val) var.push_back(to_sign(static_cast<unsigned char>(c), is_generic));
+    var.resize(val.size());
+    for (std::size_t i = 0; i < val.size(); ++i) {
+        var[i] = to_sign(static_cast<unsigned char>(val[i]), is_generic);
+    }
 }
 
 bool is_degree_modifier(char16_t modifier) {

@@ -1,69 +1,56 @@
 #include "theory/xml_parser.h"
 
-#include <cctype>
-#include <streambuf>
+#include <algorithm>
 
 namespace Velmora {
 
 namespace {
-constexpr int eof = std::char_traits<char>::eof();
+// White space as the "C" locale has it: the catalogue is ASCII, whatever locale a host sets.
+bool is_space(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
 
-// The stream's characters straight from its buffer: read through the stream one at a time,
-// each would build a sentry, which was most of the cost of reading the catalogue. A stream
-// without a buffer reads as empty.
-class Reader {
-  public:
-    explicit Reader(std::istream& in) : buf(in.rdbuf()) {}
-    int peek() { return buf != nullptr ? buf->sgetc() : eof; }
-    int get() { return buf != nullptr ? buf->sbumpc() : eof; }
-    void skip_whitespace() {
-        for (int ch = peek(); ch != eof && std::isspace(static_cast<unsigned char>(ch));
-             ch = peek()) {
-            get();
-        }
+void skip_whitespace(std::string_view text, std::size_t& pos) {
+    while (pos < text.size() && is_space(text[pos])) ++pos;
+}
+
+// The position is left as a character-at-a-time reader would leave it: after the last
+// character taken, and never past the end.
+void read_tag(std::string_view text, std::size_t& pos, bool& start, std::string_view& tag) {
+    tag = {};
+    skip_whitespace(text, pos);
+    if (pos == text.size() || text[pos++] != '<') throw "expected <";
+    start = pos == text.size() || text[pos] != '/';
+    if (!start) ++pos;
+    const std::size_t end = text.find('>', pos);
+    if (end == std::string_view::npos) {
+        pos = text.size();
+        throw "expected >";
     }
-
-  private:
-    std::streambuf* buf;
-};
-
-void read_tag(Reader& in, bool& start, std::string& tag) {
-    tag.clear();
-    in.skip_whitespace();
-    if (in.get() != '<') throw "expected <";
-    start = in.peek() != '/';
-    if (!start) in.get();
-    for (int ch = in.get(); ch != '>'; ch = in.get()) {
-        if (ch == eof) throw "expected >";
-        tag.push_back(static_cast<char>(ch));
-    }
+    tag = text.substr(pos, end - pos);
+    pos = end + 1;
 }
 }  // namespace
 
-void XML_parser::skip_header(std::istream& in) {
-    Reader reader(in);
-    for (int ch = reader.get(); ch != eof && ch != '\n'; ch = reader.get()) {
-    }
+void XML_parser::skip_header(XML_text& in) {
+    const std::size_t end = in.text.find('\n', in.pos);
+    in.pos = end == std::string_view::npos ? in.text.size() : end + 1;
 }
 
-void XML_parser::get_tag(std::istream& in, bool& start, std::string& tag) {
-    Reader reader(in);
-    read_tag(reader, start, tag);
+void XML_parser::get_tag(XML_text& in, bool& start, std::string_view& tag) {
+    read_tag(in.text, in.pos, start, tag);
 }
 
-bool XML_parser::get_basic_element(std::istream& in, std::string& tag, std::string& content) {
-    Reader reader(in);
-    tag.clear();
-    content.clear();
+bool XML_parser::get_basic_element(XML_text& in, std::string_view& tag, std::string_view& content) {
+    content = {};
     bool start;
-    read_tag(reader, start, tag);
+    read_tag(in.text, in.pos, start, tag);
     if (!start) return false;
-    for (int ch = reader.peek(); ch != eof && ch != '<'; ch = reader.peek()) {
-        content.push_back(static_cast<char>(ch));
-        reader.get();
-    }
-    std::string end_tag;
-    read_tag(reader, start, end_tag);
+    const std::size_t end = std::min(in.text.find('<', in.pos), in.text.size());
+    content = in.text.substr(in.pos, end - in.pos);
+    in.pos = end;
+    std::string_view end_tag;
+    read_tag(in.text, in.pos, start, end_tag);
     if (start) throw "expected an end tag";
     if (end_tag != tag) throw "the start and end tags are not the same";
     return true;
