@@ -158,39 +158,43 @@ namespace {
 // True for a voicing the evaluator must refuse at its first step, found without building
 // one: beyond four fretted notes a finger must lie across the notes of the lowest fretted
 // fret and leave at most three notes to the other fingers, else only the second barre
-// remains, which the default reach refuses. On the voicing's places, already in registers
-// or at hand, rather than its notes.
-bool lacks_a_barre(const std::int32_t* places, int k, int capo) {
+// remains, which the default reach refuses.
+bool lacks_a_barre(const Walk_note* const* chosen, int k, int capo) {
     if (k <= 4) return false;
     int fretted = 0;
     int lowest = std::numeric_limits<int>::max();
+    int at_lowest = 0;
     for (int i = 0; i < k; ++i) {
-        const int fret = places[i] >> 3;
+        const int fret = chosen[i]->fret;
         if (fret == capo) continue;
         ++fretted;
-        lowest = std::min(lowest, fret);
+        if (fret < lowest) {
+            lowest = fret;
+            at_lowest = 1;
+        } else if (fret == lowest) {
+            ++at_lowest;
+        }
     }
-    if (fretted <= 4) return false;
-    int at_lowest = 0;
-    for (int i = 0; i < k; ++i) at_lowest += (places[i] >> 3) == lowest ? 1 : 0;
-    return at_lowest == 1 || k - at_lowest > 3;
+    return fretted > 4 && (at_lowest == 1 || k - at_lowest > 3);
 }
 }  // namespace
 
 bool try_voicing(const Guitar& guitar, const Chord_shape* shape, const Voicing_degree_test& degrees,
                  const Walk_note* const* chosen, int k, Guitar_chord_list& res) {
     const int capo = guitar.get_capo_idx();
-    std::int32_t places[max_num_gstrings];
+    if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(chosen, k, capo)) return false;
+    std::int32_t places[max_num_gstrings] = {};
     for (int i = 0; i < k; ++i) places[i] = chosen[i]->place;
-    if (!guitar.get_reach().playable_if_barre1 && lacks_a_barre(places, k, capo)) return false;
     Chord_evaluator evaluator(places, k, capo, guitar.get_reach(),
                               Chord_evaluator::max_finger_step_of(
                                   guitar.get_num_gstrings(), guitar.get_chord_max_num_frets()));
     if (!evaluator.is_chord_playable()) return false;
     if (!degrees.passes(chosen, k)) return false;
+    const Guitar_note_handle* handles[max_num_gstrings];
+    for (int i = 0; i < k; ++i) handles[i] = chosen[i]->handle;
     void* storage = res.allocate_chord();
     res.push_back(new (storage)
-                      Guitar_chord(shape, chosen, k, capo, guitar.get_num_gstrings(), evaluator));
+                      Guitar_chord(shape, handles, k, capo, guitar.get_num_gstrings(), evaluator));
     return true;
 }
 

@@ -118,11 +118,6 @@ class Chord {
                                                  int i) {
         return *notes_val[i];
     }
-    // Records that carry a `handle` to their note, as the enumeration's candidates do.
-    template <class Holder>
-    static const Counted_handle<Note>& handle_at(const Holder* const* notes_val, int i) {
-        return *notes_val[i]->handle;
-    }
 
     // A score is never NaN, so NaN marks one not yet worked out without a field of its own.
     static constexpr float unknown_score = std::numeric_limits<float>::quiet_NaN();
@@ -281,15 +276,6 @@ class Guitar_chord : public Basic_guitar_chord {
     Guitar_chord(const Chord_shape* shape_val, const Guitar_note_handle* const* notes_val,
                  int num_notes_val, int capo_idx_val, int num_gstrings_val,
                  const Chord_evaluator& chord_evaluator);
-    // The same on records that carry a `handle` to their note (the enumeration's candidates),
-    // read in place. The evaluator's type is a parameter only because it is incomplete here.
-    template <class Holder, class Evaluator>
-    Guitar_chord(const Chord_shape* shape_val, const Holder* const* notes_val, int num_notes_val,
-                 int capo_idx_val, int num_gstrings_val, const Evaluator& chord_evaluator)
-        : Basic_guitar_chord(shape_val, notes_val, num_notes_val, capo_idx_val, num_gstrings_val,
-                             false, -1, -1) {
-        chord_evaluator.get_chord_info(*this);
-    }
     Guitar_chord(const Guitar_chord& other) = default;
     ~Guitar_chord() override = default;
 
