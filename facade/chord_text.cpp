@@ -1165,6 +1165,13 @@ std::optional<std::vector<Tetra_chord_shape::Composed_note>> place(const std::ve
     return out;
 }
 
+// Catalogue symbols the reader takes as lead sheets mean them, not as the catalogue does:
+// D4 is a sus4 (not quartal), C^ and C^♯5 a major seventh (plain and with a ♯5), and 7alt
+// and alt7 the playable altered dominant.
+bool read_otherwise(std::u16string_view key) {
+    return key == u"4" || key == u"^" || key == u"^#5" || key == u"7alt" || key == u"alt7";
+}
+
 // Writes `tones` as Search reads them, with a name and formula from their notes: the
 // catalogue entry with these very notes; else an entry whose plain fifth the text alters
 // (C7♭9♭5); else a base entry with its changes in parentheses (Cm7(♭9)), a chord type
@@ -1318,6 +1325,19 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
         fewest = parts.size();
     }
     if (!best) return std::nullopt;
+    // A composed text that is a catalogue spelling once its parentheses go ("13(no5)" is
+    // 13no5) is read as that entry, so it is written as the entry: Search must not read the
+    // same text as another chord.
+    Failure unused{};
+    if (const std::optional<std::u16string> flat_type = normalize_type(best->type, unused)) {
+        const std::u16string folded = fold(*flat_type);
+        const Spelling* spelling = longest_spelling(folded);
+        if (spelling != nullptr && spelling->key.size() == folded.size() &&
+            !read_otherwise(spelling->key)) {
+            const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(spelling->shape);
+            return Resolved{{}, entry.get_name(), entry.get_formula(), {}, spelling->shape, 0};
+        }
+    }
     const std::optional<std::vector<Tetra_chord_shape::Composed_note>> placed = place(tones);
     if (!placed) return std::nullopt;
     best->composed = Counted_handle<Chord_shape>(
@@ -1433,13 +1453,6 @@ Counted_handle<Chord_shape> compose_strict(std::u16string_view descr) {
 
 [[maybe_unused]] const bool composer_installed =
     (Chord_shape_mgr::set_composer(&compose_strict), true);
-
-// Catalogue symbols the reader takes as lead sheets mean them, not as the catalogue does:
-// D4 is a sus4 (not quartal), C^ and C^♯5 a major seventh (plain and with a ♯5), and 7alt
-// and alt7 the playable altered dominant.
-bool read_otherwise(std::u16string_view key) {
-    return key == u"4" || key == u"^" || key == u"^#5" || key == u"7alt" || key == u"alt7";
-}
 
 // The spelling of catalogue entry `index` by its printed symbol.
 const Spelling* printed_spelling(int index) {

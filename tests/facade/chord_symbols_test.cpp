@@ -423,7 +423,9 @@ TEST_F(ChordSymbolTest, SearchReadsComposedTextsOnlyAsTheReaderWritesThem) {
     }
     // Another spelling of a composed chord, or a composed form of a catalogue entry.
     for (const char16_t* text : {u"Cm7(b9)", u"Cm7♭9", u"Cm7( ♭9)", u"C7(♯9,♭9)", u"C7(♭9)",
-                                 u"Cm7(♭9", u"Calt(♭9)", u"Calt♭9"}) {
+                                 u"Cm7(♭9", u"Calt(♭9)", u"Calt♭9",
+                                 // the reader takes it as 13no5, whose ninth is required
+                                 u"C13(no5)"}) {
         ChordFinder finder;
         finder.ChordSpec(text);
         EXPECT_THROW(finder.Search(), InvalidChordSpecException) << to_utf8(text);
