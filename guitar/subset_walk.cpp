@@ -248,6 +248,12 @@ class Subset_walk {
                (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
     }
 
+    // Whether, with the strings `mask` sounding down to `s`, the rules on silent strings let
+    // one below `s` sound: the next with a candidate, or one after a silence.
+    bool may_go_below(unsigned mask, int s) const {
+        return walk_rules.may_skip_below(mask) || walk_rules.may_sound(mask | 1u << next_below[s]);
+    }
+
     // Where the candidates of a window that ends at fret `end` end for the rules: a fret
     // beyond the highest they allow offers none. Only for a window whose first fret they allow.
     int fret_end(int end) const {
@@ -331,14 +337,15 @@ class Subset_walk {
                 const std::uint64_t with = pitches | bit;
                 at_pitch[note.pitch_place] = &note;
                 if (still_missing == 0 && at_first && placed >= fewest &&
-                    may_be_lowest<rules_apply>(*at_pitch[std::countr_zero(with)]) &&
+                    may_be_lowest<rules_apply>(lowest_of(with)) &&
                     spacing_may_pass(with, placed, 0u, 0, 0)) {
                     const Walk_note* voicing[max_num_gstrings];
                     notes_of(with, voicing);
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    bass_may_come<rules_apply>(*at_pitch[std::countr_zero(with)], s) &&
+                    (!rules_apply || may_go_below(mask | 1u << s, s)) &&
+                    bass_may_come<rules_apply>(lowest_of(with), s) &&
                     spacing_may_pass(with, placed, degrees_of(still_missing), below,
                                      max_pitch_below[s])) {
                     choose_bits<rules_apply>(next_below[s], placed, at_first, still_missing,
@@ -347,10 +354,15 @@ class Subset_walk {
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
             if (rules_apply && !walk_rules.may_skip_below(mask)) return;
-            if (m > 0 && !bass_may_come<rules_apply>(*at_pitch[std::countr_zero(pitches)], s))
+            if (m > 0 && !bass_may_come<rules_apply>(lowest_of(pitches), s))
                 return;
             s = next_below[s];
         }
+    }
+
+    // The lowest note of a pitch set that is not empty.
+    const Walk_note& lowest_of(std::uint64_t pitches) const {
+        return *at_pitch[std::countr_zero(pitches) & 63];
     }
 
     // The notes of the pitch set in ascending pitch; their number.
