@@ -123,6 +123,7 @@ Candidate_index::Candidate_index(const Guitar& guitar, int root_note, const Chor
                                      Chord_evaluator::place_of(note.get_fret(), note.get_gstring()),
                                      &notes[s][idx], 0, 0, 0, 0});
             Walk_note& added = walk_notes[s].back();
+            added.walk_bits = added.degree_bit;
             // Without the minor-ninth test no note clashes.
             if (rules.seconds) added.clashes_below = false;
             const unsigned bit = 1u << pitch_class(added.pitch);

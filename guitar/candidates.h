@@ -58,8 +58,9 @@ struct Walk_note : Voicing_note {
     std::uint64_t pitch_bit;
     std::uint64_t clash_bit;
     std::int32_t pitch_place;
-    // What the note gives a walk that asks for more than the degrees (Subset_walk::need_bits).
-    std::uint32_t need_bits;
+    // What the note gives the subset walk: its degree bit, and in the top bits the needs
+    // beyond the degrees it meets (Subset_walk::open_need), made once for every choice.
+    std::uint32_t walk_bits;
 };
 
 using Walk_note_list = std::vector<Walk_note>;

@@ -10,6 +10,7 @@
 
 #include "guitar/candidates.h"
 #include "guitar/guitar.h"
+#include "theory/chord_shape.h"
 
 namespace Velmora {
 
@@ -119,19 +120,19 @@ class Subset_walk {
     }
 
   private:
-    // Beyond the degrees of a chord, a walk may ask for notes of other kinds, each one bit
-    // above the degrees' 32 in `missing`, that a note gives through Walk_note::need_bits.
-    static constexpr std::uint32_t open_need = 1;    // an open string
-    static constexpr std::uint32_t beyond_need = 2;  // a fret the lowest window does not hold
-    static std::uint64_t bits_of(const Walk_note& note) {
-        return note.degree_bit | std::uint64_t{note.need_bits} << 32;
-    }
+    // Beyond the degrees of a chord, a walk may ask for notes of other kinds, each a bit
+    // above the degrees' slots in `missing`, that a note gives through Walk_note::walk_bits.
+    static constexpr unsigned open_need = 1u << 30;    // an open string
+    static constexpr unsigned beyond_need = 1u << 31;  // a fret the lowest window does not hold
+    static constexpr unsigned needs = open_need | beyond_need;
+    static_assert(Tetra_chord_shape::num_slots <= 30, "the needs lie above every degree's slot");
+    static unsigned bits_of(const Walk_note& note) { return note.walk_bits; }
     // The required degrees only: each needs a note of its own, where one note may meet a
     // need as well as sound a degree.
-    static unsigned degrees_of(std::uint64_t missing) { return static_cast<unsigned>(missing); }
+    static unsigned degrees_of(unsigned missing) { return missing & ~needs; }
 
     // Walks the window set up, from its highest string `top` (none when negative).
-    void walk_from(int top, std::uint64_t required) {
+    void walk_from(int top, unsigned required) {
         if (top >= 0 && by_bits) {
             // Apart with and without rules, whose tests on every choice are then left out.
             if (ruled) {
@@ -153,7 +154,7 @@ class Subset_walk {
         start_fret = first;
         int highest = std::numeric_limits<int>::min();
         bool at_first = false;
-        std::uint64_t degrees = 0;
+        unsigned degrees = 0;
         int count = 0;
         int last = -1;
         int lowest_bass = std::numeric_limits<int>::max();
@@ -186,7 +187,7 @@ class Subset_walk {
 
     // Chooses what the string `s` plays, the `m` notes of the strings above in `chosen`
     // (those of `mask`), leaving the required degrees `missing` unsounded.
-    void choose(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask) {
+    void choose(int s, int m, bool has_first_fret, unsigned missing, unsigned mask) {
         const Walk_note* list = lists[s];
         const int placed = m + 1;
         int at = -1;  // where this string's note stands, once one is placed
@@ -212,18 +213,18 @@ class Subset_walk {
     struct Taken {
         bool taken;
         bool at_first;
-        std::uint64_t still_missing;
+        unsigned still_missing;
     };
-    Taken may_take(int s, const Walk_note& note, bool has_first_fret, std::uint64_t missing) const {
+    Taken may_take(int s, const Walk_note& note, bool has_first_fret, unsigned missing) const {
         const bool at_first = has_first_fret || note.fret == start_fret;
-        const std::uint64_t still_missing = missing & ~bits_of(note);
+        const unsigned still_missing = missing & ~bits_of(note);
         return {(at_first || first_fret_below[s]) && (still_missing & ~degrees_below[s]) == 0,
                 at_first, still_missing};
     }
 
     // The note of string `s` just placed at `at` among the `placed` notes of `chosen`, those of
     // the strings `mask`.
-    void judge_placed(int s, int placed, int at, bool at_first, std::uint64_t still_missing,
+    void judge_placed(int s, int placed, int at, bool at_first, unsigned still_missing,
                       unsigned mask) {
         // may_pass, its minor ninths judged once for both questions below.
         if (may_clash && Ok_shape::clashes_at(chosen, placed, at)) return;
@@ -242,10 +243,16 @@ class Subset_walk {
 
     // The string `s` silent, with `m` notes above it: only when the strings below can still
     // make a voicing of enough notes.
-    bool may_stay_silent(int s, int m, bool has_first_fret, std::uint64_t missing) const {
+    bool may_stay_silent(int s, int m, bool has_first_fret, unsigned missing) const {
         const int below = num_below[s];
         return below > 0 && m + below >= fewest && (missing & ~degrees_below[s]) == 0 &&
                (has_first_fret || first_fret_below[s]) && popcount(degrees_of(missing)) <= below;
+    }
+
+    // Whether, with the strings `mask` sounding down to `s`, the rules on silent strings let
+    // one below `s` sound: the next with a candidate, or one after a silence.
+    bool may_go_below(unsigned mask, int s) const {
+        return walk_rules.may_skip_below(mask) || walk_rules.may_sound(mask | 1u << next_below[s]);
     }
 
     // Where the candidates of a window that ends at fret `end` end for the rules: a fret
@@ -304,7 +311,7 @@ class Subset_walk {
     // and no order is kept until a voicing is whole. A note on a pitch already chosen hands
     // the choices under it to choose.
     template <bool rules_apply>
-    void choose_bits(int s, int m, bool has_first_fret, std::uint64_t missing, unsigned mask,
+    void choose_bits(int s, int m, bool has_first_fret, unsigned missing, unsigned mask,
                      std::uint64_t pitches, std::uint64_t clashed) {
         // The strings left silent one after another are a loop rather than a call each.
         while (true) {
@@ -331,14 +338,15 @@ class Subset_walk {
                 const std::uint64_t with = pitches | bit;
                 at_pitch[note.pitch_place] = &note;
                 if (still_missing == 0 && at_first && placed >= fewest &&
-                    may_be_lowest<rules_apply>(*at_pitch[std::countr_zero(with)]) &&
+                    may_be_lowest<rules_apply>(lowest_of(with)) &&
                     spacing_may_pass(with, placed, 0u, 0, 0)) {
                     const Walk_note* voicing[max_num_gstrings];
                     notes_of(with, voicing);
                     add_voicing(voicing, placed, mask | 1u << s);
                 }
                 if (below > 0 && placed + below >= fewest &&
-                    bass_may_come<rules_apply>(*at_pitch[std::countr_zero(with)], s) &&
+                    (!rules_apply || may_go_below(mask | 1u << s, s)) &&
+                    bass_may_come<rules_apply>(lowest_of(with), s) &&
                     spacing_may_pass(with, placed, degrees_of(still_missing), below,
                                      max_pitch_below[s])) {
                     choose_bits<rules_apply>(next_below[s], placed, at_first, still_missing,
@@ -347,10 +355,15 @@ class Subset_walk {
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
             if (rules_apply && !walk_rules.may_skip_below(mask)) return;
-            if (m > 0 && !bass_may_come<rules_apply>(*at_pitch[std::countr_zero(pitches)], s))
+            if (m > 0 && !bass_may_come<rules_apply>(lowest_of(pitches), s))
                 return;
             s = next_below[s];
         }
+    }
+
+    // The lowest note of a pitch set that is not empty.
+    const Walk_note& lowest_of(std::uint64_t pitches) const {
+        return *at_pitch[std::countr_zero(pitches) & 63];
     }
 
     // The notes of the pitch set in ascending pitch; their number.
@@ -429,18 +442,19 @@ class Subset_walk {
                     return false;
                 }
                 notes.assign(list + first_at[capo_idx], list + first_at[capo_idx + 1]);
-                for (Walk_note& note : notes) note.need_bits = open_need;
+                for (Walk_note& note : notes) note.walk_bits = note.degree_bit | open_need;
                 const std::size_t opens = notes.size();
                 notes.insert(notes.end(), list + first_at[first], list + first_at[fret_end(end)]);
                 for (std::size_t i = opens; i < notes.size(); ++i) {
-                    notes[i].need_bits = notes[i].fret >= lowest_end ? beyond_need : 0;
+                    notes[i].walk_bits =
+                        notes[i].degree_bit | (notes[i].fret >= lowest_end ? beyond_need : 0u);
                 }
                 lists[s] = notes.data();
                 from[s] = 0;
                 to[s] = static_cast<int>(notes.size());
                 return first_at[first + 1] != first_at[first];
             });
-            walk_from(top, required | std::uint64_t{open_need | beyond_need} << 32);
+            walk_from(top, required | needs);
         }
     }
 
@@ -466,7 +480,7 @@ class Subset_walk {
     bool ruled;              // walk_rules may refuse a voicing
     bool bass_ruled;         // and may refuse its lowest note
     bool frets_ruled;        // or its lowest or highest fret
-    std::uint64_t required;  // the degree bits every voicing sounds
+    unsigned required;  // the degree bits every voicing sounds
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`
     const Walk_note* lists[max_num_gstrings] = {};  // each string's candidates
@@ -478,7 +492,7 @@ class Subset_walk {
     // candidate, and the highest of those (-1 for none).
     int max_pitch_below[max_num_gstrings] = {};
     bool first_fret_below[max_num_gstrings] = {};
-    std::uint64_t degrees_below[max_num_gstrings] = {};  // bits_of the notes they hold
+    unsigned degrees_below[max_num_gstrings] = {};  // bits_of the notes they hold
     int num_below[max_num_gstrings] = {};
     int next_below[max_num_gstrings] = {};
     // Under rules for the lowest note, the lowest pitch the strings below offer that they
