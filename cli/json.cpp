@@ -46,28 +46,13 @@ void Json_writer::string(std::u16string_view text) {
                     copy("\\u");
                     for (int shift = 12; shift >= 0; shift -= 4) *o++ = hex[(ch >> shift) & 0xF];
                 } else {
-                    // As to_utf8 writes it, straight into the line: a pair as one code
-                    // point of four bytes, a lone surrogate as U+FFFD.
-                    char32_t cp = ch;
-                    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() &&
-                        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                        ++i;
-                    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                        cp = 0xFFFD;
-                    }
-                    const auto put = [&](char32_t byte) { *o++ = static_cast<char>(byte); };
-                    if (cp < 0x800) {
-                        put(0xC0 | (cp >> 6));
-                    } else if (cp < 0x10000) {
-                        put(0xE0 | (cp >> 12));
-                        put(0x80 | ((cp >> 6) & 0x3F));
-                    } else {
-                        put(0xF0 | (cp >> 18));
-                        put(0x80 | ((cp >> 12) & 0x3F));
-                        put(0x80 | ((cp >> 6) & 0x3F));
-                    }
-                    put(0x80 | (cp & 0x3F));
+                    // The run of units beyond ASCII at once, so that a pair is never split,
+                    // straight into the line.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && text[end] >= 0x80) ++end;
+                    o = write_utf8(text.substr(i, end - i), o);
+                    i = end;
+                    continue;
                 }
         }
         ++i;

@@ -1172,6 +1172,13 @@ bool read_otherwise(std::u16string_view key) {
     return key == u"4" || key == u"^" || key == u"^#5" || key == u"7alt" || key == u"alt7";
 }
 
+// Whether `spelling`, the longest that begins the folded type `folded`, is all of it and
+// names its entry as the reader takes it: the type then reads as that catalogue entry.
+bool spells_entry(const Spelling* spelling, std::u16string_view folded) {
+    return spelling != nullptr && spelling->key.size() == folded.size() &&
+           !read_otherwise(spelling->key);
+}
+
 // Writes `tones` as Search reads them, with a name and formula from their notes: the
 // catalogue entry with these very notes; else an entry whose plain fifth the text alters
 // (C7♭9♭5); else a base entry with its changes in parentheses (Cm7(♭9)), a chord type
@@ -1332,8 +1339,7 @@ std::optional<Resolved> resolve(const std::vector<Tone>& tones) {
     if (const std::optional<std::u16string> flat_type = normalize_type(best->type, unused)) {
         const std::u16string folded = fold(*flat_type);
         const Spelling* spelling = longest_spelling(folded);
-        if (spelling != nullptr && spelling->key.size() == folded.size() &&
-            !read_otherwise(spelling->key)) {
+        if (spells_entry(spelling, folded)) {
             const Chord_shape& entry = *chord_shape_mgr.get_chord_shape(spelling->shape);
             return Resolved{{}, entry.get_name(), entry.get_formula(), {}, spelling->shape, 0};
         }
@@ -1535,8 +1541,7 @@ static ChordTextReading read_once(const std::u16string& typed) {
     if (!type) return refused(failure);
     const std::u16string folded = fold(*type);
     const Spelling* spelling = longest_spelling(folded);
-    if (spelling != nullptr && spelling->key.size() == folded.size() &&
-        !read_otherwise(spelling->key)) {
+    if (spells_entry(spelling, folded)) {
         reading.spelling = spelling;
         std::u16string unbracketed;
         for (char16_t ch : rest) {

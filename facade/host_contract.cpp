@@ -5,11 +5,8 @@ namespace Velmora {
 Exception::Exception(const std::u16string& message)
     : std::runtime_error(to_utf8(message)), message_text(message) {}
 
-std::string to_utf8(const std::u16string& text) {
-    // Written through a pointer into room for the longest form (three bytes per unit; a
-    // surrogate pair of two units takes four), then cut to what was written.
-    std::string out(3 * text.size(), '\0');
-    char* o = out.data();
+char* write_utf8(std::u16string_view text, char* out) {
+    char* o = out;
     auto put = [&](char32_t byte) { *o++ = static_cast<char>(byte); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
@@ -38,7 +35,14 @@ std::string to_utf8(const std::u16string& text) {
             put(0x80 | (cp & 0x3F));
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return o;
+}
+
+std::string to_utf8(const std::u16string& text) {
+    // Written into room for the longest form (three bytes per unit; a surrogate pair of two
+    // units takes four), then cut to what was written.
+    std::string out(3 * text.size(), '\0');
+    out.resize(static_cast<std::size_t>(write_utf8(text, out.data()) - out.data()));
     return out;
 }
 

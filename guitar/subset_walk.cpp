@@ -355,8 +355,7 @@ class Subset_walk {
             }
             if (!may_stay_silent(s, m, has_first_fret, missing)) return;
             if (rules_apply && !walk_rules.may_skip_below(mask)) return;
-            if (m > 0 && !bass_may_come<rules_apply>(lowest_of(pitches), s))
-                return;
+            if (m > 0 && !bass_may_come<rules_apply>(lowest_of(pitches), s)) return;
             s = next_below[s];
         }
     }
@@ -477,9 +476,9 @@ class Subset_walk {
     bool by_bits;  // choose_bits walks: the pitches fit in a word, and no two may be equal
     bool may_clash;
     const Walk_rules& walk_rules;
-    bool ruled;              // walk_rules may refuse a voicing
-    bool bass_ruled;         // and may refuse its lowest note
-    bool frets_ruled;        // or its lowest or highest fret
+    bool ruled;         // walk_rules may refuse a voicing
+    bool bass_ruled;    // and may refuse its lowest note
+    bool frets_ruled;   // or its lowest or highest fret
     unsigned required;  // the degree bits every voicing sounds
     Guitar_chord_list& res;
     std::vector<std::uint8_t> ranks;                // the subset rank of every fingering in `res`

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -279,5 +280,8 @@ class TAVRILO_API LibraryLock {
 // becomes U+FFFD rather than failing.
 TAVRILO_API std::string to_utf8(const std::u16string& text);
 TAVRILO_API std::u16string from_utf8(const std::string& text);
+// to_utf8 written at `out`, for a host that fills a buffer of its own with room for three
+// bytes a unit; returns the end of what it wrote.
+TAVRILO_API char* write_utf8(std::u16string_view text, char* out);
 
 }  // namespace Velmora
